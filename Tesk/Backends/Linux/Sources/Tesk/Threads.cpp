@@ -1,0 +1,66 @@
+#include <Tesk/Log.h>
+#include <Tesk/Threads.h>
+
+#include <cerrno>
+
+namespace Tesk {
+
+void Mutex::create() { pthread_mutex_init(&mutex, nullptr); }
+void Mutex::destroy() { pthread_mutex_destroy(&mutex); }
+void Mutex::lock() { pthread_mutex_lock(&mutex); }
+void Mutex::unlock() { pthread_mutex_unlock(&mutex); }
+
+namespace {
+Thread threads[MAX_THREADS];
+int threadCount = 0;
+pthread_mutex_t tableMutex = PTHREAD_MUTEX_INITIALIZER;
+
+void* threadEntry(void* record) {
+  Thread* t = (Thread*)record;
+  t->function(t->param);
+  pthread_exit(nullptr);
+  return nullptr;
+}
+}  // namespace
+
+Thread* createThread(void (*function)(void* param), void* param) {
+  pthread_mutex_lock(&tableMutex);
+  if (threadCount >= MAX_THREADS) {
+    pthread_mutex_unlock(&tableMutex);
+    log(Warning, "Could not create thread: all %i thread records are used", MAX_THREADS);
+    return nullptr;
+  }
+  Thread* t = &threads[threadCount++];
+  t->param = param;
+  t->function = function;
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, 65536);
+  sched_param sp = {};
+  sp.sched_priority = 0;
+  pthread_attr_setschedparam(&attr, &sp);
+  int result = pthread_create(&t->thread, &attr, threadEntry, t);
+  pthread_attr_destroy(&attr);
+  pthread_mutex_unlock(&tableMutex);
+  if (result != 0) {
+    log(Warning, "Could not create thread (error %i)", result);
+    return nullptr;
+  }
+  return t;
+}
+
+void waitAndDestroy(Thread* thread) {
+  if (!thread) return;
+  pthread_mutex_lock(&tableMutex);
+  // A join that reports an error is retried, as long as the thread exists;
+  // joining an unknown or already joined thread cannot succeed, so stop there.
+  int result;
+  while ((result = pthread_join(thread->thread, nullptr)) != 0 && result != ESRCH && result != EINVAL) {
+  }
+  pthread_mutex_unlock(&tableMutex);
+}
+
+void threadsInit() { pthread_mutex_init(&tableMutex, nullptr); }
+void threadsQuit() { pthread_mutex_destroy(&tableMutex); }
+
+}  // namespace Tesk

@@ -1,0 +1,61 @@
+#include "Log.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace Tesk {
+
+void logArgs(LogLevel level, const char* format, va_list args) {
+  FILE* stream = level == Info ? stdout : stderr;
+  vfprintf(stream, format, args);
+  fputc('\n', stream);
+  // Flush each line so that the log of a process that ends abruptly, or whose
+  // output goes to a pipe, is complete and ordered with the other stream.
+  fflush(stream);
+}
+
+void log(LogLevel level, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  logArgs(level, format, args);
+  va_end(args);
+}
+
+void error() {
+  log(Error, "Unknown error");
+  exit(1);
+}
+
+void errorArgs(const char* format, va_list args) {
+  logArgs(Error, format, args);
+  exit(1);
+}
+
+void error(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  errorArgs(format, args);
+}
+
+void affirm(bool condition) {
+  if (!condition) error();
+}
+
+void affirmArgs(bool condition, const char* format, va_list args) {
+  if (!condition) errorArgs(format, args);
+}
+
+void affirm(bool condition, const char* format, ...) {
+  if (condition) return;
+  va_list args;
+  va_start(args, format);
+  errorArgs(format, args);
+}
+
+void startupFailure(const char* message) {
+  printf("main: %s\n", message);
+  fflush(stdout);
+  exit(1);
+}
+
+}  // namespace Tesk

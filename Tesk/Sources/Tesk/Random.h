@@ -1,0 +1,16 @@
+#pragma once
+
+namespace Tesk {
+
+// The engine's pseudo-random generator: a Mersenne-Twister variant computed in
+// signed 32-bit arithmetic whose outputs always lie in 0..2147483647.
+namespace Random {
+void init(int seed);
+int get();
+// 0..max (max >= 0).
+int get(int max);
+// min..max (max >= min).
+int get(int min, int max);
+}  // namespace Random
+
+}  // namespace Tesk

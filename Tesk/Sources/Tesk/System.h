@@ -1,0 +1,85 @@
+#pragma once
+
+#include <cstdint>
+
+namespace Tesk {
+
+struct WindowOptions {
+  const char* title = nullptr;   // appended to the application name
+  int32_t width = 1024;
+  int32_t height = 768;
+  int32_t x = -1;                // negative: centred on the display
+  int32_t y = -1;                // negative: centred on the display
+  int32_t targetDisplay = -1;    // negative: the primary display
+  int32_t mode = 0;              // 0 decorated; 1 and 2 without decorations
+  int32_t depthBufferBits = 16;
+  int32_t stencilBufferBits = 8;
+};
+
+typedef void (*Callback)();
+
+// The process-level facade: application name, windows, the main loop, the clock.
+namespace System {
+
+const int MAX_WINDOWS = 10;
+
+void setName(const char* name);
+const char* name();
+
+// Builds the title (name followed by options.title), creates the window with
+// its GL context and initialises the window's graphics state. Returns the
+// window id, or -1 when the table of windows is full.
+int createWindow(WindowOptions options);
+int setup(int width, int height, int samples, int mode, const char* title, bool flag);
+bool setupFlag();
+void setSetupFlag(bool flag);
+
+void setCallback(Callback callback);
+void start();
+void stop();
+bool isRunning();
+bool handleMessages();
+
+uint64_t timestamp();
+double frequency();
+double time();
+
+const char* savePath();
+const char* systemId();
+int desktopWidth();
+int desktopHeight();
+const char* const* videoFormats();
+
+// Windows and GL contexts (X11 and GLX backend).
+int createWindowOnDisplay(const char* title, int x, int y, int width, int height, int mode,
+                          int targetDisplay, int depthBufferBits, int stencilBufferBits);
+int windowCount();
+int windowWidth(int id);
+int windowHeight(int id);
+unsigned long windowHandle(int id);
+int windowX(int id);
+int windowY(int id);
+int currentContext();
+void setCurrentContext(int id);
+void makeCurrent(int id);
+void clearCurrent();
+void swapBuffers(int id);
+int windowIndexOf(unsigned long window);
+
+// Further application callbacks that nothing on this platform raises; an
+// application or a port may register them and raise them through the invokers.
+void setForegroundCallback(Callback callback);
+void setBackgroundCallback(Callback callback);
+void setPauseCallback(Callback callback);
+void setResumeCallback(Callback callback);
+void setShutdownCallback(Callback callback);
+void setLowMemoryCallback(Callback callback);
+void foreground();
+void background();
+void pause();
+void resume();
+void shutdown();
+void lowMemory();
+
+}  // namespace System
+}  // namespace Tesk

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// Helpers shared by the test programs: child processes with captured output,
+// the virtual X server, and real input events through XTEST.
+namespace TestSupport {
+
+struct ProcessResult {
+  int exitStatus = -1;   // exit status, or -1 when killed or timed out
+  int signal = 0;        // the terminating signal, 0 when it exited
+  bool timedOut = false;
+  std::string out;
+  std::string err;
+};
+
+// Runs argv[0] with the given arguments in workingDirectory, with extra
+// environment entries "NAME=value" (an entry "NAME=" with nothing after the
+// equals sign removes NAME). Kills it after timeoutSeconds.
+ProcessResult runProcess(const std::vector<std::string>& argv, const std::string& workingDirectory,
+                         const std::vector<std::string>& environment = {}, double timeoutSeconds = 30);
+
+// The folder the game runs in (its binary, shaders and Data/).
+std::string runDir();
+std::string sourceDir();
+
+// Fails the current test when no X display is set (the harness starts one).
+bool haveDisplay();
+
+// Calls System::handleMessages until done() holds or the time runs out.
+bool pumpUntil(const std::function<bool()>& done, double timeoutSeconds = 5);
+
+// Real input through the XTEST extension, on a connection of its own.
+void fakeMotion(int screenX, int screenY);
+void fakeKey(unsigned long keysym, bool press);
+void fakeButton(unsigned button, bool press);
+// Waits until the window is mapped and viewable.
+bool waitViewable(unsigned long window, double timeoutSeconds = 5);
+// The window's position on the root window, read back from the X server.
+void windowRootPosition(unsigned long window, int& x, int& y, int& width, int& height);
+std::string windowName(unsigned long window);
+
+}  // namespace TestSupport

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Sets everything up and runs the whole test suite: installs what is missing,
+# builds, starts a virtual X server and a sound server with a null sink, runs
+# every test with CTest, then the fuzz targets for a bounded time.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+tools/install-deps.sh
+tools/build.sh
+source tools/services.sh
+start_services
+status=0
+if [ -x tools/fuzz.sh ]; then
+  tools/fuzz.sh || status=1
+fi
+(cd build && ctest -j2 --output-on-failure --timeout 300) || status=1
+exit $status
