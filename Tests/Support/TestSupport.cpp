@@ -31,12 +31,11 @@ Display* inputConnection() {
 }
 }  // namespace
 
-ProcessResult runProcess(const std::vector<std::string>& argv, const std::string& workingDirectory,
-                         const std::vector<std::string>& environment, double timeoutSeconds) {
-  ProcessResult result;
+ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::string& workingDirectory,
+                           const std::vector<std::string>& environment) {
   int outPipe[2], errPipe[2];
-  if (pipe(outPipe) != 0 || pipe(errPipe) != 0) return result;
-  pid_t pid = fork();
+  if (pipe(outPipe) != 0 || pipe(errPipe) != 0) return;
+  pid = fork();
   if (pid == 0) {
     dup2(outPipe[1], 1);
     dup2(errPipe[1], 2);
@@ -62,35 +61,73 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const std::string
   }
   close(outPipe[1]);
   close(errPipe[1]);
-  double deadline = now() + timeoutSeconds;
-  bool outOpen = true, errOpen = true;
-  while (outOpen || errOpen) {
+  outFd = outPipe[0];
+  errFd = errPipe[0];
+}
+
+ChildProcess::~ChildProcess() {
+  if (pid > 0 && !finished) {
+    kill(pid, SIGKILL);
+    wait(5);
+  }
+}
+
+void ChildProcess::drain(double seconds) {
+  double deadline = now() + seconds;
+  while (outFd >= 0 || errFd >= 0) {
     double left = deadline - now();
-    if (left <= 0) {
-      result.timedOut = true;
-      kill(pid, SIGKILL);
-      break;
-    }
-    pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
-    poll(fds, 2, (int)(left * 1000) + 1);
+    if (left <= 0) return;
+    pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
+    if (poll(fds, 2, (int)(left * 1000) + 1) <= 0) return;
     char buffer[4096];
     for (int i = 0; i < 2; ++i) {
-      if (!(fds[i].revents & (POLLIN | POLLHUP))) continue;
+      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
       ssize_t n = read(fds[i].fd, buffer, sizeof(buffer));
+      int& fd = i == 0 ? outFd : errFd;
       if (n <= 0) {
-        (i == 0 ? outOpen : errOpen) = false;
+        close(fd);
+        fd = -1;
       } else {
         (i == 0 ? result.out : result.err).append(buffer, n);
       }
     }
   }
-  close(outPipe[0]);
-  close(errPipe[0]);
+}
+
+bool ChildProcess::running() {
+  if (pid <= 0 || finished) return false;
   int status = 0;
-  waitpid(pid, &status, 0);
+  pid_t r = waitpid(pid, &status, WNOHANG);
+  if (r == 0) return true;
+  finished = true;
   if (WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  return false;
+}
+
+const ProcessResult& ChildProcess::wait(double timeoutSeconds) {
+  double deadline = now() + timeoutSeconds;
+  drain(timeoutSeconds);
+  while (running()) {
+    if (now() > deadline) {
+      result.timedOut = true;
+      kill(pid, SIGKILL);
+      int status = 0;
+      waitpid(pid, &status, 0);
+      finished = true;
+      if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+      break;
+    }
+    usleep(2000);
+  }
+  drain(0.5);
   return result;
+}
+
+ProcessResult runProcess(const std::vector<std::string>& argv, const std::string& workingDirectory,
+                         const std::vector<std::string>& environment, double timeoutSeconds) {
+  ChildProcess child(argv, workingDirectory, environment);
+  return child.wait(timeoutSeconds);
 }
 
 std::string runDir() { return BRASTEL_RUN_DIR; }
@@ -162,6 +199,37 @@ std::string windowName(unsigned long window) {
     XFree(name);
   }
   return result;
+}
+
+unsigned long findWindow(const std::string& name, double timeoutSeconds) {
+  Display* d = inputConnection();
+  double deadline = now() + timeoutSeconds;
+  do {
+    Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    unsigned long found = 0;
+    if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) {
+      for (unsigned i = 0; i < count && !found; ++i)
+        if (windowName(children[i]) == name) found = children[i];
+      if (children) XFree(children);
+    }
+    if (found) return found;
+    usleep(20000);
+  } while (now() < deadline);
+  return 0;
+}
+
+void requestClose(unsigned long window) {
+  Display* d = inputConnection();
+  XEvent event = {};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = XInternAtom(d, "WM_DELETE_WINDOW", False);
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(d, window, False, NoEventMask, &event);
+  XSync(d, False);
 }
 
 }  // namespace TestSupport

@@ -16,6 +16,27 @@ struct ProcessResult {
   std::string err;
 };
 
+// A child process started in the background, its output collected.
+class ChildProcess {
+ public:
+  ChildProcess(const std::vector<std::string>& argv, const std::string& workingDirectory,
+               const std::vector<std::string>& environment = {});
+  ~ChildProcess();
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+  // Reads output for up to the given time, or until both streams close.
+  void drain(double seconds);
+  bool running();
+  // Waits for the end (killing it after timeoutSeconds) and returns the result.
+  const ProcessResult& wait(double timeoutSeconds);
+  int pid = -1;
+  ProcessResult result;
+
+ private:
+  int outFd = -1, errFd = -1;
+  bool finished = false;
+};
+
 // Runs argv[0] with the given arguments in workingDirectory, with extra
 // environment entries "NAME=value" (an entry "NAME=" with nothing after the
 // equals sign removes NAME). Kills it after timeoutSeconds.
@@ -41,5 +62,9 @@ bool waitViewable(unsigned long window, double timeoutSeconds = 5);
 // The window's position on the root window, read back from the X server.
 void windowRootPosition(unsigned long window, int& x, int& y, int& width, int& height);
 std::string windowName(unsigned long window);
+// Finds a top-level window by its exact name, waiting up to timeoutSeconds; 0 when none.
+unsigned long findWindow(const std::string& name, double timeoutSeconds = 10);
+// Sends the close request a window manager sends when the user closes a window.
+void requestClose(unsigned long window);
 
 }  // namespace TestSupport
