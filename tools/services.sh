@@ -5,24 +5,47 @@
 # stop_services runs on exit.
 
 SERVICES_DIR=""
-XVFB_PID=""
 
-start_xvfb() {
-  local fdfile="$SERVICES_DIR/display"
+# Starts an Xvfb with the given screens (joined by Xinerama) and prints its
+# display name; its process id is added to XVFB_PIDS.
+XVFB_PIDS=""
+start_one_xvfb() {
+  local name="$1"
+  shift
+  local fdfile="$SERVICES_DIR/$name.display"
+  local screens=()
+  local i=0
+  for geometry in "$@"; do
+    screens+=(-screen "$i" "$geometry")
+    i=$((i + 1))
+  done
   # -displayfd picks a free display number and writes it once the server is ready.
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 +extension GLX +xinerama -nolisten tcp -noreset \
-    3>"$fdfile" >"$SERVICES_DIR/xvfb.log" 2>&1 &
-  XVFB_PID=$!
+  Xvfb -displayfd 3 "${screens[@]}" +extension GLX +xinerama -nolisten tcp -noreset \
+    3>"$fdfile" >"$SERVICES_DIR/$name.log" 2>&1 &
+  XVFB_PIDS="$XVFB_PIDS $!"
   for _ in $(seq 1 100); do
     if [ -s "$fdfile" ]; then break; fi
     sleep 0.1
   done
   if [ ! -s "$fdfile" ]; then
-    echo "services: Xvfb did not start; its log:" >&2
-    cat "$SERVICES_DIR/xvfb.log" >&2
+    echo "services: Xvfb ($name) did not start; its log:" >&2
+    cat "$SERVICES_DIR/$name.log" >&2
     return 1
   fi
-  export DISPLAY=":$(head -n1 "$fdfile")"
+  local display=":$(head -n1 "$fdfile")"
+  for _ in $(seq 1 100); do
+    if xdpyinfo -display "$display" >/dev/null 2>&1; then break; fi
+    sleep 0.1
+  done
+  echo "$display"
+}
+
+start_xvfb() {
+  DISPLAY="$(start_one_xvfb main 1280x1024x24)"
+  export DISPLAY
+  # A second server with two heads, for the tests of display placement.
+  BRASTEL_TWO_HEAD_DISPLAY="$(start_one_xvfb twohead 800x600x24 1024x768x24)"
+  export BRASTEL_TWO_HEAD_DISPLAY
 }
 
 start_pulse() {
@@ -53,10 +76,10 @@ stop_services() {
   if [ -n "${XDG_RUNTIME_DIR:-}" ] && [ -n "$SERVICES_DIR" ]; then
     pulseaudio --kill >/dev/null 2>&1 || true
   fi
-  if [ -n "$XVFB_PID" ]; then
-    kill "$XVFB_PID" >/dev/null 2>&1 || true
-    wait "$XVFB_PID" 2>/dev/null || true
-  fi
+  for pid in $XVFB_PIDS; do
+    kill "$pid" >/dev/null 2>&1 || true
+    wait "$pid" 2>/dev/null || true
+  done
   if [ -n "$SERVICES_DIR" ]; then rm -rf "$SERVICES_DIR"; fi
 }
 

@@ -29,47 +29,6 @@ WindowOptions options(int x, int y, int width = 1024, int height = 768, const ch
   return o;
 }
 
-// A second X server of the test's own, with the given screens joined by Xinerama.
-struct OwnServer {
-  pid_t pid = 0;
-  std::string display;
-
-  explicit OwnServer(const std::vector<std::string>& screens) {
-    char dir[] = "/tmp/brastel-xvfb.XXXXXX";
-    std::string fdFile = std::string(mkdtemp(dir)) + "/display";
-    int fd[2];
-    if (pipe(fd) != 0) return;
-    pid = fork();
-    if (pid == 0) {
-      close(fd[0]);
-      std::vector<std::string> args = {"/usr/bin/Xvfb", "-displayfd", std::to_string(fd[1])};
-      for (size_t i = 0; i < screens.size(); ++i) {
-        args.push_back("-screen");
-        args.push_back(std::to_string(i));
-        args.push_back(screens[i]);
-      }
-      for (const char* a : {"+extension", "GLX", "+xinerama", "-nolisten", "tcp"}) args.push_back(a);
-      std::vector<char*> argv;
-      for (std::string& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      int devnull = open("/dev/null", O_WRONLY);
-      dup2(devnull, 2);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
-    close(fd[1]);
-    char buffer[32] = {0};
-    ssize_t n = read(fd[0], buffer, sizeof(buffer) - 1);
-    close(fd[0]);
-    if (n > 0) display = ":" + std::string(buffer, strcspn(buffer, "\n"));
-  }
-  ~OwnServer() {
-    if (pid > 0) {
-      kill(pid, SIGTERM);
-      waitpid(pid, nullptr, 0);
-    }
-  }
-};
 }  // namespace
 
 class WindowTest : public testing::Test {
@@ -134,12 +93,13 @@ TEST_F(WindowTest, HeadsAreLogged) {
 }
 
 TEST_F(WindowTest, TwoHeadsAndTargetDisplays) {
-  OwnServer server({"800x600x24", "1024x768x24"});
-  ASSERT_FALSE(server.display.empty());
-  setenv("DISPLAY", server.display.c_str(), 1);
+  // The harness runs a second server with two heads of 800x600 and 1024x768.
+  const char* twoHeads = getenv("BRASTEL_TWO_HEAD_DISPLAY");
+  ASSERT_TRUE(twoHeads && *twoHeads) << "no two-head X server: run the tests through tools/test.sh";
+  setenv("DISPLAY", twoHeads, 1);
   // The heads as the server itself reports them, asked directly.
-  ::Display* probe = XOpenDisplay(server.display.c_str());
-  ASSERT_NE(probe, nullptr);
+  ::Display* probe = XOpenDisplay(twoHeads);
+  ASSERT_NE(probe, nullptr) << twoHeads;
   int count = 0;
   XineramaScreenInfo* screens = XineramaQueryScreens(probe, &count);
   ASSERT_EQ(count, 2);
