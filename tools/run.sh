@@ -22,20 +22,32 @@ parec --device="$BRASTEL_SINK_MONITOR" --file-format=wav "$out/sound.wav" &
 recorder=$!
 (cd build/run && exec ./brastel) &
 game=$!
+window=""
+for _ in $(seq 1 300); do
+  window=$(xdotool search --name '^Brastel!Brastel!$' 2>/dev/null | head -n1 || true)
+  if [ -n "$window" ] || ! kill -0 "$game" 2>/dev/null; then break; fi
+  sleep 0.1
+done
+if [ -z "$window" ]; then
+  echo "run: the game window did not appear" >&2
+  wait "$game" || true
+  exit 1
+fi
+# Seconds since the window appeared, then a screenshot of the window alone.
+started=$(date +%s.%N)
 shot() {
-  sleep "$1"
-  import -window root "$out/$2.png"
-  echo "run: saved $out/$2.png"
+  local at="$1" name="$2"
+  local wait
+  wait=$(echo "$at - ($(date +%s.%N) - $started)" | bc -l)
+  if [ "$(echo "$wait > 0" | bc -l)" = 1 ]; then sleep "$wait"; fi
+  import -window "$window" "$out/$name.png"
+  echo "run: saved $out/$name.png"
 }
 shot 1 01-intro
-shot 3 02-intro-rising
-shot 6 03-battlefield
-window=$(xdotool search --name 'Brastel!Brastel!' | head -n1 || true)
-if [ -n "$window" ]; then
-  xdotool key --window "$window" Escape
-else
-  xdotool key Escape
-fi
+shot 4 02-intro-rising
+shot 10 03-battlefield
+# Escape through XTEST, with the pointer over the window so that it has the focus.
+xdotool mousemove --window "$window" 512 384 key Escape
 status=0
 for _ in $(seq 1 50); do
   if ! kill -0 "$game" 2>/dev/null; then break; fi
