@@ -78,3 +78,9 @@ std::string writePng(const std::string& name, int width, int height, uint32_t (*
   stbi_write_png(path.c_str(), width, height, 4, pixels.data(), width * 4);
   return path;
 }
+
+std::string writeHdr(const std::string& name, int width, int height, const float* rgb) {
+  std::string path = ::testing::TempDir() + name;
+  stbi_write_hdr(path.c_str(), width, height, 3, rgb);
+  return path;
+}

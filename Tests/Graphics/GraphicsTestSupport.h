@@ -44,3 +44,5 @@ std::string writePng(const std::string& name, int width, int height, uint32_t (*
 
 // A colour as readPixel gives it, alpha left out (the window may have no alpha channel).
 inline uint32_t rgb(unsigned r, unsigned g, unsigned b) { return r | g << 8 | b << 16; }
+// A Radiance HDR file of RGB floats written for a test; returns its path.
+std::string writeHdr(const std::string& name, int width, int height, const float* rgb);
