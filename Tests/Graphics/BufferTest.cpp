@@ -3,10 +3,12 @@
 #include <Tesk/GraphicsState.h>
 #include <Tesk/IndexBuffer.h>
 #include <Tesk/Math.h>
+#include <Tesk/Program.h>
 #include <Tesk/VertexBuffer.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 using namespace Tesk;
@@ -347,4 +349,44 @@ TEST_F(BufferTest, NonInstancedDrawOfARange) {
   EXPECT_EQ(0xffffffu, readPixel(3 * WIDTH / 4, HEIGHT / 2) & 0xffffff);
   Graphics::drawIndexedVertices();
   EXPECT_EQ(0xffffffu, readPixel(WIDTH / 4, HEIGHT / 2) & 0xffffff);
+}
+
+// Capacities of the fixed tables and a draw without indices are programming
+// errors: they stop at an assertion instead of writing past a table or
+// reading through a null buffer.
+TEST_F(BufferDeathTest, TableCapacitiesAndMissingIndexBufferStop) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  static const char* names[] = {"t0", "t1", "t2",  "t3",  "t4",  "t5",  "t6",  "t7", "t8",
+                                "t9", "ta", "tb",  "tc",  "td",  "te",  "tf",  "tg"};
+  struct Case {
+    const char* what;
+    std::function<void()> statement;
+    const char* message;
+  } cases[] = {
+      {"17th vertex element",
+       [] {
+         VertexStructure structure;
+         for (int k = 0; k < 17; ++k) structure.add(names[k], Float1);
+       },
+       "size < MAX_ELEMENTS"},
+      {"17th texture unit",
+       [] {
+         Program program;
+         for (int k = 0; k < 17; ++k) program.getTextureUnit(names[k]);
+       },
+       "textureCount < MAX_TEXTURES"},
+      {"draw without an index buffer", [] { Graphics::drawIndexedVertices(); }, "currentIndexBuffer != nullptr"},
+      {"instanced draw without an index buffer", [] { Graphics::drawIndexedVerticesInstanced(2, 0, 3); },
+       "currentIndexBuffer != nullptr"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_DEATH(c.statement(), c.message);
+  }
+  // Exactly at the capacities nothing stops.
+  VertexStructure structure;
+  for (int k = 0; k < 16; ++k) structure.add(names[k], Float1);
+  EXPECT_EQ(16, structure.size);
+  Program program;
+  for (int k = 0; k < 16; ++k) EXPECT_EQ(k, program.getTextureUnit(names[k]));
 }
