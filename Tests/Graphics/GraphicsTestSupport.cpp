@@ -9,6 +9,9 @@
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -69,18 +72,34 @@ bool savePng(const std::string& path, int width, int height) {
   return stbi_write_png(path.c_str(), width, height, 4, pixels.data(), width * 4) != 0;
 }
 
+// Files of a test go to the temporary folder under names of their own process,
+// so that runs of the same test side by side do not meet.
+static std::string temporaryPath(const std::string& name) {
+  return ::testing::TempDir() + "brastel-" + std::to_string(getpid()) + "-" + name;
+}
+
 std::string writePng(const std::string& name, int width, int height, uint32_t (*pixel)(int x, int y)) {
   std::vector<uint32_t> pixels(width * height);
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) pixels[y * width + x] = pixel(x, y);
-  std::string path = ::testing::TempDir() + name;
+  std::string path = temporaryPath(name);
   stbi_flip_vertically_on_write(0);
   stbi_write_png(path.c_str(), width, height, 4, pixels.data(), width * 4);
   return path;
 }
 
+std::string writeFile(const std::string& name, const void* bytes, size_t size) {
+  std::string path = temporaryPath(name);
+  FILE* file = fopen(path.c_str(), "wb");
+  if (file) {
+    fwrite(bytes, 1, size, file);
+    fclose(file);
+  }
+  return path;
+}
+
 std::string writeHdr(const std::string& name, int width, int height, const float* rgb) {
-  std::string path = ::testing::TempDir() + name;
+  std::string path = temporaryPath(name);
   stbi_write_hdr(path.c_str(), width, height, 3, rgb);
   return path;
 }

@@ -38,11 +38,13 @@ class GraphicsTest : public ::testing::Test {
 uint32_t readPixel(int x, int y, int height = HEIGHT);
 // Writes the RGBA pixels of the bound read framebuffer as a PNG file.
 bool savePng(const std::string& path, int width, int height);
-// A PNG (opaque RGBA pixels from a function) written for a test and removed by
-// the caller; returns its path.
+// A PNG of the RGBA pixels from a function, written for a test (the caller
+// removes it); returns its path.
 std::string writePng(const std::string& name, int width, int height, uint32_t (*pixel)(int x, int y));
 
 // A colour as readPixel gives it, alpha left out (the window may have no alpha channel).
 inline uint32_t rgb(unsigned r, unsigned g, unsigned b) { return r | g << 8 | b << 16; }
+// A file of the given bytes written for a test; returns its path.
+std::string writeFile(const std::string& name, const void* bytes, size_t size);
 // A Radiance HDR file of RGB floats written for a test; returns its path.
 std::string writeHdr(const std::string& name, int width, int height, const float* rgb);

@@ -50,7 +50,7 @@ TEST_F(RenderStateTest, InitSetsBlendingViewportAndWindowState) {
   EXPECT_EQ(0, v.y);
   EXPECT_EQ(WIDTH, v.width);
   EXPECT_EQ(HEIGHT, v.height);
-  EXPECT_TRUE(glIsVertexArray(Graphics::vertexArray[0]) || Graphics::vertexArray[0] != 0);
+  EXPECT_NE(0u, Graphics::vertexArray[0]);
   EXPECT_EQ(WIDTH, Graphics::renderWidth);
   EXPECT_EQ(HEIGHT, Graphics::renderHeight);
   EXPECT_EQ(HEIGHT, Graphics::renderTargetHeight);

@@ -40,7 +40,7 @@ std::string testName() { return testing::UnitTest::GetInstance()->current_test_i
 // one sampler; texture coordinates run to (su, sv) at the top right.
 class TexturedQuad {
  public:
-  TexturedQuad(GraphicsTest* test, float su = 1, float sv = 1) : vertices(4, layout()), indices(6) {
+  explicit TexturedQuad(float su = 1, float sv = 1) : vertices(4, layout()), indices(6) {
     VertexStructure structure = layout();
     VertexStructure* structures[] = {&structure};
     vertexShader = new Shader(VS, (int)strlen(VS), VertexShader);
@@ -145,12 +145,8 @@ TEST_F(TextureTest, FromAnHdrFileUploadsTheFloats) {
 
 TEST_F(TextureTest, CompressedFilesAreNotUploaded) {
   // An ASTC file with 4x4 blocks, 8 x 8 pixels and four blocks of payload.
-  std::string path = ::testing::TempDir() + testName() + ".astc";
   uint8_t file[16 + 64] = {0x13, 0xab, 0xa1, 0x5c, 4, 4, 1, 8, 0, 0, 8, 0, 0, 1, 0, 0};
-  FILE* f = fopen(path.c_str(), "wb");
-  ASSERT_NE(nullptr, f);
-  fwrite(file, 1, sizeof(file), f);
-  fclose(f);
+  std::string path = writeFile(testName() + ".astc", file, sizeof(file));
   struct Case {
     bool readable;
     std::string warning;
@@ -248,7 +244,7 @@ TEST_F(TextureTest, UnlockWritesTheImageIntoTheTopLeftCorner) {
 
 TEST_F(TextureTest, UnlockedPixelsDraw) {
   Texture texture(3, 3, Image::RGBA32, true);  // padded to 4 x 4
-  TexturedQuad quad(this, 3.0f / texture.texWidth, 3.0f / texture.texHeight);
+  TexturedQuad quad(3.0f / texture.texWidth, 3.0f / texture.texHeight);
   auto fill = [&](uint32_t color) {
     uint32_t* p = (uint32_t*)texture.lock();
     for (int k = 0; k < 9; ++k) p[k] = color;
@@ -356,7 +352,7 @@ TEST_F(TextureTest, RenderTargetDrawnIntoAndReadBack) {
   EXPECT_EQ(HEIGHT, v[3]);
 
   // The colour texture drawn over the window shows the same picture, upright.
-  TexturedQuad quad(this);
+  TexturedQuad quad;
   target.useColorAsTexture(quad.unit);
   Graphics::clear(ClearColorFlag, 0xff000000, 1.0f, 0);
   quad.draw();
