@@ -4,19 +4,40 @@
 
 #include <stb/stb_image_write.h>
 #include <snappy.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 #include <string>
 #include <vector>
 
 typedef std::vector<unsigned char> Bytes;
 
+// Removes the directories of makeTempDir when the test process ends (not
+// in the children that death tests fork).
+struct TempDirs {
+  std::vector<std::string> paths;
+  pid_t owner = getpid();
+  ~TempDirs() {
+    if (getpid() != owner) return;
+    for (const std::string& path : paths) {
+      std::error_code ignored;
+      std::filesystem::remove_all(path, ignored);
+    }
+  }
+};
+
+// A fresh directory under /tmp for one test's files.
 inline std::string makeTempDir() {
+  static TempDirs dirs;
   char pattern[] = "/tmp/tesk-images-XXXXXX";
   const char* dir = mkdtemp(pattern);
-  return dir ? dir : "";
+  if (dir == nullptr) return "";
+  dirs.paths.push_back(dir);
+  return dir;
 }
 
 inline std::string writeFile(const std::string& path, const Bytes& bytes) {

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <Tesk/Graphics/Image.h>
+#include <Tesk/Graphics/ImageDecoders.h>
 
 #include "ImageFixtures.h"
 
+#include <cmath>
 #include <cstring>
 
 using Tesk::Image;
@@ -240,4 +242,27 @@ TEST(Image, AtOfGrey8StaysInsideThePixels) {
 TEST(ImageDeathTest, MissingFileEndsTheProgram) {
   EXPECT_EXIT({ Image image("Data/Textures/none.png", true); }, testing::ExitedWithCode(1),
               "Could not open file Data/Textures/none.png.");
+}
+
+TEST(Image, PremultiplicationOfEveryColourAndAlpha) {
+  // All 65536 pairs against floor(255 × ((C / 255) × (A / 255)) + 0.5) in
+  // single precision.
+  Bytes rgba;
+  for (int alpha = 0; alpha < 256; ++alpha) {
+    for (int colour = 0; colour < 256; ++colour) {
+      rgba.insert(rgba.end(), {(unsigned char)colour, (unsigned char)(255 - colour), 0, (unsigned char)alpha});
+    }
+  }
+  Tesk::ImageDecoders::premultiplyAlpha(rgba.data(), 256 * 256);
+  int wrong = 0;
+  for (int alpha = 0; alpha < 256; ++alpha) {
+    float a = alpha / 255.0f;
+    for (int colour = 0; colour < 256; ++colour) {
+      const unsigned char* p = &rgba[(alpha * 256 + colour) * 4];
+      int red = (int)floorf(255.0f * ((colour / 255.0f) * a) + 0.5f);
+      int green = (int)floorf(255.0f * (((255 - colour) / 255.0f) * a) + 0.5f);
+      if (p[0] != red || p[1] != green || p[2] != 0 || p[3] != alpha) ++wrong;
+    }
+  }
+  EXPECT_EQ(wrong, 0);
 }

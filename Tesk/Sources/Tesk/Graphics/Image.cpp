@@ -96,10 +96,12 @@ void Image::decode(const uint8_t* bytes, int size, const char* name) {
 uint32_t Image::at(int x, int y) {
   if (data == nullptr) return 0;
   int stride = bytesPerPixel();
-  size_t total = (size_t)width * height * stride;
+  // The array holds the pixels, or for a compressed image its payload.
+  size_t total = compressed ? (size_t)payloadSize : (size_t)width * height * stride;
   size_t offset = ((size_t)x + (size_t)y * width) * stride;
-  // A word at one of the last pixels of a Grey8 image would reach past the
-  // array: only the bytes inside it count.
+  // A word at one of the last pixels of a Grey8 image, or anywhere in a
+  // payload shorter than the pixels, would reach past the array: only the
+  // bytes inside it count.
   uint8_t word[4] = {0, 0, 0, 0};
   if (offset < total) memcpy(word, data + offset, total - offset < 4 ? total - offset : 4);
   return Reader::readU32LE(word);

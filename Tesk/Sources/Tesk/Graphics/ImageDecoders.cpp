@@ -166,13 +166,33 @@ bool decodeAstc(Image& image, const uint8_t* bytes, int size, const char*& reaso
   return true;
 }
 
+namespace {
+
+// The premultiplied value of every (colour, alpha) pair, computed once with
+// the single-precision formula, so that converting an image is one lookup
+// per channel.
+struct PremultiplyTable {
+  uint8_t values[256][256];  // [alpha][colour]
+  PremultiplyTable() {
+    for (int alpha = 0; alpha < 256; ++alpha) {
+      float a = alpha / 255.0f;
+      for (int colour = 0; colour < 256; ++colour) {
+        values[alpha][colour] = (uint8_t)floorf(255.0f * ((colour / 255.0f) * a) + 0.5f);
+      }
+    }
+  }
+};
+
+}  // namespace
+
 void premultiplyAlpha(uint8_t* pixels, int pixelCount) {
+  static const PremultiplyTable table;
   for (int i = 0; i < pixelCount; ++i) {
     uint8_t* pixel = pixels + i * 4;
-    float a = pixel[3] / 255.0f;
-    for (int c = 0; c < 3; ++c) {
-      pixel[c] = (uint8_t)floorf(255.0f * ((pixel[c] / 255.0f) * a) + 0.5f);
-    }
+    const uint8_t* row = table.values[pixel[3]];
+    pixel[0] = row[pixel[0]];
+    pixel[1] = row[pixel[1]];
+    pixel[2] = row[pixel[2]];
   }
 }
 
