@@ -46,6 +46,10 @@ start_xvfb() {
   # A second server with two heads, for the tests of display placement.
   BRASTEL_TWO_HEAD_DISPLAY="$(start_one_xvfb twohead 800x600x24 1024x768x24)"
   export BRASTEL_TWO_HEAD_DISPLAY
+  # A server of its own for the tests that move the pointer and type: no
+  # window of another test running at the same time can take their input.
+  BRASTEL_INPUT_DISPLAY="$(start_one_xvfb input 1280x1024x24)"
+  export BRASTEL_INPUT_DISPLAY
 }
 
 start_pulse() {

@@ -138,6 +138,13 @@ bool haveDisplay() {
   return d && *d;
 }
 
+bool useInputDisplay() {
+  const char* d = getenv("BRASTEL_INPUT_DISPLAY");
+  if (!d || !*d) return false;
+  setenv("DISPLAY", d, 1);
+  return true;
+}
+
 bool pumpUntil(const std::function<bool()>& done, double timeoutSeconds) {
   double deadline = now() + timeoutSeconds;
   while (!done()) {

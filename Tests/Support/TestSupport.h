@@ -47,8 +47,11 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const std::string
 std::string runDir();
 std::string sourceDir();
 
-// Fails the current test when no X display is set (the harness starts one).
+// Whether an X display is set (the harness starts one).
 bool haveDisplay();
+// Switches this process, and the children it starts, to the X server kept
+// for tests that send input; call before any X connection is opened.
+bool useInputDisplay();
 
 // Calls System::handleMessages until done() holds or the time runs out.
 bool pumpUntil(const std::function<bool()>& done, double timeoutSeconds = 5);
