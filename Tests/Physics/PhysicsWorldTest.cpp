@@ -154,6 +154,17 @@ TEST_F(PhysicsWorldFixture, ProjectileEarlierInTheListIsToldSecond) {
   EXPECT_EQ(reports, expected);
 }
 
+TEST_F(PhysicsWorldFixture, HandleCollisionTellsThePartnerFirstAndMovesNothing) {
+  PhysicsObject* t = tank("tank", vec3(0, 0, 0));
+  PhysicsObject* p = projectile("projectile", vec3(0, 6, 0));
+  p->velocity = vec3(0, -1, 0);
+  t->HandleCollision(p, 0.1f);
+  std::vector<Report> expected = {{"projectile", TANK, t->owner}, {"tank", PROJECTILE, p->owner}};
+  EXPECT_EQ(reports, expected);
+  expectVec(p->velocity, vec3(0, -1, 0), 0);
+  expectVec(p->position, vec3(0, 6, 0), 0);
+}
+
 TEST_F(PhysicsWorldFixture, InactiveBodyIsNeitherIntegratedNorReporting) {
   PhysicsObject* t = tank("tank", vec3(0, 0, 0));
   PhysicsObject* p = projectile("projectile", vec3(1, 0, 0));
