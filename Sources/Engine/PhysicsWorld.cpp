@@ -8,6 +8,11 @@ PhysicsWorld::PhysicsWorld()
       currentDynamicObjects(0),
       dynamicObjects(new PhysicsObject*[MAX_DYNAMIC_MESHES]()) {}
 
+PhysicsWorld::~PhysicsWorld() {
+  delete[] staticColliders;
+  delete[] dynamicObjects;
+}
+
 void PhysicsWorld::AddStaticCollider(TriangleMeshCollider* collider) {
   assert(currentStaticColliders < MAX_STATIC_MESHES);
   staticColliders[currentStaticColliders++] = collider;

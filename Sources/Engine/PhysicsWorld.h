@@ -19,6 +19,7 @@ class PhysicsWorld {
   PhysicsObject** dynamicObjects;
 
   PhysicsWorld();
+  ~PhysicsWorld();
   PhysicsWorld(const PhysicsWorld&) = delete;
   PhysicsWorld& operator=(const PhysicsWorld&) = delete;
 
