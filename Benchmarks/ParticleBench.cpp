@@ -4,6 +4,8 @@
 // them so that ratios can be read from one run.
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
 #include <chrono>
 #include <memory>
 #include <vector>
@@ -18,9 +20,16 @@ namespace {
 const int SYSTEMS = 20;
 const double FRAME_SECONDS = 16.7e-3;
 
-using Clock = std::chrono::steady_clock;
 
-void reportFrameShare(benchmark::State& state, Clock::duration elapsed) {
+// CPU time of this thread: the figures do not grow when other work shares
+// the machine.
+std::chrono::nanoseconds threadCpuTime() {
+  timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+}
+
+void reportFrameShare(benchmark::State& state, std::chrono::nanoseconds elapsed) {
   const double seconds = std::chrono::duration<double>(elapsed).count();
   state.counters["frame%"] = 100.0 * seconds / (double)state.iterations() / FRAME_SECONDS;
 }
@@ -47,24 +56,24 @@ std::vector<std::unique_ptr<Explosion>> explosions() {
 void BM_TrailUpdate(benchmark::State& state) {
   Tesk::Random::init(1);
   auto systems = trails();
-  const auto start = Clock::now();
+  const auto start = threadCpuTime();
   for (auto _ : state) {
     for (auto& s : systems) s->update(0.0167f);
     benchmark::ClobberMemory();
   }
-  reportFrameShare(state, Clock::now() - start);
+  reportFrameShare(state, threadCpuTime() - start);
 }
 BENCHMARK(BM_TrailUpdate);
 
 void BM_ExplosionUpdate(benchmark::State& state) {
   Tesk::Random::init(1);
   auto systems = explosions();
-  const auto start = Clock::now();
+  const auto start = threadCpuTime();
   for (auto _ : state) {
     for (auto& s : systems) s->update(0.0167f);
     benchmark::ClobberMemory();
   }
-  reportFrameShare(state, Clock::now() - start);
+  reportFrameShare(state, threadCpuTime() - start);
 }
 BENCHMARK(BM_ExplosionUpdate);
 
@@ -75,14 +84,14 @@ void BM_ExplosionInstances(benchmark::State& state) {
   auto systems = explosions();
   std::vector<float> records(200 * ParticleSystem::INSTANCE_FLOATS);
   const Tesk::mat4 V = Tesk::mat4::lookAt(Tesk::vec3(0, 100, -50), Tesk::vec3(0, 0, 0), Tesk::vec3(0, 0, 1));
-  const auto start = Clock::now();
+  const auto start = threadCpuTime();
   for (auto _ : state) {
     int written = 0;
     for (auto& s : systems) written += s->writeInstances(records.data(), V);
     benchmark::DoNotOptimize(written);
     benchmark::ClobberMemory();
   }
-  reportFrameShare(state, Clock::now() - start);
+  reportFrameShare(state, threadCpuTime() - start);
 }
 BENCHMARK(BM_ExplosionInstances);
 
@@ -91,14 +100,14 @@ BENCHMARK(BM_ExplosionInstances);
 void BM_BareParticleLoop(benchmark::State& state) {
   Tesk::Random::init(1);
   auto systems = explosions();
-  const auto start = Clock::now();
+  const auto start = threadCpuTime();
   for (auto _ : state) {
     for (auto& s : systems)
       for (int i = 0; i < s->count; ++i)
         if (s->timeToLive[i] > 0) s->positions[i] += s->velocities[i] * 0.0167f;
     benchmark::ClobberMemory();
   }
-  reportFrameShare(state, Clock::now() - start);
+  reportFrameShare(state, threadCpuTime() - start);
 }
 BENCHMARK(BM_BareParticleLoop);
 

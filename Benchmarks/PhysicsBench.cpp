@@ -4,6 +4,8 @@
 // that the ratio of the two can be read from one run.
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
 #include <chrono>
 #include <memory>
 #include <vector>
@@ -44,20 +46,28 @@ struct Battle {
   }
 };
 
-// Wall time per step over the frame time, in percent.
-void reportFrameShare(benchmark::State& state, std::chrono::steady_clock::duration elapsed) {
+// CPU time of this thread: the figures do not grow when other work shares
+// the machine.
+std::chrono::nanoseconds threadCpuTime() {
+  timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+}
+
+// CPU time per step over the frame time, in percent.
+void reportFrameShare(benchmark::State& state, std::chrono::nanoseconds elapsed) {
   const double seconds = std::chrono::duration<double>(elapsed).count();
   state.counters["frame%"] = 100.0 * seconds / (double)state.iterations() / FRAME_SECONDS;
 }
 
 void BM_WorldUpdate(benchmark::State& state) {
   Battle battle((int)state.range(0));
-  const auto start = std::chrono::steady_clock::now();
+  const auto start = threadCpuTime();
   for (auto _ : state) {
     battle.world.Update(0.0167f);
     benchmark::ClobberMemory();
   }
-  reportFrameShare(state, std::chrono::steady_clock::now() - start);
+  reportFrameShare(state, threadCpuTime() - start);
 }
 BENCHMARK(BM_WorldUpdate)->Arg(20)->Arg(PROJECTILES);
 
@@ -65,7 +75,7 @@ BENCHMARK(BM_WorldUpdate)->Arg(20)->Arg(PROJECTILES);
 // flag and position, as any per-body loop must.
 void BM_BareLoop(benchmark::State& state) {
   Battle battle((int)state.range(0));
-  const auto start = std::chrono::steady_clock::now();
+  const auto start = threadCpuTime();
   for (auto _ : state) {
     float sum = 0;
     for (int i = 0; i < battle.world.currentDynamicObjects; ++i) {
@@ -74,7 +84,7 @@ void BM_BareLoop(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(sum);
   }
-  reportFrameShare(state, std::chrono::steady_clock::now() - start);
+  reportFrameShare(state, threadCpuTime() - start);
 }
 BENCHMARK(BM_BareLoop)->Arg(20)->Arg(PROJECTILES);
 
