@@ -28,7 +28,7 @@ struct Battle {
     for (int i = 0; i < PROJECTILES; ++i) {
       auto p = std::make_unique<PhysicsObject>(PROJECTILE, true, true, false, 0.01f);
       p->collider.radius = 0.05f;
-      // Flying shells sit between the tanks, clear of them.
+      // Shells sit on a grid across the field.
       p->position = p->collider.center = Tesk::vec3((float)(i % 40) * 7 - 140, 3, (float)(i / 40) * 11 - 140);
       p->active = i < activeProjectiles;
       p->callback = [this](COLLIDING_OBJECT, void*) { ++hits; };
