@@ -1,0 +1,17 @@
+#pragma once
+
+#include "ParticleSystem.h"
+
+// A burst of sparks: every particle is emitted on the first update, with a
+// random outward and upward velocity, and the explosion reports finished once
+// all of them have died.
+class Explosion : public ParticleSystem {
+ public:
+  bool spawned = false;
+  bool finished = false;
+
+  Explosion(int count, Tesk::vec3 position, float halfSize, float gravity);
+
+  void update(float dt);
+  bool isFinished() const { return finished; }
+};

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <Tesk/Math.h>
+
+// Helpers for per-instance records and flat quads in float arrays.
+
+// Copies the 16 floats of m in storage order to array[offset + instance * stride].
+void setMat4(float* array, int instance, int offset, int stride, const Tesk::mat4& m);
+// Copies four floats to array[offset + instance * stride].
+void setVec4(float* array, int instance, int offset, int stride, float x, float y, float z, float w);
+// The matrix that carries normals: transpose(inverse(m)).
+Tesk::mat4 normalMatrix(const Tesk::mat4& m);
+// Writes the vertex x, y, z, u, v with the normal (0, 0, -1) at array[vertex * 8].
+void setVertex(float* array, int vertex, float x, float y, float z, float u, float v);

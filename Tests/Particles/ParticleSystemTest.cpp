@@ -1,0 +1,254 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include <Tesk/Random.h>
+
+#include "Explosion.h"
+#include "InstanceData.h"
+#include "ParticleSystem.h"
+
+using Tesk::mat4;
+using Tesk::vec3;
+using Tesk::vec4;
+
+namespace {
+
+const vec4 grey(0.5f, 0.5f, 0.5f, 1);
+const vec4 clearGrey(0.5f, 0.5f, 0.5f, 0);
+
+// A shell trail as the game builds it.
+struct Trail : ParticleSystem {
+  Trail() : ParticleSystem(100, vec3(1, 2, 3), vec3(0, 10, 0), 10, 0.3f, grey, clearGrey, 0) {}
+};
+
+int liveCount(const ParticleSystem& s) {
+  int n = 0;
+  for (float t : s.timeToLive) n += t > 0;
+  return n;
+}
+
+// Slots that were born in the last update: their life is one step short of
+// the full lifetime.
+std::vector<int> bornLastUpdate(const ParticleSystem& s, float dt) {
+  std::vector<int> born;
+  for (int i = 0; i < s.count; ++i)
+    if (std::abs(s.timeToLive[i] - (s.lifetime - dt)) < 1e-6f) born.push_back(i);
+  return born;
+}
+
+TEST(ParticleSystem, NewSystemIsDeadWithItsEmitterBoxAroundThePosition) {
+  Trail trail;
+  EXPECT_EQ(liveCount(trail), 0);
+  for (int i = 0; i < trail.count; ++i) {
+    EXPECT_EQ(trail.timeToLive[i], 0);
+    EXPECT_EQ(trail.positions[i], vec3(0, 0, 0));
+    EXPECT_EQ(trail.velocities[i], vec3(0, 0, 0));
+  }
+  EXPECT_FLOAT_EQ(trail.spawnTimer, 0.05f);
+  EXPECT_EQ(trail.emitMin, vec3(0.9f, 1.9f, 2.9f));
+  EXPECT_EQ(trail.emitMax, vec3(1.1f, 2.1f, 3.1f));
+  trail.setVelocity(vec3(0, 1, 0));
+  EXPECT_EQ(trail.velocity, vec3(0, 1, 0));
+}
+
+TEST(ParticleSystem, EmitsOnEveryThirdUpdateAtFiftyHertz) {
+  Trail trail;
+  const float dt = 0.02f;
+  const float timers[3] = {0.03f, 0.01f, 0.05f};
+  int nextSlot = 0;
+  for (int update = 1; update <= 30; ++update) {
+    trail.update(dt);
+    EXPECT_NEAR(trail.spawnTimer, timers[(update - 1) % 3], 1e-6f) << "update " << update;
+    std::vector<int> born = bornLastUpdate(trail, dt);
+    if (update % 3 == 0) {
+      // The smallest dead slot that has been stepped below zero.
+      ASSERT_EQ(born.size(), 1u) << "update " << update;
+      if (update <= 15) {
+        EXPECT_EQ(born[0], nextSlot++);
+      }
+    } else {
+      EXPECT_TRUE(born.empty()) << "update " << update;
+    }
+  }
+  // A particle lives 0.3 s and one is born every 0.06 s.
+  EXPECT_EQ(liveCount(trail), 5);
+}
+
+TEST(ParticleSystem, EmittedParticleStartsInTheBoxWithTheSystemVelocityAndMoves) {
+  ParticleSystem s(3, vec3(10, 20, 30), vec3(0, 10, 0), 10, 1.0f, grey, clearGrey, 5);
+  s.timeToLive = {0.5f, -0.1f, -0.1f};
+  s.spawnTimer = 0.01f;
+  s.update(0.02f);
+  // Slot 1 is the first dead one.
+  EXPECT_FLOAT_EQ(s.timeToLive[1], 0.98f);
+  EXPECT_FLOAT_EQ(s.timeToLive[2], -0.12f);
+  EXPECT_FLOAT_EQ(s.velocities[1].y, 10 - 5 * 0.02f);
+  const vec3 start = s.positions[1] - s.velocities[1] * 0.02f;
+  EXPECT_GE(start.x, 9.9f - 1e-5f);
+  EXPECT_LE(start.x, 10.1f + 1e-5f);
+  EXPECT_GE(start.y, 19.9f - 1e-5f);
+  EXPECT_LE(start.y, 20.1f + 1e-5f);
+  EXPECT_GE(start.z, 29.9f - 1e-5f);
+  EXPECT_LE(start.z, 30.1f + 1e-5f);
+}
+
+struct SlotCase {
+  const char* name;
+  float timeToLive;
+  bool emitted;
+};
+
+void PrintTo(const SlotCase& c, std::ostream* os) { *os << c.name; }
+
+class SlotTest : public ::testing::TestWithParam<SlotCase> {};
+
+TEST_P(SlotTest, OnlyASlotBelowZeroTakesAParticle) {
+  const SlotCase& c = GetParam();
+  ParticleSystem s(1, vec3(0, 0, 0), vec3(0, 1, 0), 1, 1.0f, grey, clearGrey, 0);
+  s.timeToLive[0] = c.timeToLive;
+  s.spawnTimer = 0.01f;
+  s.update(0.02f);
+  EXPECT_FLOAT_EQ(s.timeToLive[0], c.emitted ? 0.98f : c.timeToLive - 0.02f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Slots, SlotTest,
+                         ::testing::Values(SlotCase{"ExactlyZero", 0.0f, false}, SlotCase{"BelowZero", -0.001f, true},
+                                           SlotCase{"Alive", 0.5f, false}),
+                         [](const ::testing::TestParamInfo<SlotCase>& info) { return std::string(info.param.name); });
+
+TEST(ParticleSystem, SlotAtZeroIsTakenAfterOneMoreUpdate) {
+  ParticleSystem s(1, vec3(0, 0, 0), vec3(0, 1, 0), 1, 1.0f, grey, clearGrey, 0);
+  s.spawnTimer = 0.01f;
+  s.update(0.02f);
+  EXPECT_FLOAT_EQ(s.timeToLive[0], -0.02f);
+  s.spawnTimer = 0.01f;
+  s.update(0.02f);
+  EXPECT_FLOAT_EQ(s.timeToLive[0], 0.98f);
+}
+
+TEST(Explosion, BurstsOnceAndFinishesAfterTheThirdHalfSecond) {
+  Tesk::Random::init(1);
+  Explosion e(200, vec3(0, 10, 0), 3, 10);
+  EXPECT_FALSE(e.isFinished());
+  e.update(0.5f);
+  EXPECT_TRUE(e.spawned);
+  EXPECT_EQ(liveCount(e), 200);
+  for (int i = 0; i < e.count; ++i) {
+    const vec3 v = e.velocities[i] + vec3(0, 10 * 0.5f, 0);  // before this update's gravity
+    EXPECT_GE(v.x, -7.0f);
+    EXPECT_LE(v.x, 7.0f);
+    EXPECT_GE(v.y, 10.0f - 1e-5f);
+    EXPECT_LE(v.y, 15.0f + 1e-5f);
+    EXPECT_GE(v.z, -7.0f);
+    EXPECT_LE(v.z, 7.0f);
+    const vec3 start = e.positions[i] - e.velocities[i] * 0.5f;
+    EXPECT_GE(start.x, -3.0f - 1e-4f);
+    EXPECT_LE(start.x, 3.0f + 1e-4f);
+    EXPECT_GE(start.y, 7.0f - 1e-4f);
+    EXPECT_LE(start.y, 13.0f + 1e-4f);
+  }
+  EXPECT_FALSE(e.isFinished());
+  e.update(0.5f);  // every particle dies now, but they were alive before
+  EXPECT_EQ(liveCount(e), 0);
+  EXPECT_FALSE(e.isFinished());
+  e.update(0.5f);
+  EXPECT_TRUE(e.isFinished());
+  // It never emits again.
+  e.update(0.5f);
+  EXPECT_EQ(liveCount(e), 0);
+  EXPECT_TRUE(e.isFinished());
+}
+
+TEST(Explosion, UsesTheSparkSettings) {
+  Explosion e(5, vec3(1, 2, 3), 3, 10);
+  EXPECT_EQ(e.emitMin, vec3(-2, -1, 0));
+  EXPECT_EQ(e.emitMax, vec3(4, 5, 6));
+  EXPECT_EQ(e.lifetime, 1.0f);
+  EXPECT_EQ(e.colorStart.y, 1);
+  EXPECT_EQ(e.colorEnd.y, 0);
+  EXPECT_EQ(e.gravity, 10);
+}
+
+TEST(Explosion, WithoutParticlesFinishesAtOnce) {
+  Explosion e(0, vec3(0, 0, 0), 3, 10);
+  e.update(0.01f);
+  EXPECT_TRUE(e.isFinished());
+}
+
+struct TintCase {
+  const char* name;
+  float timeLeft;  // as a share of the lifetime
+  vec4 expected;
+};
+
+void PrintTo(const TintCase& c, std::ostream* os) { *os << c.name; }
+
+class TintTest : public ::testing::TestWithParam<TintCase> {};
+
+TEST_P(TintTest, BlendsFromStartToEndColour) {
+  const TintCase& c = GetParam();
+  ParticleSystem s(2, vec3(0, 0, 0), vec3(0, 1, 0), 7, 2.0f, vec4(1, 1, 0, 1), vec4(1, 0, 0, 0.5f), 0);
+  s.timeToLive = {0, c.timeLeft * s.lifetime};
+  float records[2 * 36];
+  ASSERT_EQ(s.writeInstances(records, mat4::identity()), 1);
+  EXPECT_FLOAT_EQ(records[32], c.expected.x);
+  EXPECT_FLOAT_EQ(records[33], c.expected.y);
+  EXPECT_FLOAT_EQ(records[34], c.expected.z);
+  EXPECT_FLOAT_EQ(records[35], c.expected.w);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tints, TintTest,
+                         ::testing::Values(TintCase{"New", 1.0f, vec4(1, 1, 0, 1)},
+                                           TintCase{"Half", 0.5f, vec4(1, 0.5f, 0, 0.75f)},
+                                           TintCase{"Tenth", 0.1f, vec4(1, 0.1f, 0, 0.55f)}),
+                         [](const ::testing::TestParamInfo<TintCase>& info) { return std::string(info.param.name); });
+
+TEST(ParticleSystem, InstancesFaceTheCameraAtTheLiveParticles) {
+  ParticleSystem s(4, vec3(0, 0, 0), vec3(0, 1, 0), 10, 1.0f, grey, clearGrey, 0);
+  s.timeToLive = {0, 0.5f, -1, 0.25f};
+  s.positions = {vec3(9, 9, 9), vec3(1, 2, 3), vec3(8, 8, 8), vec3(-4, 5, 6)};
+  const mat4 V = mat4::lookAt(vec3(0, 50, -20), vec3(0, 0, 0), vec3(0, 0, 1));
+  std::vector<float> records(4 * 36, -7);
+  ASSERT_EQ(s.writeInstances(records.data(), V), 2);
+  const vec3 expected[2] = {vec3(1, 2, 3), vec3(-4, 5, 6)};
+  for (int k = 0; k < 2; ++k) {
+    mat4 M, N;
+    for (int i = 0; i < 16; ++i) {
+      M.data[i] = records[k * 36 + i];
+      N.data[i] = records[k * 36 + 16 + i];
+    }
+    EXPECT_NEAR(M.get(0, 3), expected[k].x, 1e-5f);
+    EXPECT_NEAR(M.get(1, 3), expected[k].y, 1e-5f);
+    EXPECT_NEAR(M.get(2, 3), expected[k].z, 1e-5f);
+    // Seen from the camera, the quad is upright and square, 0.2 of its size.
+    const mat4 view = V * M;
+    EXPECT_NEAR(view.get(0, 0), 0.2f, 1e-5f);
+    EXPECT_NEAR(view.get(1, 1), 0.2f, 1e-5f);
+    EXPECT_NEAR(view.get(2, 2), 0.2f, 1e-5f);
+    EXPECT_NEAR(view.get(0, 1), 0, 1e-5f);
+    EXPECT_NEAR(view.get(1, 0), 0, 1e-5f);
+    const mat4 expectedN = normalMatrix(M);
+    for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(N.data[i], expectedN.data[i]);
+  }
+  EXPECT_EQ(records[2 * 36], -7);  // nothing beyond the live records
+}
+
+TEST(ParticleSystem, NoLiveParticleWritesNoInstance) {
+  Trail trail;
+  float record[36];
+  EXPECT_EQ(trail.writeInstances(record, mat4::identity()), 0);
+}
+
+TEST(ParticleSystem, QuadIsCentredWithEdgeSize) {
+  Trail trail;  // size 10
+  float quad[ParticleSystem::QUAD_FLOATS];
+  trail.writeQuad(quad);
+  const float expected[32] = {-5, -5, 0, 0, 0, 0, 0, -1, -5, 5, 0, 0, 1, 0, 0, -1,
+                              5,  5,  0, 1, 1, 0, 0, -1, 5,  -5, 0, 1, 0, 0, 0, -1};
+  for (int i = 0; i < 32; ++i) EXPECT_EQ(quad[i], expected[i]) << i;
+  const int indices[6] = {0, 1, 2, 0, 2, 3};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(ParticleSystem::QUAD_INDICES[i], indices[i]);
+}
+
+}  // namespace
