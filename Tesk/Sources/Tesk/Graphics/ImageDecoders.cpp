@@ -1,0 +1,214 @@
+#include "ImageDecoders.h"
+
+#include <Tesk/IO/Reader.h>
+
+#include <snappy.h>
+#include <stb_image.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace Tesk {
+namespace ImageDecoders {
+
+namespace {
+
+uint8_t* copyBytes(const uint8_t* source, size_t length) {
+  uint8_t* copy = (uint8_t*)malloc(length > 0 ? length : 1);
+  if (copy != nullptr && length > 0) memcpy(copy, source, length);
+  return copy;
+}
+
+uint32_t readU24LE(const uint8_t* bytes) {
+  return (uint32_t)bytes[0] | ((uint32_t)bytes[1] << 8) | ((uint32_t)bytes[2] << 16);
+}
+
+void setPixels(Image& image, int width, int height, uint8_t* pixels) {
+  image.width = width;
+  image.height = height;
+  image.data = pixels;
+  image.payloadSize = width * height * 4;
+  image.compressed = false;
+  image.compressedFormat = 0;
+}
+
+const int TESK_HEADER_SIZE = 12;
+const int PVR_HEADER_SIZE = 52;
+const int PVR_RECORDS_SIZE = 32;
+const int ASTC_HEADER_SIZE = 16;
+
+}  // namespace
+
+bool decodeTesk(Image& image, const uint8_t* bytes, int size, const char*& reason) {
+  if (size < TESK_HEADER_SIZE) {
+    reason = "the file is shorter than its header";
+    return false;
+  }
+  int32_t width = Reader::readS32LE(bytes);
+  int32_t height = Reader::readS32LE(bytes + 4);
+  if (memcmp(bytes + 8, "SNAP", 4) != 0) {
+    reason = "unknown compression tag";
+    return false;
+  }
+  int64_t expected = (int64_t)width * height * 4;
+  if (width < 0 || height < 0 || expected > INT32_MAX) {
+    reason = "the width and height are out of range";
+    return false;
+  }
+  const char* payload = (const char*)bytes + TESK_HEADER_SIZE;
+  size_t payloadLength = (size_t)(size - TESK_HEADER_SIZE);
+  size_t length = 0;
+  if (!snappy::GetUncompressedLength(payload, payloadLength, &length)) {
+    reason = "the snappy data does not decode";
+    return false;
+  }
+  if (length != (size_t)expected) {
+    reason = "the snappy length does not match width x height x 4";
+    return false;
+  }
+  uint8_t* pixels = (uint8_t*)malloc(length > 0 ? length : 1);
+  if (pixels == nullptr) {
+    reason = "out of memory";
+    return false;
+  }
+  if (!snappy::RawUncompress(payload, payloadLength, (char*)pixels)) {
+    free(pixels);
+    reason = "the snappy data does not decode";
+    return false;
+  }
+  setPixels(image, width, height, pixels);
+  return true;
+}
+
+bool decodePvr(Image& image, const uint8_t* bytes, int size, const char*& reason) {
+  if (size < PVR_HEADER_SIZE + PVR_RECORDS_SIZE) {
+    reason = "the file is shorter than its header";
+    return false;
+  }
+  uint32_t headerHeight = Reader::readU32LE(bytes + 24);
+  uint32_t headerWidth = Reader::readU32LE(bytes + 28);
+  uint32_t metadataSize = Reader::readU32LE(bytes + 48);
+
+  // Two dimension records (selector, two ignored words, value); the second
+  // wins when both name the same dimension.
+  const uint8_t* recordA = bytes + PVR_HEADER_SIZE;
+  const uint8_t* recordB = recordA + 16;
+  uint32_t width = 0, height = 0;
+  for (const uint8_t* record : {recordA, recordB}) {
+    uint32_t selector = Reader::readU32LE(record);
+    uint32_t value = Reader::readU32LE(record + 12);
+    if (selector == 0) width = value;
+    if (selector == 1) height = value;
+  }
+  if (width > INT32_MAX || height > INT32_MAX) {
+    reason = "the width and height are out of range";
+    return false;
+  }
+
+  // Four bits per pixel; the product is a 32-bit number.
+  uint32_t length = (uint32_t)(headerHeight * headerWidth) / 2;
+  uint64_t offset = (uint64_t)PVR_HEADER_SIZE + metadataSize;
+  if (offset + length > (uint64_t)size) {
+    reason = "the payload reaches past the end of the file";
+    return false;
+  }
+  uint8_t* payload = copyBytes(bytes + offset, length);
+  if (payload == nullptr) {
+    reason = "out of memory";
+    return false;
+  }
+  image.width = (int)width;
+  image.height = (int)height;
+  image.data = payload;
+  image.payloadSize = (int)length;
+  image.compressed = true;
+  image.compressedFormat = 0;
+  return true;
+}
+
+bool decodeAstc(Image& image, const uint8_t* bytes, int size, const char*& reason) {
+  if (size < ASTC_HEADER_SIZE) {
+    reason = "the file is shorter than its header";
+    return false;
+  }
+  uint32_t blockWidth = bytes[4];
+  uint32_t blockHeight = bytes[5];
+  uint32_t blockDepth = bytes[6];
+  uint32_t width = readU24LE(bytes + 7);
+  uint32_t height = readU24LE(bytes + 10);
+  uint32_t depth = readU24LE(bytes + 13);
+  if (blockWidth == 0 || blockHeight == 0 || blockDepth == 0) {
+    reason = "the block size is zero";
+    return false;
+  }
+  // Every block takes 16 bytes; a payload too short for the blocks that the
+  // header's size needs is a truncated file. A depth of 0 counts as 1.
+  if (depth == 0) depth = 1;
+  uint64_t blocks = (uint64_t)((width + blockWidth - 1) / blockWidth) *
+                    ((height + blockHeight - 1) / blockHeight) * ((depth + blockDepth - 1) / blockDepth);
+  uint64_t length = (uint64_t)(size - ASTC_HEADER_SIZE);
+  if (blocks * 16 > length) {
+    reason = "the payload is shorter than the image's blocks";
+    return false;
+  }
+  uint8_t* payload = copyBytes(bytes + ASTC_HEADER_SIZE, length);
+  if (payload == nullptr) {
+    reason = "out of memory";
+    return false;
+  }
+  image.width = (int)width;
+  image.height = (int)height;
+  image.data = payload;
+  image.payloadSize = (int)length;
+  image.compressed = true;
+  image.compressedFormat = (int)(blockWidth * 256 + blockHeight);
+  return true;
+}
+
+void premultiplyAlpha(uint8_t* pixels, int pixelCount) {
+  for (int i = 0; i < pixelCount; ++i) {
+    uint8_t* pixel = pixels + i * 4;
+    float a = pixel[3] / 255.0f;
+    for (int c = 0; c < 3; ++c) {
+      pixel[c] = (uint8_t)floorf(255.0f * ((pixel[c] / 255.0f) * a) + 0.5f);
+    }
+  }
+}
+
+bool decodeGeneral(Image& image, const uint8_t* bytes, int size, const char*& reason) {
+  int width = 0, height = 0, components = 0;
+  uint8_t* pixels = stbi_load_from_memory(bytes, size, &width, &height, &components, 4);
+  if (pixels == nullptr) {
+    reason = stbi_failure_reason() ? stbi_failure_reason() : "the data does not decode";
+    return false;
+  }
+  setPixels(image, width, height, pixels);
+  return true;
+}
+
+bool decodePng(Image& image, const uint8_t* bytes, int size, const char*& reason) {
+  if (!decodeGeneral(image, bytes, size, reason)) return false;
+  premultiplyAlpha(image.data, image.width * image.height);
+  return true;
+}
+
+bool decodeHdr(Image& image, const uint8_t* bytes, int size, const char*& reason) {
+  int width = 0, height = 0, components = 0;
+  float* pixels = stbi_loadf_from_memory(bytes, size, &width, &height, &components, 4);
+  if (pixels == nullptr) {
+    reason = stbi_failure_reason() ? stbi_failure_reason() : "the data does not decode";
+    return false;
+  }
+  image.width = width;
+  image.height = height;
+  image.format = Image::RGBA128;
+  image.floatData = pixels;
+  image.payloadSize = width * height * 16;
+  image.compressed = false;
+  image.compressedFormat = 0;
+  return true;
+}
+
+}  // namespace ImageDecoders
+}  // namespace Tesk

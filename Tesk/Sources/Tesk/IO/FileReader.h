@@ -1,0 +1,37 @@
+#pragma once
+
+#include <Tesk/IO/Reader.h>
+
+#include <cstdio>
+
+namespace Tesk {
+
+// A Reader over a C stdio stream. The name is opened as given, relative to the
+// working directory.
+class FileReader : public Reader {
+public:
+  // Longest file name accepted (the name buffer holds this plus the terminator).
+  static const int MAX_NAME_LENGTH = 1000;
+
+  FileReader();
+  // Opens the file; a file that cannot be opened ends the process with
+  // "Could not open file %s.".
+  explicit FileReader(const char* filename);
+  ~FileReader() override;
+
+  // Returns false after a warning when the file cannot be opened.
+  bool open(const char* filename);
+  void close();
+
+  int read(void* data, int size) override;
+  uint8_t* readAll() override;
+  int32_t size() override;
+  int pos() override;
+  void seek(int pos) override;
+
+  FILE* file;
+  int32_t fileSize;          // measured at open
+  uint8_t* readAllBuffer;    // the array last returned by readAll, owned here
+};
+
+}  // namespace Tesk
