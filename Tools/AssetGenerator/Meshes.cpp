@@ -82,12 +82,12 @@ std::string stone() {
   for (V3& q : p) {
     float r = 1.0f + 0.28f * stb_perlin_noise3(q.x * 1.3f + 3.1f, q.y * 1.3f + 1.7f, q.z * 1.3f + 5.3f, 0, 0, 0) +
               0.08f * stb_perlin_noise3(q.x * 3.1f, q.y * 3.1f, q.z * 3.1f, 0, 0, 0);
-    q = v3(q.x * r * 1.5f, q.y * r * 0.9f, q.z * r * 1.2f);
+    q = v3(q.x * r * 2.0f, q.y * r * 1.2f, q.z * r * 1.6f);
   }
   MeshBuilder m;
   UVMap uv = boxProjection(0.3f);
   for (auto& t : fine) m.face({p[t[0]], p[t[1]], p[t[2]]}, v3(0, 0, 0), uv);
-  return m.obj("Stone: a faceted rock about 3 units across.");
+  return m.obj("Stone: a faceted rock about 4 units across.");
 }
 
 std::string projectile() {
