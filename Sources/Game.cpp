@@ -1,8 +1,8 @@
 #include "Game.h"
 
 #include <Tesk/Display.h>
+#include <Tesk/Graphics.h>
 #include <Tesk/System.h>
-#include <epoxy/gl.h>
 
 using namespace Tesk;
 
@@ -10,9 +10,10 @@ namespace {
 int window = 0;
 
 void frame() {
-  glClearColor(0, 0, 0, 1);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  System::swapBuffers(window);
+  Graphics::begin(window);
+  Graphics::clear(ClearColorFlag | ClearDepthFlag | ClearStencilFlag, 0xff000000, 1.0f, 0);
+  Graphics::end(window);
+  Graphics::swapBuffers(window);
 }
 }  // namespace
 

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <Tesk/VertexStructure.h>
+
+#include <cstdint>
+
+namespace Tesk {
+
+class VertexBufferImpl {
+ public:
+  VertexBufferImpl(int count, const VertexStructure& structure, int instanceDataStepRate);
+  virtual ~VertexBufferImpl();
+
+  // count * stride bytes of vertex data, owned.
+  float* data;
+  int32_t count;
+  // Bytes per vertex: the sum of the element sizes of the structure.
+  int32_t stride;
+  unsigned buffer;
+  VertexStructure structure;
+  // The attribute divisor: 0 per vertex, 1 per instance.
+  int32_t instanceDataStepRate;
+  // Set by the first unlock; binding needs uploaded data.
+  bool initialized;
+};
+
+}  // namespace Tesk

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <Tesk/Graphics/Image.h>
+#include <Tesk/TextureImpl.h>
+
+#include <cstdint>
+
+namespace Tesk {
+
+// An image that also owns a GL 2D texture made from its pixels.
+class Texture : public Image, public TextureImpl {
+ public:
+  // Loads the image file and uploads it. Unless readable, the CPU pixels are
+  // freed after the upload.
+  Texture(const char* filename, bool readable);
+  // An image of the size whose pixels are written later through lock and
+  // unlock. The GL texture is padded to powers of two; the image occupies its
+  // top-left corner, so texture coordinates scale by width / texWidth and
+  // height / texHeight.
+  Texture(int width, int height, Image::Format format, bool readable);
+  ~Texture() override;
+
+  // Binds the texture at texture unit `unit`.
+  void set(int unit);
+  // The 8-bit pixels, for writing; the rows are stride() bytes apart.
+  uint8_t* lock();
+  // Uploads the pixels into the top-left corner of the GL texture again.
+  void unlock();
+  int stride();
+  // Lets GL build the whole mipmap chain; `levels` is not used.
+  void generateMipmaps(int levels);
+  // Uploads the pixels of `mipmap` as mipmap level `level` of this texture.
+  void setMipmap(Texture* mipmap, int level);
+};
+
+}  // namespace Tesk
