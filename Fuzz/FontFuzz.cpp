@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The chosen atlas lies wholly inside the data.
   if (w <= 0 || h <= 0 || w > Font::MAX_ATLAS_SIZE || h > Font::MAX_ATLAS_SIZE) __builtin_trap();
   if (size_t(reader.pos()) + size_t(w) * size_t(h) > size) __builtin_trap();
-  std::vector<uint8_t> row(size_t(w));
+  std::vector<uint8_t> row(static_cast<size_t>(w));
   for (int y = 0; y < h; ++y) reader.read(row.data(), w);
   for (int i = -1; i <= Font::GLYPH_COUNT; ++i) {
     GlyphQuad q = font.glyphQuad(i, 12.5f, 7.25f);
