@@ -51,11 +51,11 @@ bool decodeTesk(Image& image, const uint8_t* bytes, int size, const char*& reaso
     reason = "unknown compression tag";
     return false;
   }
-  int64_t expected = (int64_t)width * height * 4;
-  if (width < 0 || height < 0 || expected > INT32_MAX) {
+  if (width < 0 || height < 0 || (int64_t)width * height > INT32_MAX / 4) {
     reason = "the width and height are out of range";
     return false;
   }
+  int64_t expected = (int64_t)width * height * 4;
   const char* payload = (const char*)bytes + TESK_HEADER_SIZE;
   size_t payloadLength = (size_t)(size - TESK_HEADER_SIZE);
   size_t length = 0;
