@@ -57,6 +57,7 @@ std::vector<BadFile> badFiles() {
       {"short.astc", cut(astcBytes(8, 6, 16, 12, {}), 10)},
       {"blocks.astc", astcBytes(8, 6, 16, 12, sequence(32))},
       {"zeroblock.astc", astcBytes(0, 6, 16, 12, sequence(64))},
+      {"deep.astc", concat(cut(astcBytes(1, 1, 0xFFFFFF, 0xFFFFFF, {}), 13), {0xFF, 0xFF, 0xFF})},
       {"empty.png", {}},
       {"garbage.png", text},
       {"header.png", cut(png, 40)},

@@ -51,11 +51,11 @@ bool decodeTesk(Image& image, const uint8_t* bytes, int size, const char*& reaso
     reason = "unknown compression tag";
     return false;
   }
-  int64_t expected = (int64_t)width * height * 4;
-  if (width < 0 || height < 0 || expected > INT32_MAX) {
+  if (width < 0 || height < 0 || (int64_t)width * height > INT32_MAX / 4) {
     reason = "the width and height are out of range";
     return false;
   }
+  int64_t expected = (int64_t)width * height * 4;
   const char* payload = (const char*)bytes + TESK_HEADER_SIZE;
   size_t payloadLength = (size_t)(size - TESK_HEADER_SIZE);
   size_t length = 0;
@@ -145,10 +145,11 @@ bool decodeAstc(Image& image, const uint8_t* bytes, int size, const char*& reaso
   // Every block takes 16 bytes; a payload too short for the blocks that the
   // header's size needs is a truncated file. A depth of 0 counts as 1.
   if (depth == 0) depth = 1;
-  uint64_t blocks = (uint64_t)((width + blockWidth - 1) / blockWidth) *
-                    ((height + blockHeight - 1) / blockHeight) * ((depth + blockDepth - 1) / blockDepth);
   uint64_t length = (uint64_t)(size - ASTC_HEADER_SIZE);
-  if (blocks * 16 > length) {
+  uint64_t available = length / 16;
+  uint64_t blocksXY = (uint64_t)((width + blockWidth - 1) / blockWidth) * ((height + blockHeight - 1) / blockHeight);
+  uint64_t blocksZ = (depth + blockDepth - 1) / blockDepth;
+  if (blocksXY > available || (blocksXY > 0 && blocksZ > available / blocksXY)) {
     reason = "the payload is shorter than the image's blocks";
     return false;
   }

@@ -1,0 +1,151 @@
+// Sound output on Linux: one thread that feeds the ALSA playback device
+// "default" with signed 16-bit stereo from the sample ring.
+#include <Tesk/Audio/SoundOutput.h>
+
+#include <alsa/asoundlib.h>
+#include <pthread.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace Tesk {
+namespace SoundOutput {
+
+SampleRing ring;
+void (*sampleProducer)(int samples) = nullptr;
+
+namespace {
+
+std::atomic<bool> running{false};
+std::atomic<int> deviceRate{0};
+pthread_t outputThread;
+bool threadStarted = false;
+snd_pcm_t* pcm = nullptr;
+
+// Set-up failures end the whole process: without its device the program
+// would run silent.
+[[noreturn]] void fail(const char* format, int error) {
+  fprintf(stderr, format, snd_strerror(error));
+  exit(1);
+}
+
+void setUpDevice() {
+  int err;
+  if ((err = snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, 0)) < 0)
+    fail("cannot open audio device default (%s)\n", err);
+
+  snd_pcm_hw_params_t* hw;
+  if ((err = snd_pcm_hw_params_malloc(&hw)) < 0) fail("cannot allocate hardware parameter structure (%s)\n", err);
+  if ((err = snd_pcm_hw_params_any(pcm, hw)) < 0) fail("cannot initialize hardware parameter structure (%s)\n", err);
+  if ((err = snd_pcm_hw_params_set_access(pcm, hw, SND_PCM_ACCESS_RW_INTERLEAVED)) < 0)
+    fail("cannot set access type (%s)\n", err);
+  if ((err = snd_pcm_hw_params_set_format(pcm, hw, SND_PCM_FORMAT_S16_LE)) < 0)
+    fail("cannot set sample format (%s)\n", err);
+  unsigned rate = 44100;
+  if ((err = snd_pcm_hw_params_set_rate_near(pcm, hw, &rate, 0)) < 0) fail("cannot set sample rate (%s)\n", err);
+  if ((err = snd_pcm_hw_params_set_channels(pcm, hw, 2)) < 0) fail("cannot set channel count (%s)\n", err);
+  // About 125 ms of buffer; the nearest size when the device refuses it.
+  snd_pcm_uframes_t bufferSize = rate / 8;
+  if ((err = snd_pcm_hw_params_set_buffer_size(pcm, hw, bufferSize)) < 0) {
+    if (snd_pcm_hw_params_set_buffer_size_near(pcm, hw, &bufferSize) < 0) fail("cannot set buffer size (%s)\n", err);
+  }
+  if ((err = snd_pcm_hw_params(pcm, hw)) < 0) fail("cannot set parameters (%s)\n", err);
+  snd_pcm_hw_params_free(hw);
+
+  snd_pcm_sw_params_t* sw;
+  if ((err = snd_pcm_sw_params_malloc(&sw)) < 0) fail("cannot allocate software parameters structure (%s)\n", err);
+  if ((err = snd_pcm_sw_params_current(pcm, sw)) < 0)
+    fail("cannot initialize software parameters structure (%s)\n", err);
+  if ((err = snd_pcm_sw_params_set_avail_min(pcm, sw, 4096)) < 0)
+    fail("cannot set minimum available count (%s)\n", err);
+  if ((err = snd_pcm_sw_params_set_start_threshold(pcm, sw, 0U)) < 0) fail("cannot set start mode (%s)\n", err);
+  if ((err = snd_pcm_sw_params(pcm, sw)) < 0) fail("cannot set software parameters (%s)\n", err);
+  snd_pcm_sw_params_free(sw);
+  if ((err = snd_pcm_prepare(pcm)) < 0) fail("cannot prepare audio interface for use (%s)\n", err);
+  deviceRate = (int)rate;
+}
+
+// An underrun (the thread was late, or the sound server lost data) is
+// reported and the device is made ready again, so that sound goes on.
+bool recoverFromXrun(int error) {
+  fprintf(stderr, "an xrun occured\n");
+  int err = snd_pcm_recover(pcm, error, 1);
+  if (err < 0) {
+    fprintf(stderr, "cannot recover from the xrun (%s)\n", snd_strerror(err));
+    return false;
+  }
+  return true;
+}
+
+long writeToDevice(const int16_t* frames, int frameCount, void*) {
+  snd_pcm_sframes_t written = snd_pcm_writei(pcm, frames, frameCount);
+  if (written == -EPIPE && recoverFromXrun((int)written)) written = snd_pcm_writei(pcm, frames, frameCount);
+  if (written < 0) fprintf(stderr, "write failed (%s)\n", snd_strerror((int)written));
+  return written;
+}
+
+void playbackLoop() {
+  while (running) {
+    int ready = snd_pcm_wait(pcm, 1000);
+    if (ready < 0) {
+      // The wait reports an underrun that happened while the thread slept.
+      if (ready == -EPIPE && recoverFromXrun(ready)) continue;
+      fprintf(stderr, "poll failed (%s)\n", strerror(-ready));
+      break;
+    }
+    snd_pcm_sframes_t avail = snd_pcm_avail_update(pcm);
+    if (avail < 0) {
+      if (avail == -EPIPE) {
+        if (recoverFromXrun((int)avail)) continue;
+      } else {
+        fprintf(stderr, "unknown ALSA avail update return value (%i)\n", (int)avail);
+      }
+      break;
+    }
+    void (*producer)(int) = sampleProducer;
+    if (producer) producer((int)avail * 2);
+    long written = writeRingFrames(ring, (int)avail, writeToDevice, nullptr);
+    if ((!producer && avail > 0) || written != avail) {
+      fprintf(stderr, "playback callback failed\n");
+      break;
+    }
+  }
+}
+
+void* outputThreadMain(void*) {
+  setUpDevice();
+  playbackLoop();
+  snd_pcm_close(pcm);
+  pcm = nullptr;
+  return nullptr;
+}
+
+}  // namespace
+
+void start() {
+  ring.reset();
+  running = true;
+  if (pthread_create(&outputThread, nullptr, outputThreadMain, nullptr) != 0) {
+    fprintf(stderr, "cannot start the sound output thread\n");
+    running = false;
+    return;
+  }
+  threadStarted = true;
+}
+
+void update() {}
+
+void stop() {
+  running = false;
+  if (!threadStarted || pthread_equal(pthread_self(), outputThread)) return;
+  pthread_join(outputThread, nullptr);
+  threadStarted = false;
+}
+
+int rate() { return deviceRate; }
+
+}  // namespace SoundOutput
+}  // namespace Tesk

@@ -1,0 +1,50 @@
+#pragma once
+
+namespace Tesk {
+
+class Sound;
+class SoundStream;
+
+// A sound playing in a channel: its position in frames (fractional) and the
+// frames it advances per output frame. A channel without sound is free.
+struct SoundChannel {
+  Sound* sound;
+  float position;
+  float pitch;
+};
+
+struct StreamChannel {
+  SoundStream* stream;
+};
+
+// Mixes the sounds and streams that are playing into the sample ring of the
+// sound output. Game code plays and stops from the main thread; mix runs on
+// the output thread. One mutex guards all channels. Channels do not own what
+// they play: the caller keeps it alive while it plays.
+namespace Mixer {
+
+const int CHANNEL_COUNT = 16;
+
+// The channel tables, readable for inspection; change them only through the
+// operations below.
+extern SoundChannel soundChannels[CHANNEL_COUNT];
+extern StreamChannel streamChannels[CHANNEL_COUNT];
+
+// Frees all channels, creates the mutex and installs mix as the sample
+// producer of the sound output. Call before SoundOutput::start.
+void init();
+// The first free sound channel plays the sound from its start at pitch
+// (1: one sound frame per output frame; 0.5 an octave lower). Nothing
+// happens when all channels are busy.
+void play(Sound* sound, float pitch = 1.0f);
+// Frees the first channel playing the sound.
+void stop(Sound* sound);
+// Moves a stream that is playing to the first free stream channel, or
+// starts it there; its decoder is not reset.
+void play(SoundStream* stream);
+void stop(SoundStream* stream);
+// Appends samples (even: left, right, ...) to the output ring.
+void mix(int samples);
+
+}  // namespace Mixer
+}  // namespace Tesk

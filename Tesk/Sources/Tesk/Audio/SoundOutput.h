@@ -1,0 +1,33 @@
+#pragma once
+
+#include <Tesk/Audio/SampleRing.h>
+
+namespace Tesk {
+
+// The connection to the sound card: one background thread that feeds the
+// ALSA playback device "default" with signed 16-bit stereo at (about) 44100
+// frames per second. Whenever the device can take more, the thread asks
+// sampleProducer for exactly as many samples, converts and writes them.
+namespace SoundOutput {
+
+// The samples between the producer and the device.
+extern SampleRing ring;
+
+// Appends exactly the given (even) number of floats to ring; set by the
+// mixer, none before. Called on the output thread.
+extern void (*sampleProducer)(int samples);
+
+// Resets the ring and starts the output thread, which opens and sets up the
+// device; a set-up failure ends the process with status 1.
+void start();
+// Per-frame hook; nothing to do on this platform.
+void update();
+// Makes the output thread leave its loop and close the device, and waits
+// until it has done so (at most about a second, the device wait's limit).
+// Called on the output thread itself, from a producer, it only asks.
+void stop();
+// The rate the device settled on; 0 before the device is set up.
+int rate();
+
+}  // namespace SoundOutput
+}  // namespace Tesk

@@ -1,0 +1,187 @@
+// The sound output playing through a PulseAudio null sink, recorded from the
+// sink's monitor as a listener would hear it. Every test makes a null sink of
+// its own (beside the harness's, whose BRASTEL_SINK_MONITOR tells that the
+// sound server runs), so that tests running side by side do not hear each
+// other; the helper's ALSA "default" device plays into it through PULSE_SINK.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <Support/TestSupport.h>
+#include <cmath>
+#include <cstdlib>
+#include <thread>
+
+#include "AudioTestSupport.h"
+
+using namespace AudioTest;
+
+namespace {
+
+struct PrivateSink {
+  std::string name;
+  std::string module;
+
+  PrivateSink() {
+    name = "tesk_test_" + std::to_string(getpid());
+    TestSupport::ProcessResult r =
+        TestSupport::runProcess({"/usr/bin/pactl", "load-module", "module-null-sink", "sink_name=" + name}, "", {}, 10);
+    if (r.exitStatus == 0) module = r.out.substr(0, r.out.find('\n'));
+  }
+  ~PrivateSink() {
+    if (!module.empty()) TestSupport::runProcess({"/usr/bin/pactl", "unload-module", module}, "", {}, 10);
+  }
+};
+
+struct Recording {
+  HelperResult helper;
+  std::vector<int16_t> samples;  // interleaved stereo at 44100 Hz
+};
+
+// Records the sink's monitor while the helper plays.
+Recording recordWhilePlaying(const PrivateSink& sink, std::vector<std::string> environment,
+                             double recordSeconds) {
+  Recording recording;
+  std::string raw;
+  std::thread recorder([&] {
+    TestSupport::ProcessResult r = TestSupport::runProcess(
+        {"/usr/bin/parec", "-d", sink.name + ".monitor", "--raw", "--format=s16le", "--rate=44100", "--channels=2",
+         "--latency-msec=20"},
+        "", {}, recordSeconds);
+    raw = r.out;
+  });
+  // The recorder listens before anything plays.
+  usleep(400000);
+  environment.push_back("PULSE_SINK=" + sink.name);
+  recording.helper = runHelper("play", environment);
+  recorder.join();
+  recording.samples.resize(raw.size() / 4 * 2);
+  for (size_t i = 0; i < recording.samples.size(); ++i)
+    recording.samples[i] = (int16_t)((uint8_t)raw[2 * i] | (uint8_t)raw[2 * i + 1] << 8);
+  return recording;
+}
+
+bool soundServerRuns() {
+  const char* monitor = getenv("BRASTEL_SINK_MONITOR");
+  return monitor && *monitor;
+}
+
+// A 440 Hz tone, louder on the left than on the right.
+std::string toneFile(const TempDir& dir, int frames) {
+  std::vector<int16_t> left = sine(440, 44100, frames, 1, 0.5);
+  std::vector<int16_t> right = sine(440, 44100, frames, 1, 0.25);
+  std::vector<int16_t> samples;
+  for (int i = 0; i < frames; ++i) {
+    samples.push_back(left[i]);
+    samples.push_back(right[i]);
+  }
+  std::string path = dir.file("tone.wav");
+  writeFile(path, simpleWav(samples));
+  return path;
+}
+
+// The 10 ms blocks of one channel that sound (louder than 1/10 of full
+// scale), as a string of '#' and '.'.
+std::string loudness(const std::vector<int16_t>& samples, int channel) {
+  std::string blocks;
+  for (size_t start = 0; start + 882 <= samples.size(); start += 882) {
+    int peak = 0;
+    for (size_t i = start + channel; i < start + 882; i += 2) peak = std::max(peak, std::abs((int)samples[i]));
+    blocks += peak > 3276 ? '#' : '.';
+  }
+  return blocks;
+}
+
+int peak(const std::vector<int16_t>& samples, int channel) {
+  int p = 0;
+  for (size_t i = channel; i < samples.size(); i += 2) p = std::max(p, std::abs((int)samples[i]));
+  return p;
+}
+
+struct PitchCase {
+  float pitch;
+  double frequency;
+};
+
+void PrintTo(const PitchCase& c, std::ostream* os) { *os << "pitch " << c.pitch; }
+
+class Playback : public ::testing::TestWithParam<PitchCase> {};
+
+// The tone comes out of the sink at the pitch the mixer was given, left
+// louder than right as in the file.
+TEST_P(Playback, ToneArrivesAtThePitchTheMixerWasGiven) {
+  ASSERT_TRUE(soundServerRuns()) << "no sound server: start the services (tools/services.sh)";
+  PrivateSink sink;
+  ASSERT_FALSE(sink.module.empty());
+  TempDir dir;
+  std::string tone = toneFile(dir, 22050);
+  Recording r = recordWhilePlaying(
+      sink, {"BRASTEL_AUDIO_SOUND=" + tone, "BRASTEL_AUDIO_PITCH=" + std::to_string(GetParam().pitch),
+             "BRASTEL_AUDIO_SECONDS=1.8"},
+      2.6);
+  ASSERT_EQ(r.helper.exitStatus, 0) << r.helper.err;
+  EXPECT_EQ(r.helper.err, "");
+  double frequency = toneFrequency(r.samples, 2, 0, 44100);
+  EXPECT_NEAR(frequency, GetParam().frequency, GetParam().frequency * 0.01) << loudness(r.samples, 0);
+  EXPECT_NEAR(toneFrequency(r.samples, 2, 1, 44100), GetParam().frequency, GetParam().frequency * 0.01);
+  EXPECT_NEAR(peak(r.samples, 0), 0.5 * 32767, 0.02 * 32767);
+  EXPECT_NEAR(peak(r.samples, 1), 0.25 * 32767, 0.02 * 32767);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Playback, ::testing::Values(PitchCase{1.0f, 440}, PitchCase{1.5f, 660}),
+                         [](const ::testing::TestParamInfo<PitchCase>& info) {
+                           return "Pitch" + std::to_string((int)(info.param.pitch * 10));
+                         });
+
+// The producer stalls for 400 ms, so the device runs dry: the output reports
+// the xrun, recovers and goes on playing the tone.
+TEST(PlaybackXrun, SoundGoesOnAfterAnXrun) {
+  ASSERT_TRUE(soundServerRuns()) << "no sound server: start the services (tools/services.sh)";
+  PrivateSink sink;
+  ASSERT_FALSE(sink.module.empty());
+  TempDir dir;
+  std::string tone = toneFile(dir, 44100);
+  Recording r = recordWhilePlaying(
+      sink, {"BRASTEL_AUDIO_SOUND=" + tone, "BRASTEL_AUDIO_STALL_MS=400", "BRASTEL_AUDIO_SECONDS=2.5"}, 3.3);
+  ASSERT_EQ(r.helper.exitStatus, 0) << r.helper.err;
+  EXPECT_NE(r.helper.err.find("an xrun occured\n"), std::string::npos) << r.helper.err;
+  EXPECT_EQ(r.helper.err.find("poll failed"), std::string::npos) << r.helper.err;
+  EXPECT_EQ(r.helper.err.find("playback callback failed"), std::string::npos) << r.helper.err;
+  EXPECT_EQ(r.helper.err.find("write failed"), std::string::npos) << r.helper.err;
+  // The thread went on asking for samples after the stall.
+  EXPECT_GT(outputValue(r.helper.out, "callsAfterStall"), 10) << r.helper.out;
+  // And the sink heard the tone again after the silence of the stall: the
+  // blocks sound, fall silent, sound again. (A fresh null sink starts its
+  // clock late, so the recording need not hold the whole tone.)
+  std::string blocks = loudness(r.samples, 0);
+  size_t firstSound = blocks.find('#');
+  ASSERT_NE(firstSound, std::string::npos) << blocks;
+  size_t gap = blocks.find('.', firstSound);
+  ASSERT_NE(gap, std::string::npos) << blocks;
+  size_t again = blocks.find('#', gap);
+  ASSERT_NE(again, std::string::npos) << blocks;
+  size_t sounding = 0;
+  for (size_t i = again; i < blocks.size(); ++i) sounding += blocks[i] == '#';
+  EXPECT_GT(sounding, 20u) << blocks;
+}
+
+// While a sound server paces the device, the output thread sleeps between
+// its turns instead of polling in a loop.
+TEST(PlaybackCpu, OutputThreadDoesNotSpin) {
+  ASSERT_TRUE(soundServerRuns()) << "no sound server: start the services (tools/services.sh)";
+  PrivateSink sink;
+  ASSERT_FALSE(sink.module.empty());
+  TempDir dir;
+  std::string tone = toneFile(dir, 44100);
+  HelperResult r = runHelper("play", {"BRASTEL_AUDIO_SOUND=" + tone, "BRASTEL_AUDIO_SECONDS=1.5",
+                                      "PULSE_SINK=" + sink.name});
+  ASSERT_EQ(r.exitStatus, 0) << r.err;
+  double cpu = outputValue(r.out, "threadCpu");
+  double wall = outputValue(r.out, "wall");
+  ASSERT_GT(wall, 1.0);
+  // A spinning thread would use a whole core; a paced one a few per cent
+  // at most, even on a busy machine.
+  EXPECT_LT(cpu / wall, 0.25) << r.out;
+}
+
+}  // namespace

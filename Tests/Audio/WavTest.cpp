@@ -1,0 +1,166 @@
+#include <Tesk/Audio/Sound.h>
+#include <gtest/gtest.h>
+
+#include "AudioTestSupport.h"
+
+using namespace Tesk;
+using namespace AudioTest;
+
+namespace {
+
+struct WavCase {
+  const char* name;
+  Bytes file;
+  std::vector<int16_t> left, right;  // what the sound holds
+  int channels;
+  int sampleRate;
+  const char* warning;  // a text the warning must contain, or "" for none
+};
+
+void PrintTo(const WavCase& c, std::ostream* os) { *os << c.name; }
+
+class WavLoading : public ::testing::TestWithParam<WavCase> {};
+
+TEST_P(WavLoading, LoadsWhatTheFileHolds) {
+  const WavCase& c = GetParam();
+  TempDir dir;
+  std::string path = dir.file("sound.wav");
+  writeFile(path, c.file);
+  testing::internal::CaptureStderr();
+  Sound sound(path.c_str());
+  std::string err = testing::internal::GetCapturedStderr();
+
+  ASSERT_EQ(sound.frames(), (int)c.left.size());
+  for (size_t i = 0; i < c.left.size(); ++i) {
+    EXPECT_EQ(sound.left[i], c.left[i]) << "left " << i;
+    EXPECT_EQ(sound.right[i], c.right[i]) << "right " << i;
+  }
+  EXPECT_EQ(sound.channels, c.channels);
+  EXPECT_EQ(sound.sampleRate, c.sampleRate);
+  EXPECT_FLOAT_EQ(sound.volume(), 1.0f);
+  if (*c.warning) {
+    EXPECT_NE(err.find(c.warning), std::string::npos) << err;
+  } else {
+    EXPECT_EQ(err, "");
+  }
+}
+
+Bytes junk(int n) { return Bytes(n, 0x5a); }
+
+// A data chunk that declares more bytes than the file holds.
+Bytes truncatedData() {
+  Chunk data = dataChunk({1, 2, 3, 4, 5, 6, 7});
+  data.declaredLength = 4000;
+  return wavFile({fmtChunk(2, 44100), data});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WavLoading,
+    ::testing::Values(
+        WavCase{"Plain", simpleWav({1, -1, 2, -2, 3, -3}), {1, 2, 3}, {-1, -2, -3}, 2, 44100, ""},
+        WavCase{"ExtraChunkIsSkipped",
+                wavFile({fmtChunk(2, 22050), chunk("LIST", junk(10)), dataChunk({7, 8, 9, 10, 11, 12})}),
+                {7, 9, 11},
+                {8, 10, 12},
+                2,
+                22050,
+                ""},
+        WavCase{"LaterDataChunkWins",
+                wavFile({fmtChunk(2, 44100), dataChunk({1, 2, 3, 4}), dataChunk({5, 6, 7, 8, 9, 10})}),
+                {5, 7, 9},
+                {6, 8, 10},
+                2,
+                44100,
+                ""},
+        // One channel declared: the samples still alternate between the sides.
+        WavCase{"MonoIsSplitAsIfStereo", simpleWav({1, 2, 3, 4, 5}, 1), {1, 3}, {2, 4}, 1, 44100, ""},
+        WavCase{"NoDataChunkIsEmpty", wavFile({fmtChunk(2, 44100)}), {}, {}, 2, 44100, ""},
+        // The chunk list ends with the RIFF size: a chunk starting less than
+        // 8 bytes before it is not read.
+        WavCase{"RiffSizeEndsTheChunks",
+                wavFile({fmtChunk(2, 44100), dataChunk({1, 2, 3, 4, 5, 6}), dataChunk({7, 8, 9, 10, 11, 12})}, 56),
+                {1, 3, 5},
+                {2, 4, 6},
+                2,
+                44100,
+                ""},
+        // A chunk running past the end of the file: what the file holds is
+        // kept (14 bytes: three whole frames), with a warning.
+        WavCase{"DataPastTheEndKeepsWhatIsThere",
+                truncatedData(),
+                {1, 3, 5},
+                {2, 4, 6},
+                2,
+                44100,
+                "\"data\" in"},
+        // A RIFF size beyond the end of the file: reading stops there.
+        WavCase{"RiffSizePastTheEndStopsAtTheEnd",
+                wavFile({fmtChunk(2, 44100), dataChunk({1, 2})}, 1000),
+                {1},
+                {2},
+                2,
+                44100,
+                "before its chunks do"}),
+    [](const ::testing::TestParamInfo<WavCase>& info) { return std::string(info.param.name); });
+
+TEST(Wav, CapitalExtensionGivesAnEmptySound) {
+  TempDir dir;
+  std::string path = dir.file("sound.WAV");
+  writeFile(path, simpleWav({1, 2, 3, 4}));
+  Sound sound(path.c_str());
+  EXPECT_EQ(sound.size, 0);
+  EXPECT_EQ(sound.frames(), 0);
+  EXPECT_EQ(sound.data, nullptr);
+}
+
+TEST(Wav, UnknownExtensionReadsNothing) {
+  // Not even a missing file matters.
+  Sound sound("no such file.mp3");
+  EXPECT_EQ(sound.frames(), 0);
+}
+
+struct BadTagCase {
+  const char* name;
+  Bytes file;
+};
+
+void PrintTo(const BadTagCase& c, std::ostream* os) { *os << c.name; }
+
+class WavBadTags : public ::testing::TestWithParam<BadTagCase> {};
+
+TEST_P(WavBadTags, EndsTheProgramWithUnknownError) {
+  TempDir dir;
+  std::string path = dir.file("bad.wav");
+  writeFile(path, GetParam().file);
+  EXPECT_EXIT({ Sound sound(path.c_str()); }, ::testing::ExitedWithCode(1), "^Unknown error\n$");
+}
+
+Bytes withTag(int offset, const char* tag) {
+  Bytes b = simpleWav({1, 2});
+  for (int i = 0; i < 4; ++i) b[offset + i] = tag[i];
+  return b;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WavBadTags,
+                         ::testing::Values(BadTagCase{"NoRiff", withTag(0, "RIFX")},
+                                           BadTagCase{"NoWave", withTag(8, "AVI ")},
+                                           BadTagCase{"TooShortForTheTags", Bytes{'R', 'I', 'F', 'F', 1, 0}},
+                                           BadTagCase{"Empty", Bytes{}}),
+                         [](const ::testing::TestParamInfo<BadTagCase>& info) { return std::string(info.param.name); });
+
+TEST(Wav, MissingFileEndsTheProgram) {
+  EXPECT_EXIT({ Sound sound("/nonexistent/sound.wav"); }, ::testing::ExitedWithCode(1),
+              "Could not open file /nonexistent/sound.wav.");
+}
+
+TEST(Wav, MemoryLoadMatchesFileLoad) {
+  Bytes file = simpleWav({10, 20, 30, 40, 50, 60});
+  Sound sound;
+  sound.loadWav("memory", file.data(), (int)file.size());
+  ASSERT_EQ(sound.frames(), 3);
+  EXPECT_EQ(sound.left[1], 30);
+  EXPECT_EQ(sound.right[1], 40);
+  EXPECT_EQ(sound.bitsPerSample, 16);
+}
+
+}  // namespace
