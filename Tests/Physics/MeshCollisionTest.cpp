@@ -6,6 +6,8 @@
 #include "Engine/PhysicsWorld.h"
 #include "Mesh.h"
 
+#include <algorithm>
+
 using Tesk::vec3;
 
 namespace {
@@ -16,13 +18,14 @@ void expectVec(vec3 actual, vec3 expected, float eps = 1e-5f) {
   EXPECT_NEAR(actual.z, expected.z, eps);
 }
 
-// A mesh made of separate triangles, three vertices each.
+// A mesh made of separate triangles, three vertices each. The Mesh owns
+// copies of the arrays, as one from the OBJ loader does.
 struct TriangleMesh {
-  std::vector<float> vertices;
-  std::vector<int> indices;
   Mesh mesh;
 
   explicit TriangleMesh(const std::vector<Triangle>& triangles) {
+    std::vector<float> vertices;
+    std::vector<int> indices;
     for (const Triangle& t : triangles) {
       for (vec3 p : {t.a, t.b, t.c}) {
         indices.push_back((int)vertices.size() / 8);
@@ -31,8 +34,10 @@ struct TriangleMesh {
     }
     mesh.numFaces = (int)triangles.size();
     mesh.numVertices = (int)vertices.size() / 8;
-    mesh.vertices = vertices.data();
-    mesh.indices = indices.data();
+    mesh.vertices = new float[vertices.size()];
+    std::copy(vertices.begin(), vertices.end(), mesh.vertices);
+    mesh.indices = new int[indices.size()];
+    std::copy(indices.begin(), indices.end(), mesh.indices);
   }
 };
 
