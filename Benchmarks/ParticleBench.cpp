@@ -1,7 +1,8 @@
 // The CPU side of the game's particles at the peak of a battle: 20 shell
 // trails of 100 particles and 20 explosions of 200. Each figure is a share of
 // a 60 Hz frame (16.7 ms); a bare walk over the same particles runs beside
-// them so that ratios can be read from one run.
+// them so that ratios can be read from one run. Particle systems own GL
+// buffers: run it with an X display (tools/services.sh starts one).
 #include <benchmark/benchmark.h>
 
 #include <time.h>
@@ -10,7 +11,10 @@
 #include <memory>
 #include <vector>
 
+#include <Tesk/Display.h>
 #include <Tesk/Random.h>
+#include <Tesk/System.h>
+#include <Tesk/VertexStructure.h>
 
 #include "Explosion.h"
 #include "ParticleSystem.h"
@@ -34,10 +38,35 @@ void reportFrameShare(benchmark::State& state, std::chrono::nanoseconds elapsed)
   state.counters["frame%"] = 100.0 * seconds / (double)state.iterations() / FRAME_SECONDS;
 }
 
+// The GL context the buffers live in, and the game's two vertex layouts.
+struct Context {
+  Tesk::VertexStructure mesh, instance;
+  Tesk::VertexStructure* structures[2] = {&mesh, &instance};
+  Context() {
+    Tesk::initDisplays();
+    Tesk::WindowOptions options;
+    options.title = "ParticleBench";
+    options.width = 64;
+    options.height = 64;
+    Tesk::System::createWindow(options);
+    mesh.add("pos", Tesk::Float3);
+    mesh.add("tex", Tesk::Float2);
+    mesh.add("nor", Tesk::Float3);
+    instance.add("M", Tesk::Float4x4);
+    instance.add("N", Tesk::Float4x4);
+    instance.add("tint", Tesk::Float4);
+  }
+};
+
+Tesk::VertexStructure** structures() {
+  static Context context;
+  return context.structures;
+}
+
 std::vector<std::unique_ptr<ParticleSystem>> trails() {
   std::vector<std::unique_ptr<ParticleSystem>> systems;
   for (int i = 0; i < SYSTEMS; ++i)
-    systems.push_back(std::make_unique<ParticleSystem>(100, Tesk::vec3((float)i, 3, 0), Tesk::vec3(0, 1, 0), 10, 0.3f,
+    systems.push_back(std::make_unique<ParticleSystem>(100, structures(), nullptr, Tesk::vec3((float)i, 3, 0), Tesk::vec3(0, 1, 0), 10, 0.3f,
                                                        Tesk::vec4(0.5f, 0.5f, 0.5f, 1), Tesk::vec4(0.5f, 0.5f, 0.5f, 0),
                                                        0));
   return systems;
@@ -46,7 +75,7 @@ std::vector<std::unique_ptr<ParticleSystem>> trails() {
 std::vector<std::unique_ptr<Explosion>> explosions() {
   std::vector<std::unique_ptr<Explosion>> systems;
   for (int i = 0; i < SYSTEMS; ++i) {
-    systems.push_back(std::make_unique<Explosion>(200, Tesk::vec3((float)i, 8, 0), 3, 10));
+    systems.push_back(std::make_unique<Explosion>(200, structures(), nullptr, Tesk::vec3((float)i, 8, 0), 3, 10));
     systems.back()->lifetime = 1e9f;  // keep every spark alive while measuring
     systems.back()->update(0.0167f);
   }

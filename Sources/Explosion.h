@@ -7,10 +7,11 @@
 // all of them have died.
 class Explosion : public ParticleSystem {
  public:
-  bool spawned = false;
-  bool finished = false;
+  bool spawned;
+  bool finished;
 
-  Explosion(int count, Tesk::vec3 position, float halfSize, float gravity);
+  Explosion(int count, Tesk::VertexStructure** structures, Tesk::Texture* texture, Tesk::vec3 position,
+            float halfSize, float gravity);
 
   void update(float dt);
   bool isFinished() const { return finished; }

@@ -1,6 +1,9 @@
 #include "ParticleSystem.h"
 
+#include <Tesk/Graphics.h>
+#include <Tesk/IndexBuffer.h>
 #include <Tesk/Random.h>
+#include <Tesk/VertexBuffer.h>
 
 #include "InstanceData.h"
 
@@ -8,23 +11,49 @@ using Tesk::mat4;
 using Tesk::vec3;
 using Tesk::vec4;
 
-const int ParticleSystem::QUAD_INDICES[6] = {0, 1, 2, 0, 2, 3};
-
 float uniform(float a, float b) { return a + (b - a) * ((float)Tesk::Random::get(0, 1000000) / 1000000.0f); }
 
-ParticleSystem::ParticleSystem(int count, vec3 position, vec3 velocity, float size, float lifetime, vec4 colorStart,
-                               vec4 colorEnd, float gravity)
-    : positions(count),
+ParticleSystem::ParticleSystem(int count, Tesk::VertexStructure** structures, Tesk::Texture* texture, vec3 position,
+                               vec3 velocity, float size, float lifetime, vec4 colorStart, vec4 colorEnd,
+                               float gravity)
+    : texture(texture),
+      positions(count),
       velocities(count),
       timeToLive(count, 0.0f),
       count(count),
+      spawnInterval(0.05f),
+      spawnTimer(0.05f),
       lifetime(lifetime),
       colorStart(colorStart),
       colorEnd(colorEnd),
       gravity(gravity),
-      size(size) {
+      emitterHalfSize(0.1f) {
+  // A square of edge size, facing -z.
+  const float s = size * 0.5f;
+  vertexBuffers[0] = new Tesk::VertexBuffer(4, *structures[0], 0);
+  float* quad = vertexBuffers[0]->lock();
+  setVertex(quad, 0, -s, -s, 0, 0, 0);
+  setVertex(quad, 1, -s, s, 0, 0, 1);
+  setVertex(quad, 2, s, s, 0, 1, 1);
+  setVertex(quad, 3, s, -s, 0, 1, 0);
+  vertexBuffers[0]->unlock();
+
+  vertexBuffers[1] = new Tesk::VertexBuffer(count, *structures[1], 1);
+
+  indexBuffer = new Tesk::IndexBuffer(6);
+  int* indices = indexBuffer->lock();
+  const int quadIndices[6] = {0, 1, 2, 0, 2, 3};
+  for (int i = 0; i < 6; ++i) indices[i] = quadIndices[i];
+  indexBuffer->unlock();
+
   setPosition(position);
   this->velocity = velocity;
+}
+
+ParticleSystem::~ParticleSystem() {
+  delete vertexBuffers[0];
+  delete vertexBuffers[1];
+  delete indexBuffer;
 }
 
 void ParticleSystem::setPosition(vec3 p) {
@@ -68,14 +97,6 @@ void ParticleSystem::update(float dt) {
   }
 }
 
-void ParticleSystem::writeQuad(float* vertices) const {
-  const float s = size * 0.5f;
-  setVertex(vertices, 0, -s, -s, 0, 0, 0);
-  setVertex(vertices, 1, -s, s, 0, 0, 1);
-  setVertex(vertices, 2, s, s, 0, 1, 1);
-  setVertex(vertices, 3, s, -s, 0, 1, 0);
-}
-
 int ParticleSystem::writeInstances(float* records, const mat4& V) const {
   // The camera's rotation: the inverse view without its translation.
   mat4 R = Tesk::inverse(V);
@@ -96,4 +117,16 @@ int ParticleSystem::writeInstances(float* records, const mat4& V) const {
     ++written;
   }
   return written;
+}
+
+void ParticleSystem::render(int unit, int vLocation, const mat4& V) {
+  Tesk::Graphics::setRenderState(Tesk::DepthWrite, false);
+  const int instances = writeInstances(vertexBuffers[1]->lock(), V);
+  vertexBuffers[1]->unlock();
+  Tesk::Graphics::setTexture(unit, texture);
+  Tesk::Graphics::setVertexBuffers(vertexBuffers, 2);
+  Tesk::Graphics::setIndexBuffer(*indexBuffer);
+  Tesk::Graphics::drawIndexedVerticesInstanced(instances);
+  Tesk::Graphics::setRenderState(Tesk::DepthWrite, true);
+  Tesk::Graphics::setRenderState(Tesk::DepthTest, true);
 }

@@ -1,8 +1,12 @@
-#include <gtest/gtest.h>
+#include "ParticleFixture.h"
 
-#include <vector>
+#include <Tesk/IndexBuffer.h>
+#include <Tesk/VertexBuffer.h>
 
 #include <Tesk/Random.h>
+
+#include <cmath>
+#include <vector>
 
 #include "Explosion.h"
 #include "InstanceData.h"
@@ -17,9 +21,12 @@ namespace {
 const vec4 grey(0.5f, 0.5f, 0.5f, 1);
 const vec4 clearGrey(0.5f, 0.5f, 0.5f, 0);
 
+using Particles = ParticleFixture;
+
 // A shell trail as the game builds it.
 struct Trail : ParticleSystem {
-  Trail() : ParticleSystem(100, vec3(1, 2, 3), vec3(0, 10, 0), 10, 0.3f, grey, clearGrey, 0) {}
+  explicit Trail(ParticleFixture* f)
+      : ParticleSystem(100, f->structures, f->texture, vec3(1, 2, 3), vec3(0, 10, 0), 10, 0.3f, grey, clearGrey, 0) {}
 };
 
 int liveCount(const ParticleSystem& s) {
@@ -37,8 +44,8 @@ std::vector<int> bornLastUpdate(const ParticleSystem& s, float dt) {
   return born;
 }
 
-TEST(ParticleSystem, NewSystemIsDeadWithItsEmitterBoxAroundThePosition) {
-  Trail trail;
+TEST_F(Particles, NewSystemIsDeadWithItsEmitterBoxAroundThePosition) {
+  Trail trail(this);
   EXPECT_EQ(liveCount(trail), 0);
   for (int i = 0; i < trail.count; ++i) {
     EXPECT_EQ(trail.timeToLive[i], 0);
@@ -52,8 +59,8 @@ TEST(ParticleSystem, NewSystemIsDeadWithItsEmitterBoxAroundThePosition) {
   EXPECT_EQ(trail.velocity, vec3(0, 1, 0));
 }
 
-TEST(ParticleSystem, EmitsOnEveryThirdUpdateAtFiftyHertz) {
-  Trail trail;
+TEST_F(Particles, EmitsOnEveryThirdUpdateAtFiftyHertz) {
+  Trail trail(this);
   const float dt = 0.02f;
   const float timers[3] = {0.03f, 0.01f, 0.05f};
   int nextSlot = 0;
@@ -75,8 +82,8 @@ TEST(ParticleSystem, EmitsOnEveryThirdUpdateAtFiftyHertz) {
   EXPECT_EQ(liveCount(trail), 5);
 }
 
-TEST(ParticleSystem, EmittedParticleStartsInTheBoxWithTheSystemVelocityAndMoves) {
-  ParticleSystem s(3, vec3(10, 20, 30), vec3(0, 10, 0), 10, 1.0f, grey, clearGrey, 5);
+TEST_F(Particles, EmittedParticleStartsInTheBoxWithTheSystemVelocityAndMoves) {
+  ParticleSystem s(3, structures, texture, vec3(10, 20, 30), vec3(0, 10, 0), 10, 1.0f, grey, clearGrey, 5);
   s.timeToLive = {0.5f, -0.1f, -0.1f};
   s.spawnTimer = 0.01f;
   s.update(0.02f);
@@ -101,11 +108,11 @@ struct SlotCase {
 
 void PrintTo(const SlotCase& c, std::ostream* os) { *os << c.name; }
 
-class SlotTest : public ::testing::TestWithParam<SlotCase> {};
+class SlotTest : public ParticleFixture, public ::testing::WithParamInterface<SlotCase> {};
 
 TEST_P(SlotTest, OnlyASlotBelowZeroTakesAParticle) {
   const SlotCase& c = GetParam();
-  ParticleSystem s(1, vec3(0, 0, 0), vec3(0, 1, 0), 1, 1.0f, grey, clearGrey, 0);
+  ParticleSystem s(1, structures, texture, vec3(0, 0, 0), vec3(0, 1, 0), 1, 1.0f, grey, clearGrey, 0);
   s.timeToLive[0] = c.timeToLive;
   s.spawnTimer = 0.01f;
   s.update(0.02f);
@@ -117,8 +124,8 @@ INSTANTIATE_TEST_SUITE_P(Slots, SlotTest,
                                            SlotCase{"Alive", 0.5f, false}),
                          [](const ::testing::TestParamInfo<SlotCase>& info) { return std::string(info.param.name); });
 
-TEST(ParticleSystem, SlotAtZeroIsTakenAfterOneMoreUpdate) {
-  ParticleSystem s(1, vec3(0, 0, 0), vec3(0, 1, 0), 1, 1.0f, grey, clearGrey, 0);
+TEST_F(Particles, SlotAtZeroIsTakenAfterOneMoreUpdate) {
+  ParticleSystem s(1, structures, texture, vec3(0, 0, 0), vec3(0, 1, 0), 1, 1.0f, grey, clearGrey, 0);
   s.spawnTimer = 0.01f;
   s.update(0.02f);
   EXPECT_FLOAT_EQ(s.timeToLive[0], -0.02f);
@@ -127,9 +134,9 @@ TEST(ParticleSystem, SlotAtZeroIsTakenAfterOneMoreUpdate) {
   EXPECT_FLOAT_EQ(s.timeToLive[0], 0.98f);
 }
 
-TEST(Explosion, BurstsOnceAndFinishesAfterTheThirdHalfSecond) {
+TEST_F(Particles, ExplosionBurstsOnceAndFinishesAfterTheThirdHalfSecond) {
   Tesk::Random::init(1);
-  Explosion e(200, vec3(0, 10, 0), 3, 10);
+  Explosion e(200, structures, texture, vec3(0, 10, 0), 3, 10);
   EXPECT_FALSE(e.isFinished());
   e.update(0.5f);
   EXPECT_TRUE(e.spawned);
@@ -160,8 +167,8 @@ TEST(Explosion, BurstsOnceAndFinishesAfterTheThirdHalfSecond) {
   EXPECT_TRUE(e.isFinished());
 }
 
-TEST(Explosion, UsesTheSparkSettings) {
-  Explosion e(5, vec3(1, 2, 3), 3, 10);
+TEST_F(Particles, ExplosionUsesTheSparkSettings) {
+  Explosion e(5, structures, texture, vec3(1, 2, 3), 3, 10);
   EXPECT_EQ(e.emitMin, vec3(-2, -1, 0));
   EXPECT_EQ(e.emitMax, vec3(4, 5, 6));
   EXPECT_EQ(e.lifetime, 1.0f);
@@ -170,8 +177,8 @@ TEST(Explosion, UsesTheSparkSettings) {
   EXPECT_EQ(e.gravity, 10);
 }
 
-TEST(Explosion, WithoutParticlesFinishesAtOnce) {
-  Explosion e(0, vec3(0, 0, 0), 3, 10);
+TEST_F(Particles, ExplosionWithoutParticlesFinishesAtOnce) {
+  Explosion e(0, structures, texture, vec3(0, 0, 0), 3, 10);
   e.update(0.01f);
   EXPECT_TRUE(e.isFinished());
 }
@@ -184,11 +191,11 @@ struct TintCase {
 
 void PrintTo(const TintCase& c, std::ostream* os) { *os << c.name; }
 
-class TintTest : public ::testing::TestWithParam<TintCase> {};
+class TintTest : public ParticleFixture, public ::testing::WithParamInterface<TintCase> {};
 
 TEST_P(TintTest, BlendsFromStartToEndColour) {
   const TintCase& c = GetParam();
-  ParticleSystem s(2, vec3(0, 0, 0), vec3(0, 1, 0), 7, 2.0f, vec4(1, 1, 0, 1), vec4(1, 0, 0, 0.5f), 0);
+  ParticleSystem s(2, structures, texture, vec3(0, 0, 0), vec3(0, 1, 0), 7, 2.0f, vec4(1, 1, 0, 1), vec4(1, 0, 0, 0.5f), 0);
   s.timeToLive = {0, c.timeLeft * s.lifetime};
   float records[2 * 36];
   ASSERT_EQ(s.writeInstances(records, mat4::identity()), 1);
@@ -204,8 +211,8 @@ INSTANTIATE_TEST_SUITE_P(Tints, TintTest,
                                            TintCase{"Tenth", 0.1f, vec4(1, 0.1f, 0, 0.55f)}),
                          [](const ::testing::TestParamInfo<TintCase>& info) { return std::string(info.param.name); });
 
-TEST(ParticleSystem, InstancesFaceTheCameraAtTheLiveParticles) {
-  ParticleSystem s(4, vec3(0, 0, 0), vec3(0, 1, 0), 10, 1.0f, grey, clearGrey, 0);
+TEST_F(Particles, InstancesFaceTheCameraAtTheLiveParticles) {
+  ParticleSystem s(4, structures, texture, vec3(0, 0, 0), vec3(0, 1, 0), 10, 1.0f, grey, clearGrey, 0);
   s.timeToLive = {0, 0.5f, -1, 0.25f};
   s.positions = {vec3(9, 9, 9), vec3(1, 2, 3), vec3(8, 8, 8), vec3(-4, 5, 6)};
   const mat4 V = mat4::lookAt(vec3(0, 50, -20), vec3(0, 0, 0), vec3(0, 0, 1));
@@ -234,21 +241,25 @@ TEST(ParticleSystem, InstancesFaceTheCameraAtTheLiveParticles) {
   EXPECT_EQ(records[2 * 36], -7);  // nothing beyond the live records
 }
 
-TEST(ParticleSystem, NoLiveParticleWritesNoInstance) {
-  Trail trail;
+TEST_F(Particles, NoLiveParticleWritesNoInstance) {
+  Trail trail(this);
   float record[36];
   EXPECT_EQ(trail.writeInstances(record, mat4::identity()), 0);
 }
 
-TEST(ParticleSystem, QuadIsCentredWithEdgeSize) {
-  Trail trail;  // size 10
-  float quad[ParticleSystem::QUAD_FLOATS];
-  trail.writeQuad(quad);
+TEST_F(Particles, QuadIsCentredWithEdgeSizeAndTwoTriangles) {
+  Trail trail(this);  // size 10
+  ASSERT_EQ(trail.vertexBuffers[0]->count(), 4);
+  const float* quad = trail.vertexBuffers[0]->lock();
   const float expected[32] = {-5, -5, 0, 0, 0, 0, 0, -1, -5, 5, 0, 0, 1, 0, 0, -1,
                               5,  5,  0, 1, 1, 0, 0, -1, 5,  -5, 0, 1, 0, 0, 0, -1};
   for (int i = 0; i < 32; ++i) EXPECT_EQ(quad[i], expected[i]) << i;
-  const int indices[6] = {0, 1, 2, 0, 2, 3};
-  for (int i = 0; i < 6; ++i) EXPECT_EQ(ParticleSystem::QUAD_INDICES[i], indices[i]);
+  ASSERT_EQ(trail.indexBuffer->count(), 6);
+  const int* indices = trail.indexBuffer->lock();
+  const int expectedIndices[6] = {0, 1, 2, 0, 2, 3};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(indices[i], expectedIndices[i]);
+  EXPECT_EQ(trail.vertexBuffers[1]->count(), 100);
+  EXPECT_EQ(trail.vertexBuffers[1]->stride(), 36 * 4);
 }
 
 }  // namespace
