@@ -70,8 +70,7 @@ void initLevel(Tesk::VertexStructure** structures, MeshObject* stones, int stone
   // Zero-filled: the stride of 250 leaves the last row of entries unwritten,
   // and heightAt reads them at the far edge.
   float* heights = new float[Level::VERTICES]();
-  vec3* normals = new vec3[Level::VERTICES];
-  for (int k = 0; k < Level::VERTICES; ++k) normals[k] = vec3(0, 0, 0);
+  vec3* normals = new vec3[Level::VERTICES];  // a vec3 starts at zero
 
   const float spacing = size / (GRID - 1);
   for (int j = 0; j < GRID; ++j) {

@@ -7,13 +7,20 @@
 #include <Tesk/VertexBuffer.h>
 #include <epoxy/gl.h>
 
+#include <unistd.h>
+
+#include <climits>
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "HeightField.h"
 #include "Level.h"
 #include "MeshObject.h"
+#include "Support/TestSupport.h"
 
 using Tesk::mat4;
 using Tesk::vec3;
@@ -67,6 +74,42 @@ TEST(PixelDecoding, NormalIsAlphaBlueGreen) {
 }
 
 using LevelTest = TerrainFixture;
+
+TEST_F(LevelTest, LoadsTheMapsThenTheSandAndNamesEachImage) {
+  testing::internal::CaptureStdout();
+  build();
+  fflush(stdout);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("Image Data/Textures/map.png\nImage Data/Textures/mapnormals.png\n"
+                     "Image Data/Textures/sand.png\n"),
+            std::string::npos)
+      << out;
+}
+
+TEST(LevelDeathTest, AMissingMapEndsTheProgram) {
+  char name[] = "/tmp/brastel-terrain-missing-XXXXXX";
+  ASSERT_NE(mkdtemp(name), nullptr);
+  const std::string dir = name;
+  std::filesystem::create_directories(dir + "/Data/Textures");
+  std::filesystem::copy_file(TestSupport::runDir() + "/Data/Textures/map.png", dir + "/Data/Textures/map.png");
+  char cwd[PATH_MAX];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  struct Case {
+    const char* remove;  // nothing, or a file taken away first
+    const char* missing;
+  };
+  const Case cases[] = {{nullptr, "Data/Textures/mapnormals.png"}, {"Data/Textures/map.png", "Data/Textures/map.png"}};
+  ASSERT_EQ(chdir(dir.c_str()), 0);
+  for (const Case& c : cases) {
+    if (c.remove) std::filesystem::remove(c.remove);
+    HeightField* field = nullptr;
+    // Both maps are read before anything is made on the GPU.
+    EXPECT_EXIT(initLevel(nullptr, nullptr, 0, &field, 300.0f), testing::ExitedWithCode(1),
+                std::string("Could not open file ") + c.missing + "\\.");
+  }
+  EXPECT_EQ(chdir(cwd), 0);
+  std::filesystem::remove_all(dir);
+}
 
 TEST_F(LevelTest, GridVerticesSpacingTextureCoordinatesAndSamples) {
   build();
