@@ -155,7 +155,9 @@ TEST_F(GeneratedTerrainTest, NormalsAgreeWithTheHeightDifferences) {
 }
 
 // The game's view at zoom 0 (low and oblique), 0.5 and 1 (straight down):
-// the terrain fills the view where it should, and its relief shades it.
+// the terrain fills the view where it should, lit and textured. Set
+// BRASTEL_SCREENSHOT_DIR to keep the frames and look at the relief and the
+// stones.
 TEST_F(GeneratedTerrainTest, GameCameraSeesLitReliefWithStones) {
   buildAsTheGame();
   struct Case {
@@ -181,7 +183,7 @@ TEST_F(GeneratedTerrainTest, GameCameraSeesLitReliefWithStones) {
     EXPECT_EQ(black, 0);
     const double mean = sum / count, deviation = std::sqrt(sumSquares / count - mean * mean);
     EXPECT_GT(mean, 60);
-    // Slopes turned to and from the light differ in brightness.
+    // Not one flat colour: the sand, the light and the slopes vary it.
     EXPECT_GT(deviation, 4) << "mean " << mean;
   }
   // Straight down from 150 units the field of view spans 300 units of z and
