@@ -1,0 +1,39 @@
+#pragma once
+
+struct Mesh;
+
+namespace Tesk {
+class IndexBuffer;
+class Texture;
+class VertexBuffer;
+struct VertexStructure;
+}  // namespace Tesk
+
+// One drawable kind of thing: an OBJ mesh uploaded once, its texture, and a
+// buffer of per-instance records, so that every copy of it in the world is
+// drawn with one instanced draw. The owner of the instances writes their
+// records into vertexBuffers[1] (lock, 36 floats per instance, unlock) and
+// then calls render with how many it wrote.
+class MeshObject {
+ public:
+  // Element 0: the mesh vertices (not instanced); element 1: the instance
+  // records (one per instance).
+  Tesk::VertexBuffer* vertexBuffers[2];
+  Tesk::IndexBuffer* indexBuffer;
+  Mesh* mesh;              // kept: the terrain and the physics read it
+  Tesk::Texture* texture;  // readable: its pixels stay on the CPU
+
+  // Loads the mesh and the texture (a missing file ends the program) and
+  // uploads the vertices with positions scaled by `scale` and the texture
+  // coordinate v flipped. structures: the vertex layout and the instance
+  // layout. Needs the GL context current.
+  MeshObject(const char* meshFile, const char* textureFile, Tesk::VertexStructure** structures, int maxInstances,
+             float scale);
+  ~MeshObject();
+  MeshObject(const MeshObject&) = delete;
+  MeshObject& operator=(const MeshObject&) = delete;
+
+  // Draws the first `count` instance records (at most the maximum given at
+  // construction) with the texture bound at `unit`.
+  void render(int unit, int count);
+};

@@ -1,0 +1,278 @@
+#include <gtest/gtest.h>
+// X11 and GL headers after gtest.
+#include <Tesk/Display.h>
+#include <Tesk/Graphics.h>
+#include <Tesk/IO/FileReader.h>
+#include <Tesk/IndexBuffer.h>
+#include <Tesk/Program.h>
+#include <Tesk/Shader.h>
+#include <Tesk/System.h>
+#include <Tesk/Texture.h>
+#include <Tesk/VertexBuffer.h>
+#include <Tesk/VertexStructure.h>
+#include <epoxy/gl.h>
+
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb/stb_image_write.h>
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "InstanceData.h"
+#include "Mesh.h"
+#include "MeshObject.h"
+#include "Support/TestSupport.h"
+
+using Tesk::mat4;
+using Tesk::vec3;
+using Tesk::vec4;
+
+namespace {
+
+// A square of edge 2 in the x-y plane facing -z; the texture's top (OBJ v = 1)
+// at y = +1.
+const char* const SQUARE_OBJ =
+    "v -1 -1 0\nv 1 -1 0\nv 1 1 0\nv -1 1 0\n"
+    "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
+    "vn 0 0 -1\n"
+    "f 1/1/1 2/2/1 3/3/1\nf 1/1/1 3/3/1 4/4/1\n";
+
+// One vertex with texture coordinate (0.25, 0.75) and a tilted normal.
+const char* const TRIANGLE_OBJ =
+    "v 1 2 3\nv -1 0.5 0\nv 0 0 -2\n"
+    "vt 0.25 0.75\nvt 1 0\nvt 0 1\n"
+    "vn 0 0.6 0.8\nvn 1 0 0\nvn 0 -1 0\n"
+    "f 1/1/1 2/2/2 3/3/3\n";
+
+// A window with a GL context, the game's two vertex layouts and a fresh
+// directory with a mesh and a 4 × 4 texture whose top half is red and bottom
+// half white.
+class MeshObjectTest : public ::testing::Test {
+ protected:
+  static const int WIDTH = 160;
+  static const int HEIGHT = 120;
+
+  void SetUp() override {
+    ASSERT_TRUE(TestSupport::haveDisplay());
+    Tesk::initDisplays();
+    Tesk::WindowOptions options;
+    options.title = "mesh objects";
+    options.width = WIDTH;
+    options.height = HEIGHT;
+    options.x = 0;
+    options.y = 0;
+    window = Tesk::System::createWindow(options);
+    ASSERT_EQ(0, window);
+    meshStructure.add("pos", Tesk::Float3);
+    meshStructure.add("tex", Tesk::Float2);
+    meshStructure.add("nor", Tesk::Float3);
+    instanceStructure.add("M", Tesk::Float4x4);
+    instanceStructure.add("N", Tesk::Float4x4);
+    instanceStructure.add("tint", Tesk::Float4);
+
+    char name[] = "/tmp/brastel-meshobject-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    dir = name;
+    writeText("square.obj", SQUARE_OBJ);
+    writeText("triangle.obj", TRIANGLE_OBJ);
+    std::vector<uint8_t> rgba(4 * 4 * 4, 255);
+    for (int i = 0; i < 8; ++i) rgba[i * 4 + 1] = rgba[i * 4 + 2] = 0;  // rows 0 and 1 red
+    ASSERT_NE(stbi_write_png(path("halves.png").c_str(), 4, 4, 4, rgba.data(), 16), 0);
+  }
+
+  void TearDown() override {
+    std::error_code ignored;
+    if (!dir.empty()) std::filesystem::remove_all(dir, ignored);
+  }
+
+  std::string path(const std::string& file) const { return dir + "/" + file; }
+
+  void writeText(const std::string& file, const char* text) {
+    FILE* f = fopen(path(file).c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    fputs(text, f);
+    fclose(f);
+  }
+
+  MeshObject* make(const char* mesh, int maxInstances, float scale) {
+    return new MeshObject(path(mesh).c_str(), path("halves.png").c_str(), structures, maxInstances, scale);
+  }
+
+  // The scene program of the game, from the shaders beside the executable.
+  void loadGameProgram() {
+    Tesk::FileReader vertexReader((TestSupport::runDir() + "/shader.vert").c_str());
+    Tesk::FileReader fragmentReader((TestSupport::runDir() + "/shader.frag").c_str());
+    int vertexSize = vertexReader.size(), fragmentSize = fragmentReader.size();
+    vertexShader = new Tesk::Shader(vertexReader.readAll(), vertexSize, Tesk::VertexShader);
+    fragmentShader = new Tesk::Shader(fragmentReader.readAll(), fragmentSize, Tesk::FragmentShader);
+    program = new Tesk::Program;
+    program->setVertexShader(vertexShader);
+    program->setFragmentShader(fragmentShader);
+    program->link(structures, 2);
+    unit = program->getTextureUnit("tex");
+    pLocation = program->getConstantLocation("P");
+    vLocation = program->getConstantLocation("V");
+    lightLocation = program->getConstantLocation("lightPos");
+  }
+
+  // Looks at the origin from z = -10, y up; the light behind the camera.
+  void beginFrame() {
+    Tesk::Graphics::begin(window);
+    Tesk::Graphics::clear(Tesk::ClearColorFlag | Tesk::ClearDepthFlag, 0xff000000, 1.0f, 0);
+    Tesk::Graphics::setRenderState(Tesk::DepthTest, true);
+    program->set();
+    Tesk::Graphics::setMatrix(pLocation, projection());
+    Tesk::Graphics::setMatrix(vLocation, view());
+    Tesk::Graphics::setFloat3(lightLocation, 0, 0, -100);
+  }
+
+  void endFrame() {
+    Tesk::Graphics::end(window);
+    glFinish();
+  }
+
+  static mat4 projection() { return mat4::perspectiveProjection(1.0f, (float)WIDTH / HEIGHT, 1.0f, 100.0f); }
+  static mat4 view() { return mat4::lookAt(vec3(0, 0, -10), vec3(0, 0, 0), vec3(0, 1, 0)); }
+
+  // The framebuffer pixel (RGBA bytes, red lowest) where a world point lands.
+  uint32_t pixelAt(vec3 p) {
+    vec4 clip = projection() * (view() * vec4(p.x, p.y, p.z, 1));
+    int x = (int)((clip.x / clip.w + 1) * 0.5f * WIDTH);
+    int y = (int)((clip.y / clip.w + 1) * 0.5f * HEIGHT);
+    uint32_t pixel = 0;
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &pixel);
+    return pixel & 0xffffff;
+  }
+
+  std::vector<uint32_t> pixels() {
+    std::vector<uint32_t> p(WIDTH * HEIGHT);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, WIDTH, HEIGHT, GL_RGBA, GL_UNSIGNED_BYTE, p.data());
+    return p;
+  }
+
+  // Writes instance records: a translation and a tint each.
+  static void writeInstances(MeshObject& object, const std::vector<vec3>& positions, const std::vector<vec4>& tints) {
+    float* records = object.vertexBuffers[1]->lock();
+    for (size_t k = 0; k < positions.size(); ++k) {
+      mat4 M = mat4::translation(positions[k].x, positions[k].y, positions[k].z);
+      setMat4(records, (int)k, 0, 36, M);
+      setMat4(records, (int)k, 16, 36, normalMatrix(M));
+      setVec4(records, (int)k, 32, 36, tints[k].x, tints[k].y, tints[k].z, tints[k].w);
+    }
+    object.vertexBuffers[1]->unlock();
+  }
+
+  Tesk::VertexStructure meshStructure;
+  Tesk::VertexStructure instanceStructure;
+  Tesk::VertexStructure* structures[2] = {&meshStructure, &instanceStructure};
+  int window = -1;
+  std::string dir;
+  Tesk::Shader* vertexShader = nullptr;
+  Tesk::Shader* fragmentShader = nullptr;
+  Tesk::Program* program = nullptr;
+  int unit = 0, pLocation = -1, vLocation = -1, lightLocation = -1;
+};
+
+const uint32_t BLACK = 0x000000, RED = 0x0000ff, WHITE = 0xffffff, YELLOW = 0x00ffff;
+
+std::vector<float> uploadedVertex(MeshObject& object, int i) {
+  const float* v = object.vertexBuffers[0]->lock() + i * 8;
+  return std::vector<float>(v, v + 8);
+}
+
+TEST_F(MeshObjectTest, UploadScalesPositionsOnlyAndFlipsV) {
+  struct Case {
+    float scale;
+    std::vector<float> first, second;
+  };
+  const Case cases[] = {
+      {1, {1, 2, 3, 0.25f, 0.25f, 0, 0.6f, 0.8f}, {-1, 0.5f, 0, 1, 1, 1, 0, 0}},
+      {8, {8, 16, 24, 0.25f, 0.25f, 0, 0.6f, 0.8f}, {-8, 4, 0, 1, 1, 1, 0, 0}},
+      {0.5f, {0.5f, 1, 1.5f, 0.25f, 0.25f, 0, 0.6f, 0.8f}, {-0.5f, 0.25f, 0, 1, 1, 1, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scale);
+    std::unique_ptr<MeshObject> object(make("triangle.obj", 5, c.scale));
+    ASSERT_EQ(object->vertexBuffers[0]->count(), 3);
+    EXPECT_EQ(uploadedVertex(*object, 0), c.first);
+    EXPECT_EQ(uploadedVertex(*object, 1), c.second);
+    EXPECT_EQ(uploadedVertex(*object, 2), (std::vector<float>{0, 0, -2 * c.scale, 0, 0, 0, -1, 0}));
+    // The mesh itself is kept unscaled and unflipped.
+    EXPECT_EQ(object->mesh->vertices[0], 1.0f);
+    EXPECT_EQ(object->mesh->vertices[4], 0.75f);
+  }
+}
+
+TEST_F(MeshObjectTest, BuffersTextureAndIndices) {
+  std::unique_ptr<MeshObject> object(make("square.obj", 7, 1));
+  EXPECT_EQ(object->vertexBuffers[0]->instanceDataStepRate, 0);
+  EXPECT_EQ(object->vertexBuffers[0]->stride(), 32);
+  EXPECT_EQ(object->vertexBuffers[1]->count(), 7);
+  EXPECT_EQ(object->vertexBuffers[1]->instanceDataStepRate, 1);
+  EXPECT_EQ(object->vertexBuffers[1]->stride(), 144);
+  ASSERT_EQ(object->indexBuffer->count(), 6);
+  const int* indices = object->indexBuffer->lock();
+  EXPECT_EQ(std::vector<int>(indices, indices + 6), (std::vector<int>{0, 1, 2, 0, 2, 3}));
+  // The texture stays readable: its pixels are still on the CPU.
+  ASSERT_NE(object->texture->data, nullptr);
+  EXPECT_EQ(object->texture->width, 4);
+  EXPECT_EQ(object->texture->at(0, 0), 0xff0000ffu);
+  EXPECT_EQ(object->texture->at(0, 3), 0xffffffffu);
+}
+
+TEST_F(MeshObjectTest, RenderOfNoInstancesDrawsNothingAndBindsItsBuffers) {
+  loadGameProgram();
+  // Straight after construction, before any record was written.
+  std::unique_ptr<MeshObject> object(make("square.obj", 4, 2));
+  beginFrame();
+  object->render(unit, 0);
+  endFrame();
+  for (uint32_t p : pixels()) ASSERT_EQ(p & 0xffffff, BLACK);
+  EXPECT_EQ(Tesk::currentIndexBuffer, object->indexBuffer);
+  GLint bound = 0;
+  glActiveTexture(GL_TEXTURE0 + unit);
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+  EXPECT_EQ((unsigned)bound, object->texture->texture);
+}
+
+TEST_F(MeshObjectTest, GameShadersDrawEachInstanceWhereItsRecordPutsIt) {
+  loadGameProgram();
+  std::unique_ptr<MeshObject> object(make("square.obj", 2, 1.5f));
+  writeInstances(*object, {vec3(-3, 0, 0), vec3(3, 0, 0)}, {vec4(1, 1, 1, 1), vec4(1, 1, 0, 1)});
+
+  struct Probe {
+    int count;          // instances drawn
+    vec3 point;         // world point looked at
+    uint32_t expected;  // its colour
+  };
+  // Scale 1.5: the squares span 1.5 either side of their centre; the texture's
+  // red top half is at y > 0.
+  const Probe probes[] = {
+      {2, vec3(-3, 0.75f, 0), RED},   {2, vec3(-3, -0.75f, 0), WHITE}, {2, vec3(3, 0.75f, 0), RED},
+      {2, vec3(3, -0.75f, 0), YELLOW}, {2, vec3(0, 0, 0), BLACK},       {2, vec3(-3, 1.8f, 0), BLACK},
+      {1, vec3(-3, 0.75f, 0), RED},   {1, vec3(-3, -0.75f, 0), WHITE}, {1, vec3(3, 0.75f, 0), BLACK},
+      {1, vec3(3, -0.75f, 0), BLACK},
+  };
+  for (int count : {2, 1}) {
+    beginFrame();
+    object->render(unit, count);
+    endFrame();
+    for (const Probe& probe : probes) {
+      if (probe.count != count) continue;
+      SCOPED_TRACE(testing::Message() << count << " instances at " << probe.point.x << ", " << probe.point.y);
+      EXPECT_EQ(pixelAt(probe.point), probe.expected);
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,130 @@
+#include "TerrainFixture.h"
+
+#include <Tesk/Display.h>
+#include <Tesk/IO/FileReader.h>
+#include <Tesk/Random.h>
+#include <Tesk/System.h>
+#include <Tesk/VertexBuffer.h>
+
+#include <stb/stb_image_write.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <filesystem>
+
+#include "HeightField.h"
+#include "Level.h"
+#include "MeshObject.h"
+#include "Support/TestSupport.h"
+
+namespace {
+
+uint32_t word(int r, int g, int b, int a) {
+  return (uint32_t)r | (uint32_t)g << 8 | (uint32_t)b << 16 | (uint32_t)a << 24;
+}
+
+bool writeMap(const std::string& path, uint32_t (*pixel)(int, int)) {
+  std::vector<uint8_t> rgba(MAP_PIXELS * MAP_PIXELS * 4);
+  for (int y = 0; y < MAP_PIXELS; ++y)
+    for (int x = 0; x < MAP_PIXELS; ++x) {
+      uint32_t w = pixel(x, y);
+      for (int k = 0; k < 4; ++k) rgba[(y * MAP_PIXELS + x) * 4 + k] = (uint8_t)(w >> (8 * k));
+    }
+  return stbi_write_png(path.c_str(), MAP_PIXELS, MAP_PIXELS, 4, rgba.data(), MAP_PIXELS * 4) != 0;
+}
+
+// A small tetrahedron standing on its base at the origin.
+const char* const STONE_OBJ =
+    "v -1 0 -1\nv 1 0 -1\nv 0 0 1\nv 0 1.5 0\n"
+    "vt 0 0\nvt 1 0\nvt 0.5 1\n"
+    "vn 0 1 0\n"
+    "f 1/1/1 2/2/1 3/3/1\nf 1/1/1 2/2/1 4/3/1\nf 2/1/1 3/2/1 4/3/1\nf 3/1/1 1/2/1 4/3/1\n";
+
+}  // namespace
+
+uint32_t heightPixel(int px, int py) { return word(255 - px * 16, px * 16 + py, py * 9, 255); }
+
+uint32_t normalPixel(int px, int py) {
+  if (px == 0 && py == 0) return word(0, 128, 255, 255);
+  if (px == 8 && py == 8) return word(0, 128, 255, 128);
+  if (px == 15 && py == 15) return word(9, 50, 200, 0);
+  return word(77, (px + py) * 8, 255 - py * 8, px * 16);
+}
+
+void WindowFixture::openWindow(int width, int height) {
+  ASSERT_TRUE(TestSupport::haveDisplay());
+  Tesk::initDisplays();
+  Tesk::WindowOptions options;
+  options.title = "terrain";
+  options.width = width;
+  options.height = height;
+  options.x = 0;
+  options.y = 0;
+  window = Tesk::System::createWindow(options);
+  ASSERT_EQ(0, window);
+  meshStructure.add("pos", Tesk::Float3);
+  meshStructure.add("tex", Tesk::Float2);
+  meshStructure.add("nor", Tesk::Float3);
+  instanceStructure.add("M", Tesk::Float4x4);
+  instanceStructure.add("N", Tesk::Float4x4);
+  instanceStructure.add("tint", Tesk::Float4);
+}
+
+void WindowFixture::loadGameProgram() {
+  Tesk::FileReader vertexReader((TestSupport::runDir() + "/shader.vert").c_str());
+  Tesk::FileReader fragmentReader((TestSupport::runDir() + "/shader.frag").c_str());
+  int vertexSize = vertexReader.size(), fragmentSize = fragmentReader.size();
+  vertexShader = new Tesk::Shader(vertexReader.readAll(), vertexSize, Tesk::VertexShader);
+  fragmentShader = new Tesk::Shader(fragmentReader.readAll(), fragmentSize, Tesk::FragmentShader);
+  program = new Tesk::Program;
+  program->setVertexShader(vertexShader);
+  program->setFragmentShader(fragmentShader);
+  program->link(structures, 2);
+  unit = program->getTextureUnit("tex");
+  pLocation = program->getConstantLocation("P");
+  vLocation = program->getConstantLocation("V");
+  lightLocation = program->getConstantLocation("lightPos");
+}
+
+void TerrainFixture::SetUp() {
+  openWindow(160, 120);
+  if (HasFatalFailure()) return;
+  char name[] = "/tmp/brastel-terrain-XXXXXX";
+  ASSERT_NE(mkdtemp(name), nullptr);
+  dir = name;
+  std::filesystem::create_directories(dir + "/Data/Textures");
+  std::filesystem::create_directories(dir + "/Data/Meshes");
+  ASSERT_TRUE(writeMap(dir + "/Data/Textures/map.png", heightPixel));
+  ASSERT_TRUE(writeMap(dir + "/Data/Textures/mapnormals.png", normalPixel));
+  std::vector<uint8_t> sand(4 * 4 * 4, 200);
+  ASSERT_NE(stbi_write_png((dir + "/Data/Textures/sand.png").c_str(), 4, 4, 4, sand.data(), 16), 0);
+  ASSERT_NE(stbi_write_png((dir + "/Data/Textures/stone.png").c_str(), 4, 4, 4, sand.data(), 16), 0);
+  FILE* f = fopen((dir + "/Data/Meshes/stone.obj").c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  fputs(STONE_OBJ, f);
+  fclose(f);
+  char cwd[PATH_MAX];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  previousDir = cwd;
+  ASSERT_EQ(chdir(dir.c_str()), 0);
+}
+
+void TerrainFixture::TearDown() {
+  if (!previousDir.empty()) {
+    EXPECT_EQ(chdir(previousDir.c_str()), 0);
+  }
+  std::error_code ignored;
+  if (!dir.empty()) std::filesystem::remove_all(dir, ignored);
+}
+
+void TerrainFixture::build(int stoneCount, int seed) {
+  stones = new MeshObject("Data/Meshes/stone.obj", "Data/Textures/stone.png", structures, 64, 1.0f);
+  Tesk::Random::init(seed);
+  initLevel(structures, stones, stoneCount, &heightField, 300.0f);
+}
+
+std::vector<float> terrainVertex(int i, int j) {
+  const float* v = level.vertexBuffers[0]->lock() + (j * Level::GRID + i) * 8;
+  return std::vector<float>(v, v + 8);
+}
