@@ -23,6 +23,10 @@ namespace {
 // The thread wakes when this many frames are free (about 93 ms at 44100).
 const int AVAIL_MIN = 4096;
 
+// What the thread waits for in turn: AVAIL_MIN frames, or three quarters of
+// a buffer smaller than that, so that something is left playing meanwhile.
+int wakeThreshold = AVAIL_MIN;
+
 std::atomic<bool> running{false};
 std::atomic<int> deviceRate{0};
 pthread_t outputThread;
@@ -70,6 +74,10 @@ void setUpDevice() {
   snd_pcm_sw_params_free(sw);
   if ((err = snd_pcm_prepare(pcm)) < 0) fail("cannot prepare audio interface for use (%s)\n", err);
   deviceRate = (int)rate;
+  snd_pcm_uframes_t installedBuffer = 0, period = 0;
+  snd_pcm_get_params(pcm, &installedBuffer, &period);
+  int threeQuarters = (int)(installedBuffer - installedBuffer / 4);
+  wakeThreshold = installedBuffer > 0 && threeQuarters < AVAIL_MIN ? threeQuarters : AVAIL_MIN;
 }
 
 // An underrun (the thread was late, or the sound server lost data) is
@@ -104,8 +112,8 @@ void playbackLoop() {
     // Some devices report ready long before AVAIL_MIN frames are free: the
     // sound server's plugin wakes on every period of a few milliseconds.
     // Sleep for the rest instead of turning two hundred times a second.
-    if (avail >= 0 && avail < AVAIL_MIN && snd_pcm_state(pcm) == SND_PCM_STATE_RUNNING) {
-      usleep((useconds_t)((AVAIL_MIN - avail) * 1000000LL / deviceRate));
+    if (avail >= 0 && avail < wakeThreshold && snd_pcm_state(pcm) == SND_PCM_STATE_RUNNING) {
+      usleep((useconds_t)((wakeThreshold - avail) * 1000000LL / deviceRate));
       avail = snd_pcm_avail_update(pcm);
     }
     if (avail < 0) {
