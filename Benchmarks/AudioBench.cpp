@@ -102,7 +102,14 @@ SoundStream& stream() {
 // Starts the load: soundCount sounds at pitches from 0.5 to 2, and the
 // stream when withStream.
 void startLoad(int soundCount, bool withStream) {
-  Mixer::init();
+  static bool initialised = false;
+  if (!initialised) {
+    Mixer::init();
+    initialised = true;
+  }
+  for (auto& sound : sounds()) Mixer::stop(sound.get());
+  Mixer::stop(&stream());
+  SoundOutput::sampleProducer = Mixer::mix;
   for (int i = 0; i < soundCount; ++i) Mixer::play(sounds()[i].get(), 0.5f + 1.5f * i / 15);
   if (withStream) {
     stream().reset();
