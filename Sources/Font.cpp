@@ -136,9 +136,11 @@ float Font::stringWidth(const char* text, int length) {
   return total;
 }
 
+bool Font::hasGlyph(int index) { return unsigned(index) < unsigned(GLYPH_COUNT) && glyphs[index].x0 >= 0; }
+
 GlyphQuad Font::glyphQuad(int index, float x, float y) {
   GlyphQuad q = {};
-  if (unsigned(index) >= unsigned(GLYPH_COUNT) || glyphs[index].x0 < 0) {
+  if (!hasGlyph(index)) {
     q.x0 = -1;
     return q;
   }

@@ -52,6 +52,10 @@ public:
   // 32 add nothing) up to `length`, or up to the terminating zero when
   // `length` is negative.
   float stringWidth(const char* text, int length = -1);
+  // Whether the glyph index (character code - 32) has a box to draw. A quad
+  // placed left of x = 0 also has a negative x0, so drawing code asks this
+  // rather than testing x0 for -1.
+  bool hasGlyph(int index);
   GlyphQuad glyphQuad(int index, float x, float y);
 
   // Reads the header, the glyph records and the atlas size from `reader`,

@@ -2,6 +2,7 @@
 #include <Tesk/Audio/SoundStream.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "AudioTestSupport.h"
@@ -209,6 +210,61 @@ TEST(OggStream, MemoryStreamKeepsItsOwnCopy) {
   SoundStream stream(file.data(), (int)file.size(), false);
   std::fill(file.begin(), file.end(), 0);
   for (int i = 0; i < 2 * f.frames; ++i) ASSERT_EQ(stream.nextSample(), reference.nextSample());
+}
+
+struct BrokenCommentCase {
+  const char* name;
+  int field;  // 0: the vendor length, 1: the comment count
+  uint32_t value;
+};
+
+void PrintTo(const BrokenCommentCase& c, std::ostream* os) { *os << c.name; }
+
+class OggBrokenComments : public ::testing::TestWithParam<BrokenCommentCase> {};
+
+// A comment header whose lengths run past its packet is not handed to the
+// decoder (which would allocate by them and write beyond what it got): the
+// file counts as not Ogg Vorbis.
+TEST_P(OggBrokenComments, FileIsTurnedDown) {
+  const BrokenCommentCase& c = GetParam();
+  OggFixture f(441, 2, 44100);
+  ASSERT_FALSE(f.path.empty());
+  Bytes file = readFile(f.path);
+  const char header[] = "\x03vorbis";
+  auto at = std::search(file.begin(), file.end(), header, header + 7);
+  ASSERT_NE(at, file.end());
+  size_t vendor = at - file.begin() + 7;
+  uint32_t vendorLength = file[vendor] | file[vendor + 1] << 8 | file[vendor + 2] << 16 | (uint32_t)file[vendor + 3] << 24;
+  size_t field = c.field == 0 ? vendor : vendor + 4 + vendorLength;
+  for (int i = 0; i < 4; ++i) file[field + i] = (c.value >> (8 * i)) & 0xff;
+
+  Sound sound;
+  sound.loadOgg("broken.ogg", file.data(), (int)file.size());
+  EXPECT_EQ(sound.frames(), 0);
+  SoundStream stream(file.data(), (int)file.size(), false);
+  EXPECT_EQ(stream.rate(), 22050);
+  for (int i = 0; i < 100; ++i) ASSERT_EQ(stream.nextSample(), 0.0f);
+  EXPECT_FALSE(stream.ended());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, OggBrokenComments,
+                         ::testing::Values(BrokenCommentCase{"VendorLengthPastThePacket", 0, 100000},
+                                           BrokenCommentCase{"HugeVendorLength", 0, 0xffffff00u},
+                                           // 8 bytes a comment: 2^29 + 1 of them wrap to 8 bytes in 32 bits.
+                                           BrokenCommentCase{"CommentCountWrapsTheList", 1, 0x20000001u},
+                                           BrokenCommentCase{"CommentCountPastThePacket", 1, 1000}),
+                         [](const ::testing::TestParamInfo<BrokenCommentCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// The untouched file decodes, so the cases above fail for their change only.
+TEST(OggBrokenComments, UntouchedFixtureDecodes) {
+  OggFixture f(441, 2, 44100);
+  ASSERT_FALSE(f.path.empty());
+  Bytes file = readFile(f.path);
+  Sound sound;
+  sound.loadOgg("fixture.ogg", file.data(), (int)file.size());
+  EXPECT_EQ(sound.frames(), 441);
 }
 
 TEST(OggStream, MissingFileEndsTheProgram) {

@@ -1,12 +1,14 @@
 #include <Tesk/Audio/Sound.h>
+#include <Tesk/Audio/VorbisDecoder.h>
 #include <Tesk/IO/FileReader.h>
 #include <Tesk/Log.h>
 
 #define STB_VORBIS_HEADER_ONLY
 #include <stb_vorbis.h>
 
-#include <cstdlib>
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace Tesk {
 
@@ -101,15 +103,25 @@ void Sound::loadWav(const char* name, const uint8_t* bytes, int byteCount) {
 
 void Sound::loadOgg(const char* name, const uint8_t* bytes, int byteCount) {
   clear();
-  int decodedChannels = 0;
-  int rate = 0;
-  short* decoded = nullptr;
-  int frameCount = stb_vorbis_decode_memory(bytes, byteCount, &decodedChannels, &rate, &decoded);
-  if (frameCount <= 0 || decoded == nullptr || decodedChannels <= 0) {
-    // Not Ogg Vorbis, or nothing in it: an empty sound.
-    free(decoded);
-    return;
+  uint8_t* memory;
+  stb_vorbis* decoder = openVorbis(bytes, byteCount, memory);
+  // Not Ogg Vorbis: an empty sound.
+  if (!decoder) return;
+  int decodedChannels = stb_vorbis_get_info(decoder).channels;
+  // Everything, as interleaved 16-bit samples of all channels.
+  std::vector<int16_t> decoded;
+  std::vector<int16_t> packet(4096 * decodedChannels);
+  int frameCount = 0;
+  for (;;) {
+    int frames = stb_vorbis_get_frame_short_interleaved(decoder, decodedChannels, packet.data(), (int)packet.size());
+    if (frames <= 0) break;
+    decoded.insert(decoded.end(), packet.begin(), packet.begin() + frames * decodedChannels);
+    frameCount += frames;
   }
+  stb_vorbis_close(decoder);
+  delete[] memory;
+  if (frameCount == 0) return;
+
   channels = (uint16_t)decodedChannels;
   bitsPerSample = 16;
   sampleRate = 44100;
@@ -117,14 +129,13 @@ void Sound::loadOgg(const char* name, const uint8_t* bytes, int byteCount) {
   // declares. A mono file holds only 2 bytes a frame: its samples are split
   // as if they were stereo, as for a mono WAV file, and nothing beyond them
   // is read.
-  int64_t bytesHeld = (int64_t)frameCount * decodedChannels * 2;
+  int64_t bytesHeld = (int64_t)decoded.size() * 2;
   int64_t stereoBytes = (int64_t)frameCount * 4;
   int64_t kept = bytesHeld < stereoBytes ? bytesHeld : stereoBytes;
   if (kept > INT32_MAX) kept = 0;
   data = new uint8_t[kept > 0 ? kept : 1];
-  memcpy(data, decoded, kept);
+  memcpy(data, decoded.data(), kept);
   size = (int)kept;
-  free(decoded);
   split();
 }
 

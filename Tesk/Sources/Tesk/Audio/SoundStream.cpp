@@ -1,4 +1,5 @@
 #include <Tesk/Audio/SoundStream.h>
+#include <Tesk/Audio/VorbisDecoder.h>
 #include <Tesk/IO/FileReader.h>
 
 #define STB_VORBIS_HEADER_ONLY
@@ -10,7 +11,7 @@ namespace Tesk {
 
 SoundStream::SoundStream(const char* filename, bool looping)
     : decoder(nullptr), channels(2), sampleRate(22050), loopingFlag(looping), volumeValue(1.0f), halfServed(false),
-      repeatPending(false), endedFlag(false), frame{0, 0}, fileData(nullptr) {
+      repeatPending(false), endedFlag(false), frame{0, 0}, fileData(nullptr), decoderMemory(nullptr) {
   FileReader reader(filename);
   uint8_t* bytes = reader.readAll();
   open(bytes, reader.size());
@@ -18,12 +19,13 @@ SoundStream::SoundStream(const char* filename, bool looping)
 
 SoundStream::SoundStream(const uint8_t* bytes, int byteCount, bool looping)
     : decoder(nullptr), channels(2), sampleRate(22050), loopingFlag(looping), volumeValue(1.0f), halfServed(false),
-      repeatPending(false), endedFlag(false), frame{0, 0}, fileData(nullptr) {
+      repeatPending(false), endedFlag(false), frame{0, 0}, fileData(nullptr), decoderMemory(nullptr) {
   open(bytes, byteCount);
 }
 
 SoundStream::~SoundStream() {
   if (decoder) stb_vorbis_close(decoder);
+  delete[] decoderMemory;
   delete[] fileData;
 }
 
@@ -31,8 +33,7 @@ void SoundStream::open(const uint8_t* bytes, int byteCount) {
   // The decoder reads from this copy for as long as the stream lives.
   fileData = new uint8_t[byteCount > 0 ? byteCount : 1];
   memcpy(fileData, bytes, byteCount > 0 ? byteCount : 0);
-  int error = 0;
-  decoder = stb_vorbis_open_memory(fileData, byteCount, &error, nullptr);
+  decoder = openVorbis(fileData, byteCount, decoderMemory);
   if (decoder) {
     stb_vorbis_info info = stb_vorbis_get_info(decoder);
     channels = info.channels;

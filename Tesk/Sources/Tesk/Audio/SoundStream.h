@@ -49,6 +49,7 @@ class SoundStream {
   bool endedFlag;
   float frame[2];
   uint8_t* fileData;
+  uint8_t* decoderMemory;  // the decoder's working memory
 };
 
 }  // namespace Tesk

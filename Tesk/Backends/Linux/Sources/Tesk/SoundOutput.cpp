@@ -4,6 +4,7 @@
 
 #include <alsa/asoundlib.h>
 #include <pthread.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -18,6 +19,13 @@ SampleRing ring;
 void (*sampleProducer)(int samples) = nullptr;
 
 namespace {
+
+// The thread wakes when this many frames are free (about 93 ms at 44100).
+const int AVAIL_MIN = 4096;
+
+// What the thread waits for in turn: AVAIL_MIN frames, or three quarters of
+// a buffer smaller than that, so that something is left playing meanwhile.
+int wakeThreshold = AVAIL_MIN;
 
 std::atomic<bool> running{false};
 std::atomic<int> deviceRate{0};
@@ -59,13 +67,17 @@ void setUpDevice() {
   if ((err = snd_pcm_sw_params_malloc(&sw)) < 0) fail("cannot allocate software parameters structure (%s)\n", err);
   if ((err = snd_pcm_sw_params_current(pcm, sw)) < 0)
     fail("cannot initialize software parameters structure (%s)\n", err);
-  if ((err = snd_pcm_sw_params_set_avail_min(pcm, sw, 4096)) < 0)
+  if ((err = snd_pcm_sw_params_set_avail_min(pcm, sw, AVAIL_MIN)) < 0)
     fail("cannot set minimum available count (%s)\n", err);
   if ((err = snd_pcm_sw_params_set_start_threshold(pcm, sw, 0U)) < 0) fail("cannot set start mode (%s)\n", err);
   if ((err = snd_pcm_sw_params(pcm, sw)) < 0) fail("cannot set software parameters (%s)\n", err);
   snd_pcm_sw_params_free(sw);
   if ((err = snd_pcm_prepare(pcm)) < 0) fail("cannot prepare audio interface for use (%s)\n", err);
   deviceRate = (int)rate;
+  snd_pcm_uframes_t installedBuffer = 0, period = 0;
+  snd_pcm_get_params(pcm, &installedBuffer, &period);
+  int threeQuarters = (int)(installedBuffer - installedBuffer / 4);
+  wakeThreshold = installedBuffer > 0 && threeQuarters < AVAIL_MIN ? threeQuarters : AVAIL_MIN;
 }
 
 // An underrun (the thread was late, or the sound server lost data) is
@@ -97,6 +109,13 @@ void playbackLoop() {
       break;
     }
     snd_pcm_sframes_t avail = snd_pcm_avail_update(pcm);
+    // Some devices report ready long before AVAIL_MIN frames are free: the
+    // sound server's plugin wakes on every period of a few milliseconds.
+    // Sleep for the rest instead of turning two hundred times a second.
+    if (avail >= 0 && avail < wakeThreshold && snd_pcm_state(pcm) == SND_PCM_STATE_RUNNING) {
+      usleep((useconds_t)((wakeThreshold - avail) * 1000000LL / deviceRate));
+      avail = snd_pcm_avail_update(pcm);
+    }
     if (avail < 0) {
       if (avail == -EPIPE) {
         if (recoverFromXrun((int)avail)) continue;
