@@ -32,7 +32,7 @@ SoundStream::~SoundStream() {
 void SoundStream::open(const uint8_t* bytes, int byteCount) {
   // The decoder reads from this copy for as long as the stream lives.
   fileData = new uint8_t[byteCount > 0 ? byteCount : 1];
-  memcpy(fileData, bytes, byteCount > 0 ? byteCount : 0);
+  if (byteCount > 0) memcpy(fileData, bytes, byteCount);
   decoder = openVorbis(fileData, byteCount, decoderMemory);
   if (decoder) {
     stb_vorbis_info info = stb_vorbis_get_info(decoder);

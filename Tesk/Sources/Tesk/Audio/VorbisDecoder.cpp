@@ -24,7 +24,8 @@ bool readPageHeader(const uint8_t* bytes, int size, int64_t offset, int& segment
 }
 
 // The bytes of the second packet that the file holds, collected over its
-// pages. False when there is no second page: the decoder stops there.
+// pages (fewer than the packet has when the file ends inside it). False when
+// there is no second page: the decoder stops there.
 bool secondPacket(const uint8_t* bytes, int size, std::vector<uint8_t>& packet) {
   int segments;
   int64_t data;
@@ -32,9 +33,9 @@ bool secondPacket(const uint8_t* bytes, int size, std::vector<uint8_t>& packet) 
   if (!readPageHeader(bytes, size, 0, segments, data)) return false;
   int64_t next = data;
   for (int s = 0; s < segments; ++s) next += bytes[PAGE_HEADER_SIZE + s];
-  bool firstPage = true;
+  bool pageFound = false;
   while (readPageHeader(bytes, size, next, segments, data)) {
-    firstPage = false;
+    pageFound = true;
     int64_t position = data;
     for (int s = 0; s < segments; ++s) {
       int lace = bytes[next + PAGE_HEADER_SIZE + s];
@@ -46,7 +47,7 @@ bool secondPacket(const uint8_t* bytes, int size, std::vector<uint8_t>& packet) 
     }
     next = position;
   }
-  return !firstPage;
+  return pageFound;
 }
 
 }  // namespace
