@@ -7,8 +7,8 @@
 SERVICES_DIR=""
 
 # Starts an Xvfb with the given screens (joined by Xinerama) and prints its
-# display name; its process id is added to XVFB_PIDS.
-XVFB_PIDS=""
+# display name. It runs inside $(...), so its process id goes to a file that
+# stop_services reads.
 start_one_xvfb() {
   local name="$1"
   shift
@@ -22,7 +22,7 @@ start_one_xvfb() {
   # -displayfd picks a free display number and writes it once the server is ready.
   Xvfb -displayfd 3 "${screens[@]}" +extension GLX +xinerama -nolisten tcp -noreset \
     3>"$fdfile" >"$SERVICES_DIR/$name.log" 2>&1 &
-  XVFB_PIDS="$XVFB_PIDS $!"
+  echo "$!" >>"$SERVICES_DIR/xvfb.pids"
   for _ in $(seq 1 100); do
     if [ -s "$fdfile" ]; then break; fi
     sleep 0.1
@@ -61,6 +61,7 @@ start_pulse() {
   export HOME="${HOME:-/root}"
   pulseaudio --daemonize=yes --exit-idle-time=-1 -n \
     --load="module-null-sink sink_name=brastel_sink" \
+    --load="module-null-sink sink_name=brastel_game_sink" \
     --load="module-native-protocol-unix" \
     --load="module-always-sink" >"$SERVICES_DIR/pulse.log" 2>&1 || true
   for _ in $(seq 1 100); do
@@ -74,16 +75,20 @@ start_pulse() {
   fi
   pactl set-default-sink brastel_sink >/dev/null 2>&1 || true
   export BRASTEL_SINK_MONITOR="brastel_sink.monitor"
+  # The game under test plays into a sink of its own (PULSE_SINK=brastel_game_sink),
+  # so that what its monitor records is the game's sound alone.
+  export BRASTEL_GAME_SINK="brastel_game_sink"
 }
 
 stop_services() {
   if [ -n "${XDG_RUNTIME_DIR:-}" ] && [ -n "$SERVICES_DIR" ]; then
     pulseaudio --kill >/dev/null 2>&1 || true
   fi
-  for pid in $XVFB_PIDS; do
-    kill "$pid" >/dev/null 2>&1 || true
-    wait "$pid" 2>/dev/null || true
-  done
+  if [ -n "$SERVICES_DIR" ] && [ -f "$SERVICES_DIR/xvfb.pids" ]; then
+    while read -r pid; do
+      kill "$pid" >/dev/null 2>&1 || true
+    done <"$SERVICES_DIR/xvfb.pids"
+  fi
   if [ -n "$SERVICES_DIR" ]; then rm -rf "$SERVICES_DIR"; fi
 }
 

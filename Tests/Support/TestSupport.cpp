@@ -13,6 +13,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -237,6 +238,53 @@ void requestClose(unsigned long window) {
   event.xclient.data.l[1] = CurrentTime;
   XSendEvent(d, window, False, NoEventMask, &event);
   XSync(d, False);
+}
+
+Capture captureWindow(unsigned long window) {
+  Display* d = inputConnection();
+  Capture capture;
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(d, window, &attributes)) return capture;
+  XImage* image = XGetImage(d, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+  if (!image) return capture;
+  capture.width = attributes.width;
+  capture.height = attributes.height;
+  capture.pixels.resize((size_t)capture.width * capture.height);
+  for (int y = 0; y < capture.height; ++y)
+    for (int x = 0; x < capture.width; ++x)
+      capture.pixels[(size_t)y * capture.width + x] = (uint32_t)XGetPixel(image, x, y) & 0xFFFFFF;
+  XDestroyImage(image);
+  return capture;
+}
+
+void savePpm(const Capture& capture, const std::string& path) {
+  FILE* f = fopen(path.c_str(), "wb");
+  if (!f) return;
+  fprintf(f, "P6\n%d %d\n255\n", capture.width, capture.height);
+  for (uint32_t p : capture.pixels) {
+    unsigned char rgb[3] = {(unsigned char)(p >> 16), (unsigned char)(p >> 8), (unsigned char)p};
+    fwrite(rgb, 1, 3, f);
+  }
+  fclose(f);
+}
+
+std::vector<int16_t> recordSource(const std::string& source, double seconds) {
+  ChildProcess recorder({"/usr/bin/parec", "--device=" + source, "--format=s16le", "--rate=44100",
+                         "--channels=2", "--raw", "--latency-msec=20"},
+                        "");
+  usleep((useconds_t)(seconds * 1e6));
+  kill(recorder.pid, SIGTERM);
+  const ProcessResult& r = recorder.wait(5);
+  std::vector<int16_t> samples(r.out.size() / 2);
+  memcpy(samples.data(), r.out.data(), samples.size() * 2);
+  return samples;
+}
+
+double rms(const std::vector<int16_t>& samples) {
+  if (samples.empty()) return 0;
+  double sum = 0;
+  for (int16_t s : samples) sum += (double)s * s;
+  return sqrt(sum / samples.size()) / 32768.0;
 }
 
 }  // namespace TestSupport

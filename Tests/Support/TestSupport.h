@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -69,5 +70,21 @@ std::string windowName(unsigned long window);
 unsigned long findWindow(const std::string& name, double timeoutSeconds = 10);
 // Sends the close request a window manager sends when the user closes a window.
 void requestClose(unsigned long window);
+
+// The pixels of a window as the X server shows them, 0xRRGGBB per pixel, rows from the top.
+struct Capture {
+  int width = 0, height = 0;
+  std::vector<uint32_t> pixels;
+  uint32_t at(int x, int y) const { return pixels[(size_t)y * width + x]; }
+};
+Capture captureWindow(unsigned long window);
+// Writes a capture as a binary PPM (for looking at a failing test's view).
+void savePpm(const Capture& capture, const std::string& path);
+
+// Records what a PulseAudio source (a sink's monitor) plays for the given
+// time, as interleaved 16-bit stereo samples at 44100 Hz.
+std::vector<int16_t> recordSource(const std::string& source, double seconds);
+// Root mean square of samples, in the range 0 to 1.
+double rms(const std::vector<int16_t>& samples);
 
 }  // namespace TestSupport

@@ -1,0 +1,212 @@
+// The real game in its run folder on the virtual X server, playing into a
+// null sink of its own: what a player sees and hears in the first seconds.
+#include <gtest/gtest.h>
+// X11 after gtest: it defines macros such as None and Bool.
+#include <X11/keysym.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "Support/TestSupport.h"
+
+using namespace TestSupport;
+namespace fs = std::filesystem;
+
+namespace {
+const char* Title = "Brastel!Brastel!";
+
+double now() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return ts.tv_sec + ts.tv_nsec * 1e-9;
+}
+
+int red(uint32_t p) { return (p >> 16) & 0xFF; }
+int green(uint32_t p) { return (p >> 8) & 0xFF; }
+int blue(uint32_t p) { return p & 0xFF; }
+bool isSand(uint32_t p) { return red(p) > 90 && red(p) >= green(p) && green(p) > blue(p) + 15; }
+bool isBlack(uint32_t p) { return red(p) < 16 && green(p) < 16 && blue(p) < 16; }
+bool isWhite(uint32_t p) { return red(p) > 225 && green(p) > 225 && blue(p) > 225; }
+
+// The share of pixels in a rectangle that pass a test.
+double share(const Capture& c, int x0, int y0, int x1, int y1, bool (*test)(uint32_t)) {
+  int hits = 0, total = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x, ++total) hits += test(c.at(x, y));
+  return total ? (double)hits / total : 0;
+}
+
+double differingShare(const Capture& a, const Capture& b) {
+  if (a.pixels.size() != b.pixels.size() || a.pixels.empty()) return 1;
+  size_t differing = 0;
+  for (size_t i = 0; i < a.pixels.size(); ++i) differing += a.pixels[i] != b.pixels[i];
+  return (double)differing / a.pixels.size();
+}
+
+// Keeps a capture for a person to look at when BRASTEL_SCREENSHOT_DIR is set.
+void keep(const Capture& c, const char* name) {
+  const char* dir = getenv("BRASTEL_SCREENSHOT_DIR");
+  if (dir && *dir) savePpm(c, std::string(dir) + "/" + name + ".ppm");
+}
+
+std::string gameSink() {
+  const char* sink = getenv("BRASTEL_GAME_SINK");
+  return sink ? sink : "";
+}
+}  // namespace
+
+class GameShellTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!useInputDisplay()) GTEST_FAIL() << "no X server for input tests: run the tests through tools/test.sh";
+    if (gameSink().empty()) GTEST_FAIL() << "no sound server: run the tests through tools/test.sh";
+  }
+
+  // Starts the game and waits for its window, with the pointer in its middle.
+  void startGame() {
+    game.reset(new ChildProcess({runDir() + "/brastel"}, runDir(), {"PULSE_SINK=" + gameSink()}));
+    started = now();
+    window = findWindow(Title, 30);
+    ASSERT_NE(window, 0ul) << game->wait(1).err;
+    ASSERT_TRUE(waitViewable(window, 10));
+    int x, y, w, h;
+    windowRootPosition(window, x, y, w, h);
+    fakeMotion(x + 512, y + 384);
+  }
+
+  // Waits for the first frame, the end of the start-up: the game's clock
+  // starts there. Returns the capture of that frame.
+  Capture waitForFirstFrame() {
+    Capture c;
+    double deadline = now() + 30;
+    do {
+      c = captureWindow(window);
+      bool blank = true;
+      for (uint32_t p : c.pixels)
+        if (p != 0) {
+          blank = false;
+          break;
+        }
+      if (!blank) break;
+      usleep(20000);
+    } while (now() < deadline);
+    started = now();
+    return c;
+  }
+
+  void waitUntil(double secondsAfterStart) {
+    double left = started + secondsAfterStart - now();
+    if (left > 0) usleep((useconds_t)(left * 1e6));
+  }
+
+  void pressEscapeAndExpectQuickExit() {
+    fakeKey(XK_Escape, true);
+    fakeKey(XK_Escape, false);
+    double sent = now();
+    while (game->running() && now() - sent < 5) usleep(5000);
+    double took = now() - sent;
+    const ProcessResult& r = game->wait(5);
+    EXPECT_LT(took, 1.0) << "the game took " << took << " s to end after Escape";
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+  }
+
+  std::unique_ptr<ChildProcess> game;
+  unsigned long window = 0;
+  double started = 0;
+};
+
+TEST_F(GameShellTest, IntroShowsTheTerrainFromLowWithItsTextAndPlaysTheMusic) {
+  startGame();
+  Capture intro = waitForFirstFrame();
+  keep(intro, "intro");
+  ASSERT_EQ(intro.width, 1024);
+  ASSERT_EQ(intro.height, 768);
+  // Low and oblique: sky above the far edge of the terrain, sand below.
+  EXPECT_GT(share(intro, 0, 0, 1024, 8, isBlack), 0.5);
+  EXPECT_GT(share(intro, 0, 600, 1024, 768, isSand), 0.8);
+  // The title "Brastel!" centred on 512 below y 284, and the two lines of the
+  // intro text below it, in white.
+  EXPECT_GT(share(intro, 412, 284, 612, 340, isWhite), 0.03);
+  EXPECT_GT(share(intro, 150, 434, 874, 520, isWhite), 0.02);
+  EXPECT_EQ(share(intro, 0, 600, 1024, 768, isWhite), 0);
+
+  // The war march plays on the game's sink. A null sink's clock starts late,
+  // so record for a while and ask for at least half a second of it.
+  std::vector<int16_t> sound = recordSource(gameSink() + ".monitor", 3.0);
+  ASSERT_GT(sound.size(), 44100u);
+  EXPECT_GT(rms(sound), 0.01);
+
+  pressEscapeAndExpectQuickExit();
+}
+
+TEST_F(GameShellTest, AfterTheIntroTheCameraLooksDownAndTheArrowKeysMoveIt) {
+  startGame();
+  waitForFirstFrame();
+  waitUntil(9.0);
+  Capture above = captureWindow(window);
+  keep(above, "above");
+  // From above: sand up to the top of the window, no intro text.
+  EXPECT_GT(share(above, 312, 0, 712, 8, isSand), 0.9);
+  EXPECT_GT(share(above, 312, 300, 712, 500, isSand), 0.9);
+  EXPECT_EQ(share(above, 0, 0, 1024, 768, isWhite), 0);
+
+  Capture still = captureWindow(window);
+  EXPECT_LT(differingShare(above, still), 0.01) << "the view moves by itself";
+  fakeKey(XK_Right, true);
+  usleep(1500000);
+  fakeKey(XK_Right, false);
+  usleep(300000);
+  Capture moved = captureWindow(window);
+  keep(moved, "moved");
+  EXPECT_GT(differingShare(above, moved), 0.2) << "holding Right did not move the view";
+  pressEscapeAndExpectQuickExit();
+}
+
+TEST_F(GameShellTest, ALeftClickSkipsTheIntro) {
+  startGame();
+  waitForFirstFrame();
+  waitUntil(1.0);
+  fakeButton(1, true);
+  fakeButton(1, false);
+  usleep(1500000);
+  Capture skipped = captureWindow(window);
+  keep(skipped, "skipped");
+  EXPECT_GT(share(skipped, 312, 0, 712, 8, isSand), 0.9);  // straight down from high
+  EXPECT_EQ(share(skipped, 0, 0, 1024, 768, isWhite), 0);  // the intro text is gone
+  pressEscapeAndExpectQuickExit();
+}
+
+TEST(GameFiles, EachMissingFileEndsTheGameWithItsName) {
+  if (!useInputDisplay()) GTEST_FAIL() << "no X server for input tests: run the tests through tools/test.sh";
+  const char* cases[] = {
+      "shader.frag",
+      "Data/Meshes/stone.obj",
+      "Data/Textures/particle.png",
+      "Data/Textures/mapnormals.png",
+      "Data/Fonts/arial34.vexlin",
+      "Data/Meshes/flag.obj",
+      "Data/Sounds/WarTheme.wav",
+  };
+  for (const char* missing : cases) {
+    // A copy of the run folder made of links, without the one file.
+    fs::path dir = fs::temp_directory_path() / ("brastel-missing-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(runDir())) {
+      fs::path relative = fs::relative(e.path(), runDir());
+      if (e.is_directory()) {
+        fs::create_directories(dir / relative);
+      } else if (relative != missing) {
+        fs::create_symlink(e.path(), dir / relative);
+      }
+    }
+    ProcessResult r = runProcess({(dir / "brastel").string()}, dir.string(), {"PULSE_SINK=" + gameSink()}, 60);
+    EXPECT_EQ(r.exitStatus, 1) << missing;
+    EXPECT_NE(r.err.find(std::string("Could not open file ") + missing + "."), std::string::npos)
+        << missing << ": " << r.err;
+    fs::remove_all(dir);
+  }
+}
