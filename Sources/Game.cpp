@@ -164,7 +164,7 @@ void mouseRelease(int window, int button, int x, int y) {}
 
 void mouseScroll(int window, int delta) { scrollCamera(delta); }
 
-int runGame() {
+void startUp() {
   System::setName("Brastel!");
   initDisplays();
   WindowOptions options;
@@ -230,7 +230,10 @@ int runGame() {
   Mouse::the()->press = mousePress;
   Mouse::the()->release = mouseRelease;
   Mouse::the()->scroll = mouseScroll;
+}
 
+int runGame() {
+  startUp();
   System::start();
   return 0;
 }

@@ -42,6 +42,9 @@ void mousePress(int window, int button, int x, int y);
 void mouseRelease(int window, int button, int x, int y);
 void mouseScroll(int window, int delta);
 
-// Starts the game: opens the window, loads everything, runs the main loop.
+// Opens the window, loads everything and registers the callbacks, in the
+// game's fixed order; the main loop has not started yet.
+void startUp();
+// Starts the game: the start-up, then the main loop.
 // Returns the process exit status once the loop ends.
 int runGame();
