@@ -255,7 +255,7 @@ void renderMeshes(Scene& s, const std::string& out) {
   float* shell = s.projectile->vertexBuffers[1]->lock();
   const vec3 mid = (blue + red) * 0.5f;
   mat4 shellM = mat4::translation(mid.x, s.heightField->heightAt(mid.x, mid.z) + 6, mid.z) *
-                mat4::rotationY(-towardsRed) * mat4::rotationZ(-0.15f) * mat4::scale(1.5f, 1.5f, 1.5f);
+                mat4::rotationY(-towardsRed) * mat4::rotationZ(-0.15f);
   setMat4(shell, 0, 0, 36, shellM);
   setMat4(shell, 0, 16, 36, normalMatrix(shellM));
   setVec4(shell, 0, 32, 36, 1, 1, 1, 1);
