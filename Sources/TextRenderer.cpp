@@ -112,7 +112,7 @@ void TextRenderer::drawString(const char* text, uint32_t color, const mat3& tran
   lastTexture = texture;
 
   const float rgba[4] = {float((color >> 24) & 0xff) / 255.0f, float((color >> 16) & 0xff) / 255.0f,
-                         float((color >> 8) & 0xff) / 255.0f, float(color & 0xff) / 255.0f * 1.0f};
+                         float((color >> 8) & 0xff) / 255.0f, float(color & 0xff) / 255.0f};
   // The atlas fills the top-left corner of a texture that may be padded.
   const float scaleS = float(texture->width) / float(texture->texWidth);
   const float scaleT = float(texture->height) / float(texture->texHeight);
