@@ -133,9 +133,9 @@ TEST_F(GameShellTest, IntroShowsTheTerrainFromLowWithItsTextAndPlaysTheMusic) {
   EXPECT_GT(share(intro, 150, 434, 874, 520, isWhite), 0.02);
   EXPECT_EQ(share(intro, 0, 600, 1024, 768, isWhite), 0);
 
-  // The war march plays on the game's sink. A null sink's clock starts late,
-  // so record for a while and ask for at least half a second of it.
-  std::vector<int16_t> sound = recordSource(gameSink() + ".monitor", 3.0);
+  // The war march plays on the game's sink. The monitor of a sink that has
+  // just woken delivers late, so record for a while and ask for half a second.
+  std::vector<int16_t> sound = recordSource(gameSink() + ".monitor", 2.5);
   ASSERT_GT(sound.size(), 44100u);
   EXPECT_GT(rms(sound), 0.01);
 

@@ -272,7 +272,7 @@ std::vector<int16_t> recordSource(const std::string& source, double seconds) {
   ChildProcess recorder({"/usr/bin/parec", "--device=" + source, "--format=s16le", "--rate=44100",
                          "--channels=2", "--raw", "--latency-msec=20"},
                         "");
-  usleep((useconds_t)(seconds * 1e6));
+  recorder.drain(seconds);  // keep reading: a full pipe would stall the recorder
   kill(recorder.pid, SIGTERM);
   const ProcessResult& r = recorder.wait(5);
   std::vector<int16_t> samples(r.out.size() / 2);
