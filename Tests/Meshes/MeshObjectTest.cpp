@@ -62,21 +62,9 @@ class MeshObjectTest : public ::testing::Test {
 
   void SetUp() override {
     ASSERT_TRUE(TestSupport::haveDisplay());
-    Tesk::initDisplays();
-    Tesk::WindowOptions options;
-    options.title = "mesh objects";
-    options.width = WIDTH;
-    options.height = HEIGHT;
-    options.x = 0;
-    options.y = 0;
-    window = Tesk::System::createWindow(options);
+    window = TestSupport::openTestWindow("mesh objects", WIDTH, HEIGHT);
     ASSERT_EQ(0, window);
-    meshStructure.add("pos", Tesk::Float3);
-    meshStructure.add("tex", Tesk::Float2);
-    meshStructure.add("nor", Tesk::Float3);
-    instanceStructure.add("M", Tesk::Float4x4);
-    instanceStructure.add("N", Tesk::Float4x4);
-    instanceStructure.add("tint", Tesk::Float4);
+    TestSupport::addGameLayouts(meshStructure, instanceStructure);
 
     char name[] = "/tmp/brastel-meshobject-XXXXXX";
     ASSERT_NE(mkdtemp(name), nullptr);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 // X11 headers define macros such as None and Bool: include them after gtest.
+#include <Tesk/Display.h>
 #include <Tesk/System.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -137,6 +138,26 @@ std::string sourceDir() { return BRASTEL_SOURCE_DIR; }
 bool haveDisplay() {
   const char* d = getenv("DISPLAY");
   return d && *d;
+}
+
+int openTestWindow(const char* title, int width, int height) {
+  Tesk::initDisplays();
+  Tesk::WindowOptions options;
+  options.title = title;
+  options.width = width;
+  options.height = height;
+  options.x = 0;
+  options.y = 0;
+  return Tesk::System::createWindow(options);
+}
+
+void addGameLayouts(Tesk::VertexStructure& mesh, Tesk::VertexStructure& instance) {
+  mesh.add("pos", Tesk::Float3);
+  mesh.add("tex", Tesk::Float2);
+  mesh.add("nor", Tesk::Float3);
+  instance.add("M", Tesk::Float4x4);
+  instance.add("N", Tesk::Float4x4);
+  instance.add("tint", Tesk::Float4);
 }
 
 bool useInputDisplay() {

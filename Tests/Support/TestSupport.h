@@ -1,5 +1,7 @@
 #pragma once
 
+#include <Tesk/VertexStructure.h>
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -53,6 +55,13 @@ bool haveDisplay();
 // Switches this process, and the children it starts, to the X server kept
 // for tests that send input; call before any X connection is opened.
 bool useInputDisplay();
+
+// Opens a window of the given size at (0, 0) of the primary display, with
+// its GL context current, and returns its id.
+int openTestWindow(const char* title, int width, int height);
+// Fills the game's two vertex layouts: mesh vertices "pos", "tex", "nor" and
+// instance records "M", "N", "tint".
+void addGameLayouts(Tesk::VertexStructure& mesh, Tesk::VertexStructure& instance);
 
 // Calls System::handleMessages until done() holds or the time runs out.
 bool pumpUntil(const std::function<bool()>& done, double timeoutSeconds = 5);

@@ -54,21 +54,9 @@ uint32_t normalPixel(int px, int py) {
 
 void WindowFixture::openWindow(int width, int height) {
   ASSERT_TRUE(TestSupport::haveDisplay());
-  Tesk::initDisplays();
-  Tesk::WindowOptions options;
-  options.title = "terrain";
-  options.width = width;
-  options.height = height;
-  options.x = 0;
-  options.y = 0;
-  window = Tesk::System::createWindow(options);
+  window = TestSupport::openTestWindow("terrain", width, height);
   ASSERT_EQ(0, window);
-  meshStructure.add("pos", Tesk::Float3);
-  meshStructure.add("tex", Tesk::Float2);
-  meshStructure.add("nor", Tesk::Float3);
-  instanceStructure.add("M", Tesk::Float4x4);
-  instanceStructure.add("N", Tesk::Float4x4);
-  instanceStructure.add("tint", Tesk::Float4);
+  TestSupport::addGameLayouts(meshStructure, instanceStructure);
 }
 
 void WindowFixture::loadGameProgram() {

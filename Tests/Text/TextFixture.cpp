@@ -86,14 +86,7 @@ Font* FontFile::load(const std::string& dir, const std::string& name, float size
 void TextTest::SetUp() {
   ASSERT_TRUE(TestSupport::haveDisplay());
   ASSERT_EQ(chdir(TestSupport::runDir().c_str()), 0);
-  Tesk::initDisplays();
-  Tesk::WindowOptions options;
-  options.title = "text";
-  options.width = WIDTH;
-  options.height = HEIGHT;
-  options.x = 0;
-  options.y = 0;
-  window = Tesk::System::createWindow(options);
+  window = TestSupport::openTestWindow("text", WIDTH, HEIGHT);
   ASSERT_EQ(0, window);
   // One call resolves epoxy's entry point, so that what is kept is GL's own
   // function; with no indices bound a draw of nothing does nothing.
