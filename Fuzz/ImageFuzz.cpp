@@ -2,6 +2,7 @@
 // decoder (by the file name ending), the rest is the file's content.
 
 #include <Tesk/Graphics/Image.h>
+#include <Tesk/Graphics/ImageDecoders.h>
 
 #include <stb/stb_image.h>
 
@@ -41,8 +42,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint8_t* bytes = (uint8_t*)malloc(length > 0 ? length : 1);
   if (length > 0) memcpy(bytes, data + 1, length);
 
+  // stbi_info reads headers with the same decoder code: only ask it about
+  // bytes the engine would hand to stb_image.
+  const char* reason = nullptr;
   int width = 0, height = 0, components = 0;
-  if (stbi_info_from_memory(bytes, (int)length, &width, &height, &components) &&
+  if (Tesk::ImageDecoders::stbCanRead(bytes, (int)length, reason) &&
+      stbi_info_from_memory(bytes, (int)length, &width, &height, &components) &&
       (long long)width * height > MAX_PIXELS) {
     free(bytes);
     return 0;

@@ -4,6 +4,7 @@
 #include <Tesk/Log.h>
 
 #include <cstdio>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -68,17 +69,24 @@ struct Corner {
   bool hasUV = false, hasNormal = false;
 };
 
+// A one-based number from the file made zero-based; a number below the range
+// of long stays at its lowest value, which no array index accepts.
+long zeroBased(const char* text, char** end) {
+  long value = std::strtol(text, end, 0);
+  return value == LONG_MIN ? LONG_MIN : value - 1;
+}
+
 Corner corner(const Tokens& t, int i) {
   TokenText text = token(t, i);
   Corner c;
   char* end = nullptr;
-  c.vertex = std::strtol(text.text, &end, 0) - 1;
+  c.vertex = zeroBased(text.text, &end);
   if (*end == '/') {
     c.hasUV = true;
-    c.uv = std::strtol(end + 1, &end, 0) - 1;
+    c.uv = zeroBased(end + 1, &end);
     if (*end == '/') {
       c.hasNormal = true;
-      c.normal = std::strtol(end + 1, &end, 0) - 1;
+      c.normal = zeroBased(end + 1, &end);
     }
   }
   return c;
@@ -183,7 +191,8 @@ bool parseObj(const char* name, const char* text, int size, Mesh* mesh, char* pr
       if (indexCount + (quad ? 6 : 3) > indexCapacity) return parser.fail("face %ld does not fit the %d indices counted.", mesh->numFaces, indexCapacity);
       int* out = &mesh->indices[indexCount];
       if (quad) {
-        long d = std::strtol(token(t, 4).text, nullptr, 0) - 1;
+        char* end = nullptr;
+        long d = zeroBased(token(t, 4).text, &end);
         if (!parser.checkVertex(d, vertexLines)) return false;
         int a = int(c[0].vertex), b = int(c[1].vertex), cc = int(c[2].vertex);
         int quadIndices[6] = {a, b, cc, cc, int(d), a};

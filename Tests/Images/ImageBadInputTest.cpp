@@ -30,6 +30,20 @@ Bytes concat(Bytes a, const Bytes& b) {
   return a;
 }
 
+// A PNG whose first data chunk claims far more bytes than the file holds.
+Bytes hugeChunk(Bytes png) {
+  for (size_t i = 12; i + 4 <= png.size(); ++i) {
+    if (memcmp(&png[i], "IDAT", 4) == 0) {
+      png[i - 4] = 0x74;
+      png[i - 3] = 0xB6;
+      png[i - 2] = 0x5C;
+      png[i - 1] = 0x19;
+      break;
+    }
+  }
+  return png;
+}
+
 struct BadFile {
   const char* name;
   Bytes bytes;
@@ -62,10 +76,20 @@ std::vector<BadFile> badFiles() {
       {"garbage.png", text},
       {"header.png", cut(png, 40)},
       {"cut.png", cut(png, png.size() / 2)},
+      {"chunk.png", hugeChunk(png)},
+      {"chunk.bin", hugeChunk(png)},
       {"garbage.hdr", text},
+      // Not Radiance HDR: stb_image's other decoders take it, here a JPEG with a damaged table.
+      {"huffman.hdr", {0xFF, 0xD8, 0xFF, 0xC4, 0x2E, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xFF,
+                       0x99, 0x90, 0xFF, 0xFF}},
       {"header.hdr", cut(hdr, 20)},
       {"garbage.jpg", concat({0xFF, 0xD8, 0xFF, 0xE0}, text)},
+      // A Huffman table whose sixteen counts add up to more than 256 codes.
+      {"huffman.jpg", {0xFF, 0xD8, 0xFF, 0xC4, 0x2E, 0x00, 0x00, 0x92, 0xFB, 0xFC, 0xFF, 0xD8, 0xFF, 0xC4, 0x00,
+                       0x92, 0xFB, 0x25, 0x99, 0x90, 0xFF, 0xFF, 0x25, 0x99, 0x90, 0xFF, 0xFF}},
       {"empty.bmp", {}},
+      {"digits.pgm", concat({'P', '5', ' '}, Bytes(40, '6'))},
+      {"sixteen.pgm", {'P', '5', '6', '\f', '6', '\f', '6', '3', '3', 0x04, 0x00}},
   };
 }
 

@@ -134,6 +134,8 @@ TEST(ObjLoaderDeathTest, MalformedFacesEndTheProgramNamingFileAndLine) {
       {"f 1 2\n", "a face has 2 corners, but it needs at least 3"},
       {"f 1\n", "a face has 1 corners"},
       {"f a b c\n", "a face names vertex 0"},
+      {"f -99999999999999999999 1 2\n", "a face names vertex -9223372036854775807"},
+      {"f 1 2 3 -99999999999999999999\n", "a face names vertex -9223372036854775807"},
   };
   for (const Case& c : cases) {
     std::string name = writeObj(std::string(SQUARE) + "# before\n" + c.face);

@@ -197,7 +197,128 @@ void premultiplyAlpha(uint8_t* pixels, int pixelCount) {
   }
 }
 
+namespace {
+// stb_image sizes its buffer for a PNG's data from the chunk lengths before it
+// knows whether the file holds them, so one damaged length asks for gigabytes.
+// Every chunk up to IEND must fit in the file.
+bool pngChunksFit(const uint8_t* bytes, int size) {
+  static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (size < 8 || memcmp(bytes, signature, 8) != 0) return true;  // not a PNG
+  int64_t position = 8;
+  while (position + 8 <= size) {
+    int64_t length = Reader::readU32BE(bytes + position);
+    if (length > size - position - 12) return false;
+    if (memcmp(bytes + position + 4, "IEND", 4) == 0) break;
+    position += 12 + length;
+  }
+  return true;
+}
+
+// stb_image's JPEG decoder writes each Huffman table's code lengths into a
+// 257-entry array without checking that the table's sixteen counts add up to
+// at most 256, so a damaged table writes past it. Every table must fit.
+bool jpegHuffmanTablesFit(const uint8_t* bytes, int size) {
+  // The decoder takes any run of 0xFF fill bytes before a marker, the start
+  // of image included.
+  if (size < 2 || bytes[0] != 0xFF) return true;
+  int64_t position = 1;
+  while (position < size && bytes[position] == 0xFF) ++position;
+  if (position >= size || bytes[position] != 0xD8) return true;  // not a JPEG
+  ++position;
+  auto byteAt = [&](int64_t i) -> int { return i < size ? bytes[i] : 0; };  // stb reads 0 past the end
+  while (position + 1 < size) {
+    if (bytes[position] != 0xFF) {
+      ++position;
+      continue;
+    }
+    int marker = bytes[position + 1];
+    if (marker == 0xFF) {  // fill byte
+      ++position;
+      continue;
+    }
+    if (marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+      position += 2;
+      continue;
+    }
+    if (marker == 0xD9) break;
+    int64_t end = position + 2 + (byteAt(position + 2) << 8 | byteAt(position + 3));
+    if (marker == 0xC4) {
+      // Tables until the segment's declared length is used up, as the decoder reads them.
+      int64_t left = (byteAt(position + 2) << 8 | byteAt(position + 3)) - 2;
+      int64_t table = position + 4;
+      while (left > 0) {
+        int count = 0;
+        for (int i = 0; i < 16; ++i) count += byteAt(table + 1 + i);
+        if (count > 256) return false;
+        table += 17 + count;
+        left -= 17 + count;
+      }
+    }
+    position = end;
+    if (marker == 0xDA) {
+      // Entropy-coded data runs to the next marker that is not a stuffed
+      // zero or a restart.
+      while (position + 1 < size &&
+             !(bytes[position] == 0xFF && bytes[position + 1] != 0 &&
+               !(bytes[position + 1] >= 0xD0 && bytes[position + 1] <= 0xD7)))
+        ++position;
+    }
+  }
+  return true;
+}
+}  // namespace
+
+// stb_image reads the numbers of a binary PNM header into an int without a
+// bound, so a long run of digits overflows it, and it converts 16-bit PNM
+// samples (a largest value above 255) from a buffer sized for 8-bit ones.
+// Width, height and the largest value must each have at most nine digits,
+// and the largest value must be at most 255.
+bool pnmHeaderFits(const uint8_t* bytes, int size) {
+  if (size < 2 || bytes[0] != 'P' || (bytes[1] != '5' && bytes[1] != '6')) return true;  // not PNM
+  int position = 2;
+  for (int number = 0; number < 3; ++number) {
+    while (position < size) {
+      uint8_t c = bytes[position];
+      if (c == '#') {
+        while (position < size && bytes[position] != '\n' && bytes[position] != '\r') ++position;
+      } else if (c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r') {
+        ++position;
+      } else {
+        break;
+      }
+    }
+    int digits = 0;
+    long long value = 0;
+    while (position < size && bytes[position] >= '0' && bytes[position] <= '9') {
+      if (digits < 10) value = value * 10 + (bytes[position] - '0');
+      ++position;
+      ++digits;
+    }
+    if (digits > 9) return false;
+    if (digits == 0) return true;  // the decoder rejects the header itself
+    if (number == 2 && value > 255) return false;
+  }
+  return true;
+}
+
+bool stbCanRead(const uint8_t* bytes, int size, const char*& reason) {
+  if (!pnmHeaderFits(bytes, size)) {
+    reason = "the PNM header has a number that is too long or 16-bit samples";
+    return false;
+  }
+  if (!pngChunksFit(bytes, size)) {
+    reason = "a PNG chunk runs past the end of the file";
+    return false;
+  }
+  if (!jpegHuffmanTablesFit(bytes, size)) {
+    reason = "a JPEG Huffman table holds more than 256 codes";
+    return false;
+  }
+  return true;
+}
+
 bool decodeGeneral(Image& image, const uint8_t* bytes, int size, const char*& reason) {
+  if (!stbCanRead(bytes, size, reason)) return false;
   int width = 0, height = 0, components = 0;
   uint8_t* pixels = stbi_load_from_memory(bytes, size, &width, &height, &components, 4);
   if (pixels == nullptr) {
@@ -215,6 +336,8 @@ bool decodePng(Image& image, const uint8_t* bytes, int size, const char*& reason
 }
 
 bool decodeHdr(Image& image, const uint8_t* bytes, int size, const char*& reason) {
+  // stb_image loads a file that is not Radiance HDR with its other decoders.
+  if (!stbCanRead(bytes, size, reason)) return false;
   int width = 0, height = 0, components = 0;
   float* pixels = stbi_loadf_from_memory(bytes, size, &width, &height, &components, 4);
   if (pixels == nullptr) {

@@ -24,6 +24,10 @@ bool decodePng(Image& image, const uint8_t* bytes, int size, const char*& reason
 // stb_image's float loader into 32-bit float RGBA.
 bool decodeHdr(Image& image, const uint8_t* bytes, int size, const char*& reason);
 // stb_image into 8-bit RGBA as stored.
+// Checks what stb_image would handle unsafely in a damaged file (a PNG chunk
+// longer than the file, a JPEG Huffman table of more than 256 codes) before
+// any stb_image call sees the bytes; false with a reason when it is damaged.
+bool stbCanRead(const uint8_t* bytes, int size, const char*& reason);
 bool decodeGeneral(Image& image, const uint8_t* bytes, int size, const char*& reason);
 
 // Converts RGBA pixels to premultiplied alpha in single precision: each of
