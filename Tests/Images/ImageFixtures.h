@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Support/TempDirs.h"
+
 // Small image files written by the tests themselves into a fresh directory.
 
 #include <stb/stb_image_write.h>
@@ -16,29 +18,6 @@
 
 typedef std::vector<unsigned char> Bytes;
 
-// Removes the directories of makeTempDir when the test process ends (not
-// in the children that death tests fork).
-struct TempDirs {
-  std::vector<std::string> paths;
-  pid_t owner = getpid();
-  ~TempDirs() {
-    if (getpid() != owner) return;
-    for (const std::string& path : paths) {
-      std::error_code ignored;
-      std::filesystem::remove_all(path, ignored);
-    }
-  }
-};
-
-// A fresh directory under /tmp for one test's files.
-inline std::string makeTempDir() {
-  static TempDirs dirs;
-  char pattern[] = "/tmp/tesk-images-XXXXXX";
-  const char* dir = mkdtemp(pattern);
-  if (dir == nullptr) return "";
-  dirs.paths.push_back(dir);
-  return dir;
-}
 
 inline std::string writeFile(const std::string& path, const Bytes& bytes) {
   FILE* f = fopen(path.c_str(), "wb");
