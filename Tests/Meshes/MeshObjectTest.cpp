@@ -96,19 +96,12 @@ class MeshObjectTest : public ::testing::Test {
 
   // The scene program of the game, from the shaders beside the executable.
   void loadGameProgram() {
-    Tesk::FileReader vertexReader((TestSupport::runDir() + "/shader.vert").c_str());
-    Tesk::FileReader fragmentReader((TestSupport::runDir() + "/shader.frag").c_str());
-    int vertexSize = vertexReader.size(), fragmentSize = fragmentReader.size();
-    vertexShader = new Tesk::Shader(vertexReader.readAll(), vertexSize, Tesk::VertexShader);
-    fragmentShader = new Tesk::Shader(fragmentReader.readAll(), fragmentSize, Tesk::FragmentShader);
-    program = new Tesk::Program;
-    program->setVertexShader(vertexShader);
-    program->setFragmentShader(fragmentShader);
-    program->link(structures, 2);
-    unit = program->getTextureUnit("tex");
-    pLocation = program->getConstantLocation("P");
-    vLocation = program->getConstantLocation("V");
-    lightLocation = program->getConstantLocation("lightPos");
+    TestSupport::GameProgram g = TestSupport::loadGameProgram(structures);
+    program = g.program;
+    unit = g.unit;
+    pLocation = g.pLocation;
+    vLocation = g.vLocation;
+    lightLocation = g.lightLocation;
   }
 
   // Looks at the origin from z = -10, y up; the light behind the camera.
@@ -165,8 +158,6 @@ class MeshObjectTest : public ::testing::Test {
   Tesk::VertexStructure* structures[2] = {&meshStructure, &instanceStructure};
   int window = -1;
   std::string dir;
-  Tesk::Shader* vertexShader = nullptr;
-  Tesk::Shader* fragmentShader = nullptr;
   Tesk::Program* program = nullptr;
   int unit = 0, pLocation = -1, vLocation = -1, lightLocation = -1;
 };

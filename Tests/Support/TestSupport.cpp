@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 // X11 headers define macros such as None and Bool: include them after gtest.
 #include <Tesk/Display.h>
+#include <Tesk/IO/FileReader.h>
+#include <Tesk/Shader.h>
 #include <Tesk/System.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -158,6 +160,22 @@ void addGameLayouts(Tesk::VertexStructure& mesh, Tesk::VertexStructure& instance
   instance.add("M", Tesk::Float4x4);
   instance.add("N", Tesk::Float4x4);
   instance.add("tint", Tesk::Float4);
+}
+
+GameProgram loadGameProgram(Tesk::VertexStructure** structures) {
+  Tesk::FileReader vertexReader((runDir() + "/shader.vert").c_str());
+  Tesk::FileReader fragmentReader((runDir() + "/shader.frag").c_str());
+  int vertexSize = vertexReader.size(), fragmentSize = fragmentReader.size();
+  GameProgram g;
+  g.program = new Tesk::Program;
+  g.program->setVertexShader(new Tesk::Shader(vertexReader.readAll(), vertexSize, Tesk::VertexShader));
+  g.program->setFragmentShader(new Tesk::Shader(fragmentReader.readAll(), fragmentSize, Tesk::FragmentShader));
+  g.program->link(structures, 2);
+  g.unit = g.program->getTextureUnit("tex");
+  g.pLocation = g.program->getConstantLocation("P");
+  g.vLocation = g.program->getConstantLocation("V");
+  g.lightLocation = g.program->getConstantLocation("lightPos");
+  return g;
 }
 
 bool useInputDisplay() {

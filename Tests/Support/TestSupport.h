@@ -1,5 +1,6 @@
 #pragma once
 
+#include <Tesk/Program.h>
 #include <Tesk/VertexStructure.h>
 
 #include <cstdint>
@@ -62,6 +63,14 @@ int openTestWindow(const char* title, int width, int height);
 // Fills the game's two vertex layouts: mesh vertices "pos", "tex", "nor" and
 // instance records "M", "N", "tint".
 void addGameLayouts(Tesk::VertexStructure& mesh, Tesk::VertexStructure& instance);
+
+// The game's scene program, linked from the shaders in the run folder
+// against the two vertex layouts, with its texture unit and constants.
+struct GameProgram {
+  Tesk::Program* program = nullptr;
+  int unit = 0, pLocation = -1, vLocation = -1, lightLocation = -1;
+};
+GameProgram loadGameProgram(Tesk::VertexStructure** structures);
 
 // Calls System::handleMessages until done() holds or the time runs out.
 bool pumpUntil(const std::function<bool()>& done, double timeoutSeconds = 5);

@@ -60,19 +60,12 @@ void WindowFixture::openWindow(int width, int height) {
 }
 
 void WindowFixture::loadGameProgram() {
-  Tesk::FileReader vertexReader((TestSupport::runDir() + "/shader.vert").c_str());
-  Tesk::FileReader fragmentReader((TestSupport::runDir() + "/shader.frag").c_str());
-  int vertexSize = vertexReader.size(), fragmentSize = fragmentReader.size();
-  vertexShader = new Tesk::Shader(vertexReader.readAll(), vertexSize, Tesk::VertexShader);
-  fragmentShader = new Tesk::Shader(fragmentReader.readAll(), fragmentSize, Tesk::FragmentShader);
-  program = new Tesk::Program;
-  program->setVertexShader(vertexShader);
-  program->setFragmentShader(fragmentShader);
-  program->link(structures, 2);
-  unit = program->getTextureUnit("tex");
-  pLocation = program->getConstantLocation("P");
-  vLocation = program->getConstantLocation("V");
-  lightLocation = program->getConstantLocation("lightPos");
+  TestSupport::GameProgram g = TestSupport::loadGameProgram(structures);
+  program = g.program;
+  unit = g.unit;
+  pLocation = g.pLocation;
+  vLocation = g.vLocation;
+  lightLocation = g.lightLocation;
 }
 
 void TerrainFixture::SetUp() {

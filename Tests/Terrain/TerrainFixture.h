@@ -36,8 +36,6 @@ class WindowFixture : public ::testing::Test {
   Tesk::VertexStructure instanceStructure;
   Tesk::VertexStructure* structures[2] = {&meshStructure, &instanceStructure};
   int window = -1;
-  Tesk::Shader* vertexShader = nullptr;
-  Tesk::Shader* fragmentShader = nullptr;
   Tesk::Program* program = nullptr;
   int unit = 0, pLocation = -1, vLocation = -1, lightLocation = -1;
 };
