@@ -2,7 +2,7 @@
 // loads, reported as a multiple of real time ("x_realtime": seconds of
 // sound mixed per second), and the share of a core that the output thread
 // takes while it plays through the sound server ("cpu_percent"; needs the
-// sound server, see tools/services.sh).
+// sound server, see scripts/services.sh).
 
 #include <Tesk/Audio/Mixer.h>
 #include <Tesk/Audio/Sound.h>
@@ -172,7 +172,7 @@ double now() {
 void outputThreadBenchmark(benchmark::State& state, int soundCount, bool withStream) {
   const char* monitor = getenv("BRASTEL_SINK_MONITOR");
   if (!monitor || !*monitor) {
-    state.SkipWithError("no sound server: source tools/services.sh and start_services first");
+    state.SkipWithError("no sound server: source scripts/services.sh and start_services first");
     for (auto _ : state) {
     }
     return;

@@ -1,7 +1,7 @@
 // Where a frame's time goes: the whole game frame during and after the intro,
 // and its parts, each against a bare clear-and-swap frame measured in the
 // same run. Needs an X display, a sound server and the run folder's assets:
-//   source tools/services.sh && start_services
+//   source scripts/services.sh && start_services
 //   (cd build/run && ../Benchmarks/FrameBench)
 #include <Tesk/Graphics.h>
 #include <Tesk/Program.h>

@@ -1,7 +1,7 @@
 // Costs of the OpenGL layer on the machine's GL (Mesa's software renderer
 // under Xvfb in CI): a texture upload, and a frame with one instanced draw of
 // 1000 quads set against a frame that only clears and swaps, measured in the
-// same run and printed as a ratio. Needs an X display (see tools/services.sh).
+// same run and printed as a ratio. Needs an X display (see scripts/services.sh).
 #include <benchmark/benchmark.h>
 
 #include <Tesk/Display.h>
@@ -139,7 +139,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (!getenv("DISPLAY")) {
-    fprintf(stderr, "GraphicsBench needs an X display (source tools/services.sh; start_services)\n");
+    fprintf(stderr, "GraphicsBench needs an X display (source scripts/services.sh; start_services)\n");
     return 1;
   }
   initDisplays();

@@ -2,7 +2,7 @@
 // against decoding its two maps alone), and the two ground queries per call
 // (heightAt for every tank every frame, normalAt for every tank drawn).
 // initLevel makes textures and GL buffers, so this needs an X display (see
-// tools/services.sh) and the generated Data/ of the run folder: it runs in
+// scripts/services.sh) and the generated Data/ of the run folder: it runs in
 // the folder it is started in when that has Data/, else in ../run beside the
 // benchmark's own folder.
 #include <benchmark/benchmark.h>
@@ -128,7 +128,7 @@ void ratio(RatioReporter& reporter, const char* label, const char* a, const char
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (!getenv("DISPLAY")) {
-    fprintf(stderr, "LevelBench needs an X display (source tools/services.sh; start_services)\n");
+    fprintf(stderr, "LevelBench needs an X display (source scripts/services.sh; start_services)\n");
     return 1;
   }
   if (!haveData()) {

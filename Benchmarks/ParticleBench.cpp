@@ -2,7 +2,7 @@
 // trails of 100 particles and 20 explosions of 200. Each figure is a share of
 // a 60 Hz frame (16.7 ms); a bare walk over the same particles runs beside
 // them so that ratios can be read from one run. Particle systems own GL
-// buffers: run it with an X display (tools/services.sh starts one).
+// buffers: run it with an X display (scripts/services.sh starts one).
 #include <benchmark/benchmark.h>
 
 #include <time.h>

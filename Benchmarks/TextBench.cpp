@@ -3,7 +3,7 @@
 // a shadow and in white (six strings, one batch) between begin and end. Set
 // against a frame that only clears and swaps (the whole frame, and the text
 // pass alone), measured in the same run and printed as ratios of the best of
-// five repetitions each. Needs an X display (source tools/services.sh;
+// five repetitions each. Needs an X display (source scripts/services.sh;
 // start_services) and the run folder build/run beside this program's folder:
 // it reads the shaders and fonts from there.
 #include <benchmark/benchmark.h>
@@ -124,7 +124,7 @@ std::string runDir() {
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (!getenv("DISPLAY")) {
-    fprintf(stderr, "TextBench needs an X display (source tools/services.sh; start_services)\n");
+    fprintf(stderr, "TextBench needs an X display (source scripts/services.sh; start_services)\n");
     return 1;
   }
   const std::string run = runDir();

@@ -110,7 +110,7 @@ class Playback : public ::testing::TestWithParam<PitchCase> {};
 // The tone comes out of the sink at the pitch the mixer was given, left
 // louder than right as in the file.
 TEST_P(Playback, ToneArrivesAtThePitchTheMixerWasGiven) {
-  ASSERT_TRUE(soundServerRuns()) << "no sound server: start the services (tools/services.sh)";
+  ASSERT_TRUE(soundServerRuns()) << "no sound server: start the services (scripts/services.sh)";
   PrivateSink sink;
   ASSERT_FALSE(sink.module.empty());
   TempDir dir;
@@ -141,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(Table, Playback, ::testing::Values(PitchCase{1.0f, 440}
 // The producer stalls for 400 ms, so the device runs dry: the output reports
 // the xrun, recovers and goes on playing the tone.
 TEST(PlaybackXrun, SoundGoesOnAfterAnXrun) {
-  ASSERT_TRUE(soundServerRuns()) << "no sound server: start the services (tools/services.sh)";
+  ASSERT_TRUE(soundServerRuns()) << "no sound server: start the services (scripts/services.sh)";
   PrivateSink sink;
   ASSERT_FALSE(sink.module.empty());
   TempDir dir;
@@ -173,7 +173,7 @@ TEST(PlaybackXrun, SoundGoesOnAfterAnXrun) {
 // While a sound server paces the device, the output thread sleeps between
 // its turns instead of polling in a loop.
 TEST(PlaybackCpu, OutputThreadDoesNotSpin) {
-  ASSERT_TRUE(soundServerRuns()) << "no sound server: start the services (tools/services.sh)";
+  ASSERT_TRUE(soundServerRuns()) << "no sound server: start the services (scripts/services.sh)";
   PrivateSink sink;
   ASSERT_FALSE(sink.module.empty());
   TempDir dir;

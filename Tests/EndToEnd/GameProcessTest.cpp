@@ -15,7 +15,7 @@ const char* Title = "Brastel!Brastel!";
 class GameProcessTest : public testing::Test {
  protected:
   void SetUp() override {
-    if (!useInputDisplay()) GTEST_FAIL() << "no X server for input tests: run the tests through tools/test.sh";
+    if (!useInputDisplay()) GTEST_FAIL() << "no X server for input tests: run the tests through scripts/test.sh";
   }
 };
 

@@ -61,8 +61,8 @@ std::string gameSink() {
 class GameShellTest : public testing::Test {
  protected:
   void SetUp() override {
-    if (!useInputDisplay()) GTEST_FAIL() << "no X server for input tests: run the tests through tools/test.sh";
-    if (gameSink().empty()) GTEST_FAIL() << "no sound server: run the tests through tools/test.sh";
+    if (!useInputDisplay()) GTEST_FAIL() << "no X server for input tests: run the tests through scripts/test.sh";
+    if (gameSink().empty()) GTEST_FAIL() << "no sound server: run the tests through scripts/test.sh";
   }
 
   // Starts the game and waits for its window, with the pointer in its middle.
@@ -180,7 +180,7 @@ TEST_F(GameShellTest, ALeftClickSkipsTheIntro) {
 }
 
 TEST(GameFiles, EachMissingFileEndsTheGameWithItsName) {
-  if (!useInputDisplay()) GTEST_FAIL() << "no X server for input tests: run the tests through tools/test.sh";
+  if (!useInputDisplay()) GTEST_FAIL() << "no X server for input tests: run the tests through scripts/test.sh";
   const char* cases[] = {
       "shader.frag",
       "Data/Meshes/stone.obj",

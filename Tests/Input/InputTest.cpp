@@ -37,7 +37,7 @@ const int WindowX = 40, WindowY = 30;
 class InputTest : public testing::Test {
  protected:
   void SetUp() override {
-    if (!useInputDisplay()) GTEST_FAIL() << "no X server for input tests: run the tests through tools/test.sh";
+    if (!useInputDisplay()) GTEST_FAIL() << "no X server for input tests: run the tests through scripts/test.sh";
     initDisplays();
     WindowOptions o;
     o.title = "input";

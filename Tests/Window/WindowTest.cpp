@@ -34,7 +34,7 @@ WindowOptions options(int x, int y, int width = 1024, int height = 768, const ch
 class WindowTest : public testing::Test {
  protected:
   void SetUp() override {
-    if (!haveDisplay()) GTEST_FAIL() << "no X display: run the tests through tools/test.sh";
+    if (!haveDisplay()) GTEST_FAIL() << "no X display: run the tests through scripts/test.sh";
   }
 };
 
@@ -95,7 +95,7 @@ TEST_F(WindowTest, HeadsAreLogged) {
 TEST_F(WindowTest, TwoHeadsAndTargetDisplays) {
   // The harness runs a second server with two heads of 800x600 and 1024x768.
   const char* twoHeads = getenv("BRASTEL_TWO_HEAD_DISPLAY");
-  ASSERT_TRUE(twoHeads && *twoHeads) << "no two-head X server: run the tests through tools/test.sh";
+  ASSERT_TRUE(twoHeads && *twoHeads) << "no two-head X server: run the tests through scripts/test.sh";
   setenv("DISPLAY", twoHeads, 1);
   // The heads as the server itself reports them, asked directly.
   ::Display* probe = XOpenDisplay(twoHeads);

@@ -7,7 +7,7 @@
 //               shell in flight between them and stones.
 //
 // To regenerate them after a build, from the source folder:
-//   source tools/services.sh && start_services
+//   source scripts/services.sh && start_services
 //   build/Tools/DocsRenderer/DocsRenderer docs
 // The first argument is the output folder; a second one names the run folder
 // (default: build/run, found from this program's path).

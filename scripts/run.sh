@@ -6,14 +6,14 @@
 # screenshots/, and stops it with Escape.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-tools/install-deps.sh
-tools/build.sh
+scripts/install-deps.sh
+scripts/build.sh
 if [ -n "${DISPLAY:-}" ]; then
   cd build/run
   exec ./brastel
 fi
 
-source tools/services.sh
+source scripts/services.sh
 start_services
 out="$PWD/screenshots"
 mkdir -p "$out"

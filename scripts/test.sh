@@ -4,13 +4,13 @@
 # every test with CTest, then the fuzz targets for a bounded time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-tools/install-deps.sh
-tools/build.sh
-source tools/services.sh
+scripts/install-deps.sh
+scripts/build.sh
+source scripts/services.sh
 start_services
 status=0
-if [ -x tools/fuzz.sh ]; then
-  tools/fuzz.sh || status=1
+if [ -x scripts/fuzz.sh ]; then
+  scripts/fuzz.sh || status=1
 fi
 (cd build && ctest -j2 --output-on-failure --timeout 300) || status=1
 exit $status
