@@ -56,8 +56,9 @@ struct Tank : PhysicsObject {
   // A new tank of the given side; its heading is drawn from the generator
   // (0 to 3 radians, a whole number).
   explicit Tank(int side);
-  // Tanks are deleted as Tank; the body part needs no clean-up of its own.
-  ~Tank() = default;
+  // The body's destructor is virtual: deleting a tank through a
+  // PhysicsObject pointer destroys it whole.
+  ~Tank() override = default;
   Tank(const Tank&) = delete;
   Tank& operator=(const Tank&) = delete;
 

@@ -44,6 +44,11 @@ struct PhysicsObject {
   SphereCollider collider;
 
   PhysicsObject(COLLIDING_OBJECT type, bool ignoreGravity, bool fixedRotation, bool kinematic, float mass);
+  // Virtual so that a derived body (a tank) is destroyed whole even when it
+  // is deleted through a PhysicsObject pointer.
+  virtual ~PhysicsObject() = default;
+  PhysicsObject(const PhysicsObject&) = default;
+  PhysicsObject& operator=(const PhysicsObject&) = default;
 
   void ApplyForce(Tesk::vec3 f);
   // Adds to the velocity as it is, without dividing by the mass.
