@@ -43,6 +43,9 @@ class Projectiles {
   // Registers every slot's body with the world. Needs the GL context current.
   Projectiles(int capacity, float distanceThreshold, Tesk::Texture* particleTexture, MeshObject* mesh,
               Tesk::VertexStructure** structures, PhysicsWorld* world);
+  // The bodies' callbacks hold this pool's address.
+  Projectiles(const Projectiles&) = delete;
+  Projectiles& operator=(const Projectiles&) = delete;
 
   // Fires a shell from position at target and returns its slot; plays the
   // shot. Firing with no free slot is a programming error (assertion).
@@ -53,6 +56,9 @@ class Projectiles {
   void kill(int slot, bool notify);
   // Draws the live shells with one instanced draw, then their trails.
   void render(int vLocation, int texUnit, const Tesk::mat4& V);
+  // Writes one instance record (36 floats: M, N, tint) per live slot, in slot
+  // order, and returns how many were written. render uploads these.
+  int writeInstances(float* instances);
   // The slot's shell no longer reports to its shooter.
   void dropShooter(int slot);
   // No shell keeps the tank as shooter or target any more.
