@@ -101,7 +101,6 @@ class ProjectilePool : public ::testing::Test {
 
   std::vector<float> instanceRecords() {
     std::vector<float> records(pool->capacity * INSTANCE_FLOATS, -1.0f);
-    records.resize(records.size());
     const int written = pool->writeInstances(records.data());
     records.resize(written * INSTANCE_FLOATS);
     return records;
@@ -397,9 +396,8 @@ TEST_F(ProjectilePool, ShellOfADroppedShooterStillFliesAndEndsUnreported) {
   struct Case {
     bool dropped;
     int hits;
-    int projectileIdAfter;  // -1, or the slot when nobody was told
   };
-  const Case cases[] = {{false, 1, -1}, {true, 0, 0}};
+  const Case cases[] = {{false, 1}, {true, 0}};
   makePool(1);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.dropped ? "dropped" : "kept");
@@ -426,7 +424,8 @@ TEST_F(ProjectilePool, ShellOfADroppedShooterStillFliesAndEndsUnreported) {
     EXPECT_LT(steps, 180);
     EXPECT_EQ(target->health, 9);
     EXPECT_EQ(shooter->hits, c.hits);
-    EXPECT_EQ(shooter->projectileId, c.projectileIdAfter == -1 ? -1 : slot);
+    // Nobody told the dropped shooter that its shot is over.
+    EXPECT_EQ(shooter->projectileId, c.dropped ? slot : -1);
     world.RemoveDynamicObject(shooter);
     world.RemoveDynamicObject(target);
   }
