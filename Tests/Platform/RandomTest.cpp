@@ -46,10 +46,22 @@ TEST(Random, OutputsAreNeverNegativeAndBoundsHold) {
 }
 
 TEST(Random, ReseedingKeepsTheIndex) {
-  Random::init(0);
+  Random::restart(0);
   Random::get();  // index 1
   Random::init(0);
   // The array is reseeded but not regenerated, so this reads the raw seeded
-  // state at index 1, not the first output of seed 0.
-  EXPECT_NE(Random::get(), 503881347);
+  // state at index 1 (mt[1] = 1812433253 * 0 + 1 = 1), tempered: not the
+  // first output of seed 0.
+  EXPECT_EQ(Random::get(), 4194449);
+}
+
+TEST(Random, RestartRewindsToTheSeedsFirstOutputs) {
+  Random::init(7);
+  for (int k = 0; k < 1000; ++k) Random::get();  // anywhere in the state
+  Random::restart(0);
+  EXPECT_EQ(Random::get(), 503881347);
+  EXPECT_EQ(Random::get(), 996424252);
+  Random::restart(1);
+  EXPECT_EQ(Random::get(0, 1000), 435);
+  EXPECT_EQ(Random::get(0, 1000), 58);
 }

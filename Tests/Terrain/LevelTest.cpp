@@ -229,16 +229,13 @@ TEST_F(LevelTest, NormalAtSamplesTheNormalMapAndStaysInsideIt) {
 
 TEST_F(LevelTest, StonesStandUprightOnTerrainVertices) {
   // The first stone's draws, taken first: row, column, then the angles a,
-  // b, c. Seeding does not restart the generator's position in its state, so
-  // the rest of that state is drawn to come back to the start before the
-  // level seeds it again.
+  // b, c; the generator is then rewound for the level.
   const int seed = 99;
-  Tesk::Random::init(seed);
+  Tesk::Random::restart(seed);
   const int row = Tesk::Random::get(0, 250), column = Tesk::Random::get(0, 250);
   const float a = Tesk::Random::get(0, 1000) * 6.2831855f / 1000;
   const float b = Tesk::Random::get(0, 1000) * 6.2831855f / 1000;
   const float c = Tesk::Random::get(0, 1000) * 6.2831855f / 1000;
-  for (int k = 5; k < 624; ++k) Tesk::Random::get();
   build(64, seed);
   EXPECT_EQ(level.stones, stones);
   EXPECT_EQ(level.stoneCount, 64);

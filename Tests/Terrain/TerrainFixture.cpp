@@ -101,7 +101,7 @@ void TerrainFixture::TearDown() {
 
 void TerrainFixture::build(int stoneCount, int seed) {
   stones = new MeshObject("Data/Meshes/stone.obj", "Data/Textures/stone.png", structures, 64, 1.0f);
-  Tesk::Random::init(seed);
+  Tesk::Random::restart(seed);
   initLevel(structures, stones, stoneCount, &heightField, 300.0f);
 }
 

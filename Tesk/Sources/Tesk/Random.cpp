@@ -33,6 +33,11 @@ void Random::init(int seed) {
   }
 }
 
+void Random::restart(int seed) {
+  init(seed);
+  index = 0;
+}
+
 int Random::get() {
   if (index == 0) regenerate();
   int32_t y = mt[index];

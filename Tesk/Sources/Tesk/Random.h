@@ -6,6 +6,10 @@ namespace Tesk {
 // signed 32-bit arithmetic whose outputs always lie in 0..2147483647.
 namespace Random {
 void init(int seed);
+// Seeds and also rewinds to the start of the state, so that the next draws
+// are exactly the seed's first outputs, whatever was drawn before (init
+// alone keeps the position). Tests and replays of a seeded battle use it.
+void restart(int seed);
 int get();
 // 0..max (max >= 0).
 int get(int max);
