@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "InstanceData.h"
@@ -47,6 +48,31 @@ TEST(InstanceData, NormalMatrixOfAScaledRotationUndoesTheScale) {
   Tesk::vec4 tangent = m * Tesk::vec4(1, 1, 0, 0);
   Tesk::vec4 normal = n * Tesk::vec4(1, -1, 0, 0);
   EXPECT_NEAR(tangent.x * normal.x + tangent.y * normal.y + tangent.z * normal.z, 0, 1e-5f);
+}
+
+// The matrices the game makes for tanks, their bars and sparks, at quarter
+// turns where a float rotation has -4.4e-8 on its diagonal: the normal
+// matrix must still be the transpose of the exact inverse.
+TEST(InstanceData, NormalMatrixOfTiltedTurnedTanksSeenByTheCamera) {
+  const Tesk::vec3 n = Tesk::normalize(Tesk::vec3(0.2f, 1, -0.3f));
+  const mat4 tilt = mat4::rotationAxis(Tesk::normalize(Tesk::vec3(-n.z, 0, n.x)), -acosf(n.y));
+  const Tesk::vec3 eye(20, 150, -35);
+  const mat4 views[] = {mat4::identity(), mat4::lookAt(eye, eye + Tesk::vec3(0, -1, 0), Tesk::vec3(0, 0, 1)),
+                        mat4::lookAt(eye, eye + Tesk::vec3(0, -1, 0.5f), Tesk::vec3(0, 0, 1))};
+  for (int quarter = 0; quarter < 8; ++quarter) {
+    const float heading = quarter * 0.78539819f;
+    for (const mat4& V : views) {
+      const mat4 H = mat4::translation(-61.5f, 7.25f, 88) * mat4::rotationY(heading) * tilt;
+      const mat4 M = H * V;
+      const mat4 N = normalMatrix(M);
+      // N is the transpose of M's inverse: N^T * M is the identity (to float
+      // rounding of translations of some 200 units).
+      const mat4 product = Tesk::transpose(N) * M;
+      for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+          EXPECT_NEAR(product.get(r, c), r == c ? 1.0f : 0.0f, 1e-4f) << quarter << ": " << r << "," << c;
+    }
+  }
 }
 
 TEST(InstanceData, SetVertexWritesAFlatQuadCornerFacingMinusZ) {

@@ -159,3 +159,95 @@ TEST(Math, FloatHelpers) {
   EXPECT_EQ(c, vec3(0, 0, 1));
   EXPECT_FLOAT_EQ(length(vec3(3, 4, 0)), 5);
 }
+
+TEST(Math, RotationAxisAboutEachAxisAndTheTankTilt) {
+  for (float a : {0.3f, -1.2f, 2.0f}) {
+    SCOPED_TRACE(a);
+    expectNear(mat4::rotationAxis(vec3(1, 0, 0), a), mat4::rotationX(a));
+    expectNear(mat4::rotationAxis(vec3(0, 0, 1), a), mat4::rotationZ(a));
+  }
+  // The tank tilt: about (-n.z, 0, n.x) by -acos(n.y), which stands the up
+  // axis on the ground normal n. Both off-axis terms take part here.
+  struct Case {
+    vec3 n;
+  } cases[] = {{vec3(0.3f, 1, 0.2f)}, {vec3(-0.5f, 0.8f, 0.1f)}, {vec3(0.05f, 1, -0.4f)}};
+  for (const Case& c : cases) {
+    const vec3 n = normalize(c.n);
+    SCOPED_TRACE(n.x);
+    const mat4 L = mat4::rotationAxis(normalize(vec3(-n.z, 0, n.x)), -acosf(n.y));
+    const vec4 up = L * vec4(0, 1, 0, 0);
+    EXPECT_NEAR(up.x, n.x, 1e-6);
+    EXPECT_NEAR(up.y, n.y, 1e-6);
+    EXPECT_NEAR(up.z, n.z, 1e-6);
+  }
+}
+
+TEST(Math, QuaternionProductComposesInHamiltonOrder) {
+  // Rotations about different axes do not commute, so the operand order shows.
+  const Quaternion p(vec3(1, 0, 0), 0.5f), q(vec3(0, 1, 0), 0.8f);
+  const Quaternion pq = p * q;
+  EXPECT_NEAR(pq.w, cosf(0.25f) * cosf(0.4f), 1e-6);
+  EXPECT_NEAR(pq.x, sinf(0.25f) * cosf(0.4f), 1e-6);
+  EXPECT_NEAR(pq.y, cosf(0.25f) * sinf(0.4f), 1e-6);
+  EXPECT_NEAR(pq.z, sinf(0.25f) * sinf(0.4f), 1e-6);
+  // matrix() is the transposed rotation, so the product's matrix is q's times p's.
+  expectNear(pq.matrix(), q.matrix() * p.matrix());
+  const Quaternion qp = q * p;
+  EXPECT_NEAR(qp.z, -pq.z, 1e-6);
+}
+
+TEST(Math, LookAtIsLeftHandedWithScreenRightAlongWorldX) {
+  // The game's view from straight above: up is world +z. In view space x
+  // points right, y up, and the eye looks along +z.
+  const vec3 eye(5, 150, -3);
+  const mat4 v = mat4::lookAt(eye, eye + vec3(0, -1, 0), vec3(0, 0, 1));
+  struct Case {
+    vec3 world;
+    vec3 expected;
+  } cases[] = {
+      {eye + vec3(1, 0, 0), vec3(1, 0, 0)},
+      {eye + vec3(0, 0, 1), vec3(0, 1, 0)},
+      {eye + vec3(0, -1, 0), vec3(0, 0, 1)},
+  };
+  for (const Case& c : cases) {
+    const vec4 p = v * vec4(c.world.x, c.world.y, c.world.z, 1);
+    EXPECT_NEAR(p.x, c.expected.x, 1e-5);
+    EXPECT_NEAR(p.y, c.expected.y, 1e-5);
+    EXPECT_NEAR(p.z, c.expected.z, 1e-5);
+  }
+}
+
+namespace {
+float distanceFromIdentity(const mat4& m) {
+  float worst = 0;
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) worst = fmaxf(worst, fabsf(m.get(r, c) - (r == c ? 1.0f : 0.0f)));
+  return worst;
+}
+}  // namespace
+
+TEST(Math, InverseStaysAccurateAtQuarterTurns) {
+  // cos(pi/2) in floats is -4.4e-8, not 0: a pivot that small must not
+  // blow the rounding up.
+  const float quarter = 1.5707964f;
+  for (int k = 0; k < 4; ++k) {
+    SCOPED_TRACE(k);
+    const float a = k * quarter;
+    const mat4 cases[] = {mat4::rotationX(a), mat4::rotationY(a), mat4::rotationZ(a),
+                          mat4::translation(12, -3, 40) * mat4::rotationY(a) * mat4::scale(0.2f, 0.2f, 0.2f)};
+    for (const mat4& m : cases) EXPECT_LT(distanceFromIdentity(m * inverse(m)), 1e-5f);
+  }
+}
+
+TEST(Math, InverseOfTheGameCameraViews) {
+  // The view at every zoom from low and oblique to straight down, at a
+  // camera moved off the origin: picking and billboards invert it.
+  for (float zoom : {0.0f, 0.25f, 0.5f, 0.75f, 0.9f, 0.9875f, 0.999f, 1.0f}) {
+    SCOPED_TRACE(zoom);
+    const float a = 1 - zoom;
+    const vec3 eye(37.5f, 10 * a + 150 * zoom, -81.0f);
+    const mat4 v = mat4::lookAt(eye, eye + vec3(0, -1, a), vec3(0, 0, 1));
+    EXPECT_LT(distanceFromIdentity(v * inverse(v)), 1e-4f);
+    EXPECT_LT(distanceFromIdentity(inverse(v) * v), 1e-4f);
+  }
+}

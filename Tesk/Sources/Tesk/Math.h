@@ -146,9 +146,12 @@ struct Matrix {
   }
 
   // Gauss-Jordan elimination without row swaps: a zero pivot first gets the
-  // first lower row with a non-zero entry in its column added to it; a pivot
-  // that stays zero is left undivided. Singular input yields some matrix and
-  // no report.
+  // first lower row with a non-zero entry in its column added to it; a tiny
+  // non-zero pivot gets the lower row with the largest entry combined into it;
+  // a pivot that stays zero is left undivided. Singular input yields some
+  // matrix and no report.
+  static constexpr float PIVOT_RATIO = 8.0f;
+
   Matrix inverse() const {
     Matrix a = *this;
     Matrix b = Identity();
@@ -166,6 +169,23 @@ struct Matrix {
       }
       float pivot = a.get(i, i);
       if (pivot != 0) {
+        // A pivot much smaller than an entry below it (a quarter turn in
+        // floats leaves cos(pi/2) = -4.4e-8 on the diagonal) would scale
+        // rounding errors up by its inverse: that lower row is combined into
+        // row i first, with the sign that makes the pivot grow. Rows still
+        // keep their places.
+        int best = i;
+        for (int j = i + 1; j < N; ++j) {
+          if (fabsf(a.get(j, i)) > fabsf(a.get(best, i))) best = j;
+        }
+        if (best != i && fabsf(pivot) * PIVOT_RATIO < fabsf(a.get(best, i))) {
+          const float sign = (pivot > 0) == (a.get(best, i) > 0) ? 1.0f : -1.0f;
+          for (int c = 0; c < N; ++c) {
+            a.set(i, c, a.get(i, c) + sign * a.get(best, c));
+            b.set(i, c, b.get(i, c) + sign * b.get(best, c));
+          }
+          pivot = a.get(i, i);
+        }
         for (int c = 0; c < N; ++c) {
           a.set(i, c, a.get(i, c) / pivot);
           b.set(i, c, b.get(i, c) / pivot);
