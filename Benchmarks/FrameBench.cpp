@@ -46,7 +46,7 @@ BENCHMARK(BareClearAndSwap)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 void GameFrameDuringIntro(benchmark::State& state) {
   ensureStarted();
   for (auto _ : state) {
-    startTime = System::time() - 4.0;  // always 4 s into the intro
+    game.startTime = System::time() - 4.0;  // always 4 s into the intro
     frame();
     finish();
   }
@@ -55,7 +55,7 @@ BENCHMARK(GameFrameDuringIntro)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void GameFrameAfterIntro(benchmark::State& state) {
   ensureStarted();
-  startTime = System::time() - 20.0;
+  game.startTime = System::time() - 20.0;
   for (auto _ : state) {
     frame();
     finish();
@@ -66,15 +66,15 @@ BENCHMARK(GameFrameAfterIntro)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 // The parts of a frame, each drawn alone with the frame's set-up around it.
 void part(benchmark::State& state, void (*draw)()) {
   ensureStarted();
-  zoom = 0.5f;
+  game.zoom = 0.5f;
   for (auto _ : state) {
     Graphics::begin(0);
     Graphics::clear(ClearColorFlag | ClearDepthFlag | ClearStencilFlag, 0xff000000, 1.0f, 0);
-    program->set();
+    game.program->set();
     Graphics::setRenderState(DepthTest, true);
     poseCamera();
-    Graphics::setMatrix(pLocation, projection);
-    Graphics::setMatrix(vLocation, view);
+    Graphics::setMatrix(game.pLocation, game.projection);
+    Graphics::setMatrix(game.vLocation, game.view);
     draw();
     Graphics::end(0);
     Graphics::swapBuffers(0);
@@ -83,12 +83,12 @@ void part(benchmark::State& state, void (*draw)()) {
 }
 
 void LevelAndStones(benchmark::State& state) {
-  part(state, [] { renderLevel(texUnit); });
+  part(state, [] { renderLevel(game.texUnit); });
 }
 BENCHMARK(LevelAndStones)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void Particles(benchmark::State& state) {
-  part(state, [] { particleRenderer->render(texUnit, view, vLocation); });
+  part(state, [] { game.particleRenderer->render(game.texUnit, game.view, game.vLocation); });
 }
 BENCHMARK(Particles)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

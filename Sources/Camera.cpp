@@ -2,16 +2,6 @@
 
 using namespace Tesk;
 
-vec3 cameraPosition(0, 0.5f, 0);
-vec3 cameraTarget(0, 0, 0);
-float zoom = 0.5f;
-int mouseX = 512, mouseY = 384;
-bool leftKey = false, upKey = false, rightKey = false, downKey = false;
-double startTime = 0;
-double lastTime = 0;
-mat4 projection = mat4::zero();
-mat4 view = mat4::zero();
-
 namespace {
 const float SCROLL_SPEED = 1.5f;
 const float EDGE = 50.0f;
@@ -21,34 +11,34 @@ float clamp01(float value) { return value < 0 ? 0 : (value > 1 ? 1 : value); }
 
 void controlCamera(double elapsed) {
   if (elapsed < INTRO_SECONDS) {
-    zoom = (float)(elapsed * 0.125);
+    game.zoom = (float)(elapsed * 0.125);
     return;
   }
-  float x = (float)mouseX, y = (float)mouseY;
-  if (mouseY <= 49) cameraPosition.z += SCROLL_SPEED * clamp01(1.0f - y / EDGE);
-  if (upKey) cameraPosition.z += SCROLL_SPEED;
-  if (mouseY > 718) cameraPosition.z -= SCROLL_SPEED * clamp01((y - 718.0f) / EDGE);
-  if (downKey) cameraPosition.z -= SCROLL_SPEED;
-  if (mouseX <= 49) cameraPosition.x -= SCROLL_SPEED * clamp01(1.0f - x / EDGE);
-  if (leftKey) cameraPosition.x -= SCROLL_SPEED;
-  if (mouseX > 974) cameraPosition.x += SCROLL_SPEED * clamp01((x - 974.0f) / EDGE);
-  if (rightKey) cameraPosition.x += SCROLL_SPEED;
+  float x = (float)game.mouseX, y = (float)game.mouseY;
+  if (game.mouseY <= 49) game.cameraPosition.z += SCROLL_SPEED * clamp01(1.0f - y / EDGE);
+  if (game.upKey) game.cameraPosition.z += SCROLL_SPEED;
+  if (game.mouseY > 718) game.cameraPosition.z -= SCROLL_SPEED * clamp01((y - 718.0f) / EDGE);
+  if (game.downKey) game.cameraPosition.z -= SCROLL_SPEED;
+  if (game.mouseX <= 49) game.cameraPosition.x -= SCROLL_SPEED * clamp01(1.0f - x / EDGE);
+  if (game.leftKey) game.cameraPosition.x -= SCROLL_SPEED;
+  if (game.mouseX > 974) game.cameraPosition.x += SCROLL_SPEED * clamp01((x - 974.0f) / EDGE);
+  if (game.rightKey) game.cameraPosition.x += SCROLL_SPEED;
 }
 
 void poseCamera() {
-  float a = 1.0f - zoom;
-  cameraPosition.y = 10.0f * a + 150.0f * zoom;
-  vec3 direction = vec3(0, -zoom, 0) + vec3(0, -a, a);
-  cameraTarget = cameraPosition + direction;
-  projection = mat4::perspectiveProjection(3.14159265358979f / 2.0f, 1.3333334f, 0.1f, 1000.0f);
-  view = mat4::lookAt(cameraPosition, cameraTarget, vec3(0, 0, 1));
+  float a = 1.0f - game.zoom;
+  game.cameraPosition.y = 10.0f * a + 150.0f * game.zoom;
+  vec3 direction = vec3(0, -game.zoom, 0) + vec3(0, -a, a);
+  game.cameraTarget = game.cameraPosition + direction;
+  game.projection = mat4::perspectiveProjection(3.14159265358979f / 2.0f, 1.3333334f, 0.1f, 1000.0f);
+  game.view = mat4::lookAt(game.cameraPosition, game.cameraTarget, vec3(0, 0, 1));
 }
 
-void scrollCamera(int delta) { zoom = clamp01(zoom + delta * 0.05f); }
+void scrollCamera(int delta) { game.zoom = clamp01(game.zoom + delta * 0.05f); }
 
 void skipIntro(double now) {
-  zoom = 1.0f;
-  float shift = (float)(INTRO_SECONDS - (now - startTime));
-  startTime -= shift;
-  lastTime += shift;
+  game.zoom = 1.0f;
+  float shift = (float)(INTRO_SECONDS - (now - game.startTime));
+  game.startTime -= shift;
+  game.lastTime += shift;
 }

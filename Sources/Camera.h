@@ -1,19 +1,6 @@
 #pragma once
 
-#include <Tesk/Math.h>
-
-// The free camera over the battlefield and the input state that steers it.
-extern Tesk::vec3 cameraPosition;
-extern Tesk::vec3 cameraTarget;
-extern float zoom;  // 0 = low and oblique, 1 = high and straight down
-extern int mouseX, mouseY;
-extern bool leftKey, upKey, rightKey, downKey;
-extern double startTime;  // System::time when the run began, shifted by an intro skip
-extern double lastTime;   // the elapsed time of the previous frame
-extern Tesk::mat4 projection;
-extern Tesk::mat4 view;
-
-const double INTRO_SECONDS = 8.0;
+#include "GameState.h"
 
 float clamp01(float value);
 

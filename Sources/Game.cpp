@@ -1,5 +1,9 @@
 #include "Game.h"
 
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
 #include <Tesk/Audio/Mixer.h>
 #include <Tesk/Audio/Sound.h>
 #include <Tesk/Audio/SoundOutput.h>
@@ -27,20 +31,6 @@ using namespace Tesk;
 
 PhysicsWorld physicsWorld;
 
-Program* program = nullptr;
-int texUnit = 0;
-int pLocation = -1, vLocation = -1, lightPosLocation = -1;
-VertexStructure* structures[2] = {nullptr, nullptr};
-MeshObject* stones = nullptr;
-MeshObject* projectileMesh = nullptr;
-MeshObject* tankTopMesh = nullptr;
-MeshObject* tankBottomMesh = nullptr;
-MeshObject* flagMesh = nullptr;
-Texture* particleTexture = nullptr;
-ParticleRenderer* particleRenderer = nullptr;
-HeightField* heightField = nullptr;
-Sound* music = nullptr;
-
 namespace {
 const int WINDOW = 0;
 const int STONE_COUNT = 64;
@@ -59,61 +49,65 @@ void createProgram(FileReader& vertexReader, FileReader& fragmentReader) {
   instances->add("M", Float4x4);
   instances->add("N", Float4x4);
   instances->add("tint", Float4);
-  structures[0] = vertices;
-  structures[1] = instances;
+  game.structures[0] = vertices;
+  game.structures[1] = instances;
 
-  program = new Program();
-  program->setVertexShader(vertexShader);
-  program->setFragmentShader(fragmentShader);
-  program->link(structures, 2);
-  texUnit = program->getTextureUnit("tex");
-  pLocation = program->getConstantLocation("P");
-  vLocation = program->getConstantLocation("V");
-  lightPosLocation = program->getConstantLocation("lightPos");
+  game.program = new Program();
+  game.program->setVertexShader(vertexShader);
+  game.program->setFragmentShader(fragmentShader);
+  game.program->link(game.structures, 2);
+  game.texUnit = game.program->getTextureUnit("tex");
+  game.pLocation = game.program->getConstantLocation("P");
+  game.vLocation = game.program->getConstantLocation("V");
+  game.lightPosLocation = game.program->getConstantLocation("lightPos");
 }
 
 void loadText() {
   FontStyle plain;
-  font14 = Font::load("Data/Fonts/arial", plain, 14);
-  font24 = Font::load("Data/Fonts/arial", plain, 24);
-  font34 = Font::load("Data/Fonts/arial", plain, 34);
-  font44 = Font::load("Data/Fonts/arial", plain, 44);
-  textRenderer = new TextRenderer();
-  textRenderer->setProjection(1024, 768);
-  textRenderer->setFont(font44);
+  game.font14 = Font::load("Data/Fonts/arial", plain, 14);
+  game.font24 = Font::load("Data/Fonts/arial", plain, 24);
+  game.font34 = Font::load("Data/Fonts/arial", plain, 34);
+  game.font44 = Font::load("Data/Fonts/arial", plain, 44);
+  game.textRenderer = new TextRenderer();
+  game.textRenderer->setProjection(1024, 768);
+  game.textRenderer->setFont(game.font44);
 }
 }  // namespace
 
 void frame() {
-  double elapsed = System::time() - startTime;
-  double previous = lastTime;
-  lastTime = elapsed;
+  double elapsed = System::time() - game.startTime;
+  double previous = game.lastTime;
+  game.lastTime = elapsed;
 
   SoundOutput::update();
 
+  controlCamera(elapsed);
+  if (elapsed >= INTRO_SECONDS) stepBattle((float)(elapsed - previous));
+  drawFrame(elapsed);
+}
+
+void stepBattle(float dt) {
+  // The projectile pool advances here, before the physics world.
+  physicsWorld.Update(dt);
+  // The tank system advances here, after the physics world.
+}
+
+void drawFrame(double elapsed) {
   Graphics::begin(WINDOW);
   Graphics::clear(ClearColorFlag | ClearDepthFlag | ClearStencilFlag, 0xff000000, 1.0f, 0);
-  program->set();
+  game.program->set();
   Graphics::setBlendingMode(SourceAlpha, InverseSourceAlpha);
   Graphics::setRenderState(BlendingState, true);
   Graphics::setRenderState(DepthTest, true);
 
-  controlCamera(elapsed);
   poseCamera();
-  Graphics::setMatrix(pLocation, projection);
-  Graphics::setMatrix(vLocation, view);
-  Graphics::setFloat3(lightPosLocation, 100, 100, 100);
+  Graphics::setMatrix(game.pLocation, game.projection);
+  Graphics::setMatrix(game.vLocation, game.view);
+  Graphics::setFloat3(game.lightPosLocation, 100, 100, 100);
 
-  if (elapsed >= INTRO_SECONDS) {
-    float dt = (float)(elapsed - previous);
-    // The projectile pool advances here, before the physics world.
-    physicsWorld.Update(dt);
-    // The tank system advances here, after the physics world.
-  }
-
-  renderLevel(texUnit);
+  renderLevel(game.texUnit);
   // The tanks, then the shells with their smoke, are drawn here.
-  particleRenderer->render(texUnit, view, vLocation);
+  game.particleRenderer->render(game.texUnit, game.view, game.vLocation);
 
   drawOverlay(elapsed);
 
@@ -127,33 +121,33 @@ void keyDown(int key, int character) {
       log(Info, "CONTROLL");
       // Holding A adds clicked tanks to the selection (the tank system's control mode).
       break;
-    case KeyLeft: leftKey = true; break;
-    case KeyUp: upKey = true; break;
-    case KeyRight: rightKey = true; break;
-    case KeyDown: downKey = true; break;
+    case KeyLeft: game.leftKey = true; break;
+    case KeyUp: game.upKey = true; break;
+    case KeyRight: game.rightKey = true; break;
+    case KeyDown: game.downKey = true; break;
     default: break;
   }
 }
 
 void keyUp(int key, int character) {
   switch (key) {
-    case KeyLeft: leftKey = false; break;
-    case KeyUp: upKey = false; break;
-    case KeyRight: rightKey = false; break;
-    case KeyDown: downKey = false; break;
+    case KeyLeft: game.leftKey = false; break;
+    case KeyUp: game.upKey = false; break;
+    case KeyRight: game.rightKey = false; break;
+    case KeyDown: game.downKey = false; break;
     default: break;
   }
 }
 
 void mouseMove(int window, int x, int y, int dx, int dy) {
-  mouseX = x;
-  mouseY = y;
+  game.mouseX = x;
+  game.mouseY = y;
   // The ray through the pointer marks the tank under it (tank system hover).
 }
 
 void mousePress(int window, int button, int x, int y) {
   if (button == 0) {
-    if (System::time() - startTime < INTRO_SECONDS) skipIntro(System::time());
+    if (System::time() - game.startTime < INTRO_SECONDS) skipIntro(System::time());
     // Then the tank under the pointer is selected.
   } else if (button == 1) {
     // The selected tanks are ordered to the tank or point under the pointer.
@@ -164,7 +158,33 @@ void mouseRelease(int window, int button, int x, int y) {}
 
 void mouseScroll(int window, int delta) { scrollCamera(delta); }
 
+bool parseSeed(const char* text, int* seed) {
+  if (text == nullptr || *text == '\0') return false;
+  errno = 0;
+  char* end = nullptr;
+  const long long value = std::strtoll(text, &end, 10);
+  if (errno != 0 || *end != '\0' || value < INT_MIN || value > INT_MAX) return false;
+  *seed = (int)value;
+  return true;
+}
+
+int chooseSeed(double now) {
+  const char* text = std::getenv("BRASTEL_SEED");
+  int seed = 0;
+  if (text == nullptr) {
+    seed = (int)((long long)(now * 100) % 2147483647LL);
+  } else if (!parseSeed(text, &seed)) {
+    error("BRASTEL_SEED must be a whole number between %d and %d, not \"%s\".", INT_MIN, INT_MAX, text);
+  }
+  log(Info, "Random seed %d", seed);
+  return seed;
+}
+
 void startUp() {
+  // The seed is chosen first, so that a bad BRASTEL_SEED ends the program
+  // before any window or sound thread exists; it is applied in its place.
+  const int seed = chooseSeed(System::time());
+
   System::setName("Brastel!");
   initDisplays();
   WindowOptions options;
@@ -186,43 +206,43 @@ void startUp() {
   FileReader fragmentReader("shader.frag");
   createProgram(vertexReader, fragmentReader);
 
-  stones = new MeshObject("Data/Meshes/stone.obj", "Data/Textures/stone.png", structures, STONE_COUNT, 1.0f);
-  projectileMesh =
-      new MeshObject("Data/Meshes/projectile.obj", "Data/Textures/projectile.png", structures, 1, 1.0f);
-  particleTexture = new Texture("Data/Textures/particle.png", true);
-  particleRenderer = new ParticleRenderer(structures);
+  game.stones = new MeshObject("Data/Meshes/stone.obj", "Data/Textures/stone.png", game.structures, STONE_COUNT, 1.0f);
+  game.projectileMesh =
+      new MeshObject("Data/Meshes/projectile.obj", "Data/Textures/projectile.png", game.structures, 1, 1.0f);
+  game.particleTexture = new Texture("Data/Textures/particle.png", true);
+  game.particleRenderer = new ParticleRenderer(game.structures);
   // The pool of 1000 projectiles is created here, with the particle texture,
   // the projectile mesh, the structures and the physics world.
 
   Graphics::setRenderState(DepthTest, true);
   Graphics::setRenderState(DepthTestCompare, ZCompareLess);
-  Graphics::setTextureAddressing(texUnit, U, Repeat);
-  Graphics::setTextureAddressing(texUnit, V, Repeat);
+  Graphics::setTextureAddressing(game.texUnit, U, Repeat);
+  Graphics::setTextureAddressing(game.texUnit, V, Repeat);
 
-  cameraPosition = vec3(0, 0.5f, 0);
-  zoom = 0.5f;
+  game.cameraPosition = vec3(0, 0.5f, 0);
+  game.zoom = 0.5f;
 
-  Random::init((int)((long long)(System::time() * 100) % 2147483647LL));
+  Random::init(seed);
 
-  initLevel(structures, stones, STONE_COUNT, &heightField, LEVEL_SIZE);
+  initLevel(game.structures, game.stones, STONE_COUNT, &game.heightField, LEVEL_SIZE);
 
   loadText();
 
-  tankTopMesh =
-      new MeshObject("Data/Meshes/tank_top.obj", "Data/Textures/tank_top.png", structures, MAX_TANKS, 8.0f);
-  tankBottomMesh = new MeshObject("Data/Meshes/tank_bottom.obj", "Data/Textures/tank_bottom.png", structures,
+  game.tankTopMesh =
+      new MeshObject("Data/Meshes/tank_top.obj", "Data/Textures/tank_top.png", game.structures, MAX_TANKS, 8.0f);
+  game.tankBottomMesh = new MeshObject("Data/Meshes/tank_bottom.obj", "Data/Textures/tank_bottom.png", game.structures,
                                   MAX_TANKS, 10.0f);
-  flagMesh = new MeshObject("Data/Meshes/flag.obj", "Data/Textures/flag.png", structures, MAX_TANKS, 2.0f);
+  game.flagMesh = new MeshObject("Data/Meshes/flag.obj", "Data/Textures/flag.png", game.structures, MAX_TANKS, 2.0f);
   // The tank system is created here, with the spawn points (-100, 6, -100),
   // (-100, 6, 100), (100, 6, -100), (100, 6, 100) and a spawn interval of 3 s.
 
-  music = new Sound("Data/Sounds/WarTheme.wav");
-  Mixer::play(music, 1.0f);
+  game.music = new Sound("Data/Sounds/WarTheme.wav");
+  Mixer::play(game.music, 1.0f);
 
   vertexReader.close();
   fragmentReader.close();
   System::setCallback(frame);
-  startTime = System::time();
+  game.startTime = System::time();
 
   Keyboard::the()->keyDown = keyDown;
   Keyboard::the()->keyUp = keyUp;

@@ -1,46 +1,41 @@
 #pragma once
 
-#include <Tesk/VertexStructure.h>
+#include <string>
 
-class MeshObject;
-class ParticleRenderer;
+#include "GameState.h"
+
 class PhysicsWorld;
-struct HeightField;
-namespace Tesk {
-class Program;
-class Texture;
-class Sound;
-}  // namespace Tesk
 
 // The physics world of the battle: constructed before anything else and
 // kept for the whole process.
 extern PhysicsWorld physicsWorld;
 
-// The objects the start-up creates and keeps for the whole run.
-extern Tesk::Program* program;
-extern int texUnit;
-extern int pLocation, vLocation, lightPosLocation;
-// The game's two vertex layouts, passed everywhere as one array of two:
-// mesh vertices ("pos", "tex", "nor") and instance records ("M", "N", "tint").
-extern Tesk::VertexStructure* structures[2];
-extern MeshObject* stones;
-extern MeshObject* projectileMesh;
-extern MeshObject* tankTopMesh;
-extern MeshObject* tankBottomMesh;
-extern MeshObject* flagMesh;
-extern Tesk::Texture* particleTexture;
-extern ParticleRenderer* particleRenderer;
-extern HeightField* heightField;
-extern Tesk::Sound* music;
-
-// The frame callback and the input handlers the start-up registers.
+// The frame callback: reads the clock, moves the camera, advances the battle
+// after the intro and draws.
 void frame();
+// Advances the battle by dt seconds: the projectile pool, the physics world
+// and the tank system, in that order. Tests and benchmarks call it with a
+// fixed dt.
+void stepBattle(float dt);
+// Draws one frame at the given elapsed time with the camera as it stands:
+// the scene, the overlay, then presents it.
+void drawFrame(double elapsed);
+
+// The input handlers the start-up registers.
 void keyDown(int key, int character);
 void keyUp(int key, int character);
 void mouseMove(int window, int x, int y, int dx, int dy);
 void mousePress(int window, int button, int x, int y);
 void mouseRelease(int window, int button, int x, int y);
 void mouseScroll(int window, int delta);
+
+// Reads a seed given as text (the BRASTEL_SEED environment variable): true
+// with *seed set when the whole text is a decimal integer in int's range.
+bool parseSeed(const char* text, int* seed);
+// The run's seed: BRASTEL_SEED when set, else the clock's hundredths of a
+// second modulo 2147483647. A BRASTEL_SEED that is not an integer ends the
+// program with a message and exit status 1.
+int chooseSeed(double now);
 
 // Opens the window, loads everything and registers the callbacks, in the
 // game's fixed order; the main loop has not started yet.

@@ -6,42 +6,36 @@
 
 using namespace Tesk;
 
-Font* font14 = nullptr;
-Font* font24 = nullptr;
-Font* font34 = nullptr;
-Font* font44 = nullptr;
-TextRenderer* textRenderer = nullptr;
-
 namespace {
 const uint32_t SHADOW_COLOR = 0x000000AA;
 const uint32_t TEXT_COLOR = 0xFFFFFFFF;
 
 void drawIntro() {
-  textRenderer->setFont(font44);
+  game.textRenderer->setFont(game.font44);
   drawCentered("Brastel!", 284, 512);
-  textRenderer->setFont(font24);
+  game.textRenderer->setFont(game.font24);
   drawCentered("Make the war last forever. But be warned, experienced", 434, 512);
   drawCentered("soldiers might realize that the bloodshed is pointless.", 484, 512);
 }
 }  // namespace
 
 void drawText(const char* text, float x, float y) {
-  Font* font = textRenderer->font;
+  Font* font = game.textRenderer->font;
   int offset = (int)(font->size / 12);
   mat3 identity = mat3::Identity();
-  textRenderer->drawString(text, SHADOW_COLOR, identity, x + offset, y + offset);
-  textRenderer->drawString(text, TEXT_COLOR, identity, x, y);
+  game.textRenderer->drawString(text, SHADOW_COLOR, identity, x + offset, y + offset);
+  game.textRenderer->drawString(text, TEXT_COLOR, identity, x, y);
 }
 
 void drawCentered(const char* text, float y, float centerX) {
-  float width = textRenderer->font->stringWidth(text);
+  float width = game.textRenderer->font->stringWidth(text);
   drawText(text, centerX - width / 2, y);
 }
 
 void drawOverlay(double elapsed) {
-  textRenderer->begin();
+  game.textRenderer->begin();
   if (elapsed < INTRO_SECONDS) drawIntro();
   // After the intro the HUD and the end screen are drawn here; they show the
   // tank system's counters.
-  textRenderer->end();
+  game.textRenderer->end();
 }

@@ -1,14 +1,7 @@
 #pragma once
 
-class Font;
-class TextRenderer;
-
-// The text drawn over the scene at the end of every frame.
-extern Font* font14;
-extern Font* font24;
-extern Font* font34;
-extern Font* font44;
-extern TextRenderer* textRenderer;
+// The text drawn over the scene at the end of every frame, with the fonts
+// and the text renderer of the game state.
 
 // Draws text with its top-left at (x, y) in the current font, over a dark
 // drop shadow offset by a twelfth of the font size.

@@ -7,13 +7,8 @@ using namespace Tesk;
 class CameraTest : public testing::Test {
  protected:
   void SetUp() override {
-    cameraPosition = vec3(0, 0.5f, 0);
-    zoom = 0.5f;
-    mouseX = 512;
-    mouseY = 384;
-    leftKey = upKey = rightKey = downKey = false;
-    startTime = 1000.0;
-    lastTime = 0;
+    resetGame();
+    game.startTime = 1000.0;
   }
 };
 
@@ -31,12 +26,12 @@ TEST_F(CameraTest, HeightFollowsZoomAndTheIntroRaisesIt) {
       {0.0, 0.0f, 10.0f, vec3(0, -1, 1)},  // the first frame
   };
   for (const Case& c : cases) {
-    zoom = c.zoom;
+    game.zoom = c.zoom;
     if (c.elapsed >= 0) controlCamera(c.elapsed);
     poseCamera();
-    EXPECT_FLOAT_EQ(zoom, c.zoom);
-    EXPECT_FLOAT_EQ(cameraPosition.y, c.height);
-    vec3 d = cameraTarget - cameraPosition;
+    EXPECT_FLOAT_EQ(game.zoom, c.zoom);
+    EXPECT_FLOAT_EQ(game.cameraPosition.y, c.height);
+    vec3 d = game.cameraTarget - game.cameraPosition;
     EXPECT_FLOAT_EQ(d.x, c.direction.x);
     EXPECT_FLOAT_EQ(d.y, c.direction.y);
     EXPECT_FLOAT_EQ(d.z, c.direction.z);
@@ -66,51 +61,51 @@ TEST_F(CameraTest, EdgeAndKeyScrollingAfterTheIntro) {
       {512, 384, true, false, true, false, 0, 0},
   };
   for (const Case& c : cases) {
-    cameraPosition = vec3(0, 80, 0);
-    mouseX = c.mouseX;
-    mouseY = c.mouseY;
-    leftKey = c.left;
-    upKey = c.up;
-    rightKey = c.right;
-    downKey = c.down;
+    game.cameraPosition = vec3(0, 80, 0);
+    game.mouseX = c.mouseX;
+    game.mouseY = c.mouseY;
+    game.leftKey = c.left;
+    game.upKey = c.up;
+    game.rightKey = c.right;
+    game.downKey = c.down;
     controlCamera(9.0);
-    EXPECT_NEAR(cameraPosition.x, c.dx, 1e-5) << c.mouseX << "," << c.mouseY;
-    EXPECT_NEAR(cameraPosition.z, c.dz, 1e-5) << c.mouseX << "," << c.mouseY;
+    EXPECT_NEAR(game.cameraPosition.x, c.dx, 1e-5) << c.mouseX << "," << c.mouseY;
+    EXPECT_NEAR(game.cameraPosition.z, c.dz, 1e-5) << c.mouseX << "," << c.mouseY;
   }
 }
 
 TEST_F(CameraTest, NoScrollingDuringTheIntro) {
-  mouseY = 0;
-  upKey = true;
+  game.mouseY = 0;
+  game.upKey = true;
   controlCamera(7.9);
-  EXPECT_EQ(cameraPosition.z, 0);
-  EXPECT_FLOAT_EQ(zoom, 7.9f * 0.125f);
+  EXPECT_EQ(game.cameraPosition.z, 0);
+  EXPECT_FLOAT_EQ(game.zoom, 7.9f * 0.125f);
 }
 
 TEST_F(CameraTest, WheelClampsAndIsOverwrittenDuringTheIntro) {
   for (int i = 0; i < 10; ++i) scrollCamera(1);
-  EXPECT_EQ(zoom, 1.0f);
+  EXPECT_EQ(game.zoom, 1.0f);
   for (int i = 0; i < 30; ++i) scrollCamera(-1);
-  EXPECT_EQ(zoom, 0.0f);
+  EXPECT_EQ(game.zoom, 0.0f);
   scrollCamera(1);
   controlCamera(2.0);
-  EXPECT_FLOAT_EQ(zoom, 0.25f);
+  EXPECT_FLOAT_EQ(game.zoom, 0.25f);
 }
 
 TEST_F(CameraTest, LeftClickInTheIntroShiftsTheClockToEightSeconds) {
-  double now = startTime + 3.0;
-  lastTime = 2.98;
+  double now = game.startTime + 3.0;
+  game.lastTime = 2.98;
   skipIntro(now);
-  EXPECT_EQ(zoom, 1.0f);
-  EXPECT_NEAR(now - startTime, 8.0, 1e-6);
-  EXPECT_NEAR(lastTime, 7.98, 1e-6);
+  EXPECT_EQ(game.zoom, 1.0f);
+  EXPECT_NEAR(now - game.startTime, 8.0, 1e-6);
+  EXPECT_NEAR(game.lastTime, 7.98, 1e-6);
 }
 
 TEST_F(CameraTest, ProjectionInSinglePrecision) {
   poseCamera();
-  EXPECT_EQ(projection.get(0, 0), 0.75f);
-  EXPECT_EQ(projection.get(1, 1), 1.0f);
-  EXPECT_EQ(projection.get(2, 2), 1.0001999139785767f);
-  EXPECT_EQ(projection.get(2, 3), -0.20002000033855438f);
-  EXPECT_EQ(projection.get(3, 2), 1.0f);
+  EXPECT_EQ(game.projection.get(0, 0), 0.75f);
+  EXPECT_EQ(game.projection.get(1, 1), 1.0f);
+  EXPECT_EQ(game.projection.get(2, 2), 1.0001999139785767f);
+  EXPECT_EQ(game.projection.get(2, 3), -0.20002000033855438f);
+  EXPECT_EQ(game.projection.get(3, 2), 1.0f);
 }

@@ -64,8 +64,8 @@ class GeneratedTerrainTest : public WindowFixture {
   // One frame of the terrain as the game draws it, with the camera at the
   // given zoom above (x, z); returns the pixels, bottom row first.
   std::vector<uint8_t> drawAt(float cameraZoom, float x = 0, float z = 0) {
-    zoom = cameraZoom;
-    cameraPosition = vec3(x, 0.5f, z);
+    game.zoom = cameraZoom;
+    game.cameraPosition = vec3(x, 0.5f, z);
     poseCamera();
     Tesk::Graphics::begin(window);
     Tesk::Graphics::clear(Tesk::ClearColorFlag | Tesk::ClearDepthFlag | Tesk::ClearStencilFlag, 0xff000000, 1.0f,
@@ -74,8 +74,8 @@ class GeneratedTerrainTest : public WindowFixture {
     Tesk::Graphics::setBlendingMode(Tesk::SourceAlpha, Tesk::InverseSourceAlpha);
     Tesk::Graphics::setRenderState(Tesk::BlendingState, true);
     Tesk::Graphics::setRenderState(Tesk::DepthTest, true);
-    Tesk::Graphics::setMatrix(pLocation, projection);
-    Tesk::Graphics::setMatrix(vLocation, view);
+    Tesk::Graphics::setMatrix(pLocation, game.projection);
+    Tesk::Graphics::setMatrix(vLocation, game.view);
     Tesk::Graphics::setFloat3(lightLocation, 100, 100, 100);
     renderLevel(unit);
     Tesk::Graphics::end(window);

@@ -1,0 +1,5 @@
+#include "GameState.h"
+
+GameState game;
+
+void resetGame() { game = GameState(); }
