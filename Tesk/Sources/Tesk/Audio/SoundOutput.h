@@ -17,8 +17,9 @@ extern SampleRing ring;
 // mixer, none before. Called on the output thread.
 extern void (*sampleProducer)(int samples);
 
-// Resets the ring and starts the output thread, which opens and sets up the
-// device; a set-up failure ends the process with status 1.
+// Resets the ring, opens and sets up the device on the calling thread, then
+// starts the output thread that plays. A set-up failure prints its message
+// and ends the process with status 1 before any thread is started.
 void start();
 // Per-frame hook; nothing to do on this platform.
 void update();

@@ -34,7 +34,8 @@ bool threadStarted = false;
 snd_pcm_t* pcm = nullptr;
 
 // Set-up failures end the whole process: without its device the program
-// would run silent.
+// would run silent. The set-up runs on the thread that calls start, so the
+// process ends there, while no other thread of ours is at work.
 [[noreturn]] void fail(const char* format, int error) {
   fprintf(stderr, format, snd_strerror(error));
   exit(1);
@@ -135,7 +136,6 @@ void playbackLoop() {
 }
 
 void* outputThreadMain(void*) {
-  setUpDevice();
   playbackLoop();
   snd_pcm_close(pcm);
   pcm = nullptr;
@@ -146,10 +146,17 @@ void* outputThreadMain(void*) {
 
 void start() {
   ring.reset();
+  // The device is opened and set up here, on the caller's thread, before the
+  // output thread exists: a failure ends the process from the thread that
+  // runs the start-up, never from a second thread while the first one is
+  // still compiling shaders or uploading textures.
+  setUpDevice();
   running = true;
   if (pthread_create(&outputThread, nullptr, outputThreadMain, nullptr) != 0) {
     fprintf(stderr, "cannot start the sound output thread\n");
     running = false;
+    snd_pcm_close(pcm);
+    pcm = nullptr;
     return;
   }
   threadStarted = true;
