@@ -110,7 +110,7 @@ TEST(Wav, CapitalExtensionGivesAnEmptySound) {
   Sound sound(path.c_str());
   EXPECT_EQ(sound.size, 0);
   EXPECT_EQ(sound.frames(), 0);
-  EXPECT_EQ(sound.data, nullptr);
+  EXPECT_EQ(sound.left, nullptr);
 }
 
 TEST(Wav, UnknownExtensionReadsNothing) {
@@ -119,20 +119,34 @@ TEST(Wav, UnknownExtensionReadsNothing) {
   EXPECT_EQ(sound.frames(), 0);
 }
 
-struct BadTagCase {
+struct BadFileCase {
   const char* name;
   Bytes file;
+  const char* message;  // %s stands for the file's path
 };
 
-void PrintTo(const BadTagCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const BadFileCase& c, std::ostream* os) { *os << c.name; }
 
-class WavBadTags : public ::testing::TestWithParam<BadTagCase> {};
+class WavBadFiles : public ::testing::TestWithParam<BadFileCase> {};
 
-TEST_P(WavBadTags, EndsTheProgramWithUnknownError) {
+// A file that is not a WAV file ends the program with status 1 and one line
+// that names the file and says what is wrong with it.
+TEST_P(WavBadFiles, EndTheProgramNamingTheFileAndTheFault) {
   TempDir dir;
   std::string path = dir.file("bad.wav");
   writeFile(path, GetParam().file);
-  EXPECT_EXIT({ Sound sound(path.c_str()); }, ::testing::ExitedWithCode(1), "^Unknown error\n$");
+  char expected[2048];
+  snprintf(expected, sizeof(expected), GetParam().message, path.c_str());
+  EXPECT_EXIT({ Sound sound(path.c_str()); }, ::testing::ExitedWithCode(1),
+              ::testing::Eq(std::string(expected) + "\n"));
+  // Loaded in memory, the same message names what the caller called it.
+  snprintf(expected, sizeof(expected), GetParam().message, "memory.wav");
+  EXPECT_EXIT(
+      {
+        Sound sound;
+        sound.loadWav("memory.wav", GetParam().file.data(), (int)GetParam().file.size());
+      },
+      ::testing::ExitedWithCode(1), ::testing::Eq(std::string(expected) + "\n"));
 }
 
 Bytes withTag(int offset, const char* tag) {
@@ -141,12 +155,35 @@ Bytes withTag(int offset, const char* tag) {
   return b;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, WavBadTags,
-                         ::testing::Values(BadTagCase{"NoRiff", withTag(0, "RIFX")},
-                                           BadTagCase{"NoWave", withTag(8, "AVI ")},
-                                           BadTagCase{"TooShortForTheTags", Bytes{'R', 'I', 'F', 'F', 1, 0}},
-                                           BadTagCase{"Empty", Bytes{}}),
-                         [](const ::testing::TestParamInfo<BadTagCase>& info) { return std::string(info.param.name); });
+Bytes randomBytes(int n) {
+  Bytes b;
+  uint32_t x = 12345;
+  for (int i = 0; i < n; ++i) {
+    x = x * 1103515245 + 12345;
+    b.push_back((uint8_t)(x >> 16));
+  }
+  return b;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WavBadFiles,
+    ::testing::Values(
+        BadFileCase{"Empty", Bytes{}, "Could not load sound %s: the file is empty."},
+        // Bytes that cannot be printed show as question marks.
+        BadFileCase{"Random", randomBytes(5000),
+                    "Could not load sound %s: it is not a WAV file (it starts with \"??e?\" instead of \"RIFF\")."},
+        BadFileCase{"OggNamedWav", Bytes{'O', 'g', 'g', 'S', 0, 2, 0, 0, 0, 0, 0, 0, 0, 0},
+                    "Could not load sound %s: it is not a WAV file (it starts with \"OggS\" instead of \"RIFF\")."},
+        BadFileCase{"NoRiff", withTag(0, "RIFX"),
+                    "Could not load sound %s: it is not a WAV file (it starts with \"RIFX\" instead of \"RIFF\")."},
+        BadFileCase{"NoWave", withTag(8, "AVI "),
+                    "Could not load sound %s: it is a RIFF file of type \"AVI \", not a WAV file (\"WAVE\")."},
+        BadFileCase{"ThreeBytes", Bytes{'R', 'I', 'F'},
+                    "Could not load sound %s: it is not a WAV file (it is only 3 bytes long, without the \"RIFF\" "
+                    "tag)."},
+        BadFileCase{"TooShortForWave", Bytes{'R', 'I', 'F', 'F', 1, 0},
+                    "Could not load sound %s: the file ends after 6 bytes, before its \"WAVE\" tag."}),
+    [](const ::testing::TestParamInfo<BadFileCase>& info) { return std::string(info.param.name); });
 
 TEST(Wav, MissingFileEndsTheProgram) {
   EXPECT_EXIT({ Sound sound("/nonexistent/sound.wav"); }, ::testing::ExitedWithCode(1),

@@ -1,12 +1,13 @@
 #include <Tesk/Audio/Sound.h>
 #include <Tesk/Audio/VorbisDecoder.h>
-#include <Tesk/IO/FileReader.h>
+#include <Tesk/IO/Reader.h>
 #include <Tesk/Log.h>
 
 #define STB_VORBIS_HEADER_ONLY
 #include <stb_vorbis.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -20,61 +21,112 @@ bool endsWith(const char* name, const char* suffix) {
   return length >= suffixLength && strcmp(name + length - suffixLength, suffix) == 0;
 }
 
-// A chunk id made printable for a warning.
+// A tag made printable for a message.
 void printableId(const uint8_t* id, char out[5]) {
   for (int i = 0; i < 4; ++i) out[i] = id[i] >= 32 && id[i] < 127 ? (char)id[i] : '?';
   out[4] = 0;
 }
 
-}  // namespace
+// The bytes of a sound file: all of them in memory, or an open file read
+// piece by piece as the loader asks for them, so that a long piece of music
+// is never held twice.
+struct SoundBytes {
+  const uint8_t* memory;
+  FILE* file;
+  uint64_t size;
 
-Sound::Sound() : channels(0), sampleRate(0), bitsPerSample(0), data(nullptr), left(nullptr), right(nullptr), size(0), volumeValue(1.0f) {}
-
-Sound::Sound(const char* filename) : Sound() {
-  if (endsWith(filename, ".ogg")) {
-    FileReader reader(filename);
-    uint8_t* bytes = reader.readAll();
-    loadOgg(filename, bytes, reader.size());
-  } else if (endsWith(filename, ".wav")) {
-    FileReader reader(filename);
-    uint8_t* bytes = reader.readAll();
-    loadWav(filename, bytes, reader.size());
-    reader.close();
+  // Copies count bytes from offset on into out; false when the file does
+  // not hold them all or cannot be read.
+  bool read(uint64_t offset, void* out, size_t count) {
+    if (offset > size || count > size - offset) return false;
+    if (memory) {
+      memcpy(out, memory + offset, count);
+      return true;
+    }
+    return fseek(file, (long)offset, SEEK_SET) == 0 && fread(out, 1, count, file) == count;
   }
-  // Any other name (".WAV" too) leaves an empty sound.
+};
+
+// Opens a file and measures it. The size must fit a signed 32-bit count, as
+// for every file the engine reads; a directory cannot be measured.
+bool openFile(const char* filename, FILE*& file, uint64_t& size) {
+  file = fopen(filename, "rb");
+  if (!file) return false;
+  long length = -1;
+  if (fseek(file, 0, SEEK_END) == 0) length = ftell(file);
+  if (length < 0 || length > INT32_MAX) {
+    fclose(file);
+    file = nullptr;
+    return false;
+  }
+  size = (uint64_t)length;
+  return true;
 }
 
-Sound::~Sound() { clear(); }
-
-void Sound::clear() {
-  delete[] data;
-  delete[] left;
-  delete[] right;
-  data = nullptr;
-  left = nullptr;
-  right = nullptr;
-  size = 0;
+// Splits interleaved 16-bit little-endian left/right pairs.
+void splitFrames(const uint8_t* bytes, int frameCount, int16_t* left, int16_t* right) {
+  for (int i = 0; i < frameCount; ++i) {
+    const uint8_t* frame = bytes + 4 * i;
+    left[i] = (int16_t)(frame[0] | frame[1] << 8);
+    right[i] = (int16_t)(frame[2] | frame[3] << 8);
+  }
 }
 
-void Sound::loadWav(const char* name, const uint8_t* bytes, int byteCount) {
-  clear();
-  // A file too short to hold both tags has neither.
-  affirm(byteCount >= 12 && memcmp(bytes, "RIFF", 4) == 0);
-  uint32_t riffSize = Reader::readU32LE(bytes + 4);
-  affirm(memcmp(bytes + 8, "WAVE", 4) == 0);
+// Reads a WAV file into sound. Returns false with the message in problem
+// when the file is not a WAV file at all.
+bool readWav(Sound& sound, const char* name, SoundBytes& in, char* problem) {
+  uint8_t header[12];
+  if (in.size == 0) {
+    snprintf(problem, Sound::PROBLEM_SIZE, "Could not load sound %s: the file is empty.", name);
+    return false;
+  }
+  if (in.size < 4) {
+    snprintf(problem, Sound::PROBLEM_SIZE,
+             "Could not load sound %s: it is not a WAV file (it is only %d bytes long, without the \"RIFF\" tag).",
+             name, (int)in.size);
+    return false;
+  }
+  if (!in.read(0, header, in.size < 12 ? 4 : 12)) {
+    snprintf(problem, Sound::PROBLEM_SIZE, "Could not read file %s.", name);
+    return false;
+  }
+  char tag[5];
+  if (memcmp(header, "RIFF", 4) != 0) {
+    printableId(header, tag);
+    snprintf(problem, Sound::PROBLEM_SIZE,
+             "Could not load sound %s: it is not a WAV file (it starts with \"%s\" instead of \"RIFF\").", name, tag);
+    return false;
+  }
+  if (in.size < 12) {
+    snprintf(problem, Sound::PROBLEM_SIZE,
+             "Could not load sound %s: the file ends after %d bytes, before its \"WAVE\" tag.", name, (int)in.size);
+    return false;
+  }
+  if (memcmp(header + 8, "WAVE", 4) != 0) {
+    printableId(header + 8, tag);
+    snprintf(problem, Sound::PROBLEM_SIZE,
+             "Could not load sound %s: it is a RIFF file of type \"%s\", not a WAV file (\"WAVE\").", name, tag);
+    return false;
+  }
+  uint32_t riffSize = Reader::readU32LE(header + 4);
 
-  // Offsets are 64-bit: chunk lengths come from the file and may be anything.
+  // Chunks follow the tags. Offsets are 64-bit: chunk lengths come from the
+  // file and may be anything.
+  bool haveData = false;
+  uint64_t dataOffset = 0;
+  uint32_t dataLength = 0;
   uint64_t offset = 12;
   while (offset + 8 < riffSize) {
-    if (offset + 8 > (uint64_t)byteCount) {
+    uint8_t chunkHeader[8];
+    if (!in.read(offset, chunkHeader, 8)) {
       log(Warning, "The WAV file %s ends at byte %i, before its chunks do (RIFF size %u); the rest is missing", name,
-          byteCount, riffSize);
+          (int)in.size, riffSize);
       break;
     }
-    const uint8_t* id = bytes + offset;
-    uint32_t length = Reader::readU32LE(bytes + offset + 4);
+    const uint8_t* id = chunkHeader;
+    uint32_t length = Reader::readU32LE(chunkHeader + 4);
     uint64_t body = offset + 8;
-    uint64_t available = (uint64_t)byteCount - body;
+    uint64_t available = in.size - body;
     if (length > available) {
       char printable[5];
       printableId(id, printable);
@@ -82,23 +134,102 @@ void Sound::loadWav(const char* name, const uint8_t* bytes, int byteCount) {
           printable, name, length, (unsigned)available);
     }
     if (memcmp(id, "fmt ", 4) == 0) {
-      if (body + 16 <= (uint64_t)byteCount) {
-        channels = Reader::readU16LE(bytes + body + 2);
-        sampleRate = (int)Reader::readU32LE(bytes + body + 4);
-        bitsPerSample = Reader::readU16LE(bytes + body + 14);
+      uint8_t format[16];
+      if (in.read(body, format, 16)) {
+        sound.channels = Reader::readU16LE(format + 2);
+        sound.sampleRate = (int)Reader::readU32LE(format + 4);
+        sound.bitsPerSample = Reader::readU16LE(format + 14);
       }
     } else if (memcmp(id, "data", 4) == 0) {
       // A later "data" chunk replaces an earlier one.
-      int kept = (int)(length < available ? length : available);
-      delete[] data;
-      data = new uint8_t[kept > 0 ? kept : 1];
-      memcpy(data, bytes + body, kept);
-      size = kept;
+      haveData = true;
+      dataOffset = body;
+      dataLength = (uint32_t)(length < available ? length : available);
     }
     // The next chunk follows the body directly (no padding byte).
     offset = body + length;
   }
-  split();
+  if (!haveData) return true;
+
+  // The samples go straight from the file into left and right.
+  sound.size = (int)dataLength;
+  int frameCount = sound.size / 4;
+  if (frameCount == 0) return true;
+  sound.left = new int16_t[frameCount];
+  sound.right = new int16_t[frameCount];
+  if (in.memory) {
+    splitFrames(in.memory + dataOffset, frameCount, sound.left, sound.right);
+    return true;
+  }
+  const int blockFrames = 16384;
+  std::vector<uint8_t> block((size_t)blockFrames * 4);
+  for (int first = 0; first < frameCount; first += blockFrames) {
+    int count = frameCount - first < blockFrames ? frameCount - first : blockFrames;
+    if (!in.read(dataOffset + (uint64_t)first * 4, block.data(), (size_t)count * 4)) {
+      snprintf(problem, Sound::PROBLEM_SIZE, "Could not read file %s.", name);
+      return false;
+    }
+    splitFrames(block.data(), count, sound.left + first, sound.right + first);
+  }
+  return true;
+}
+
+}  // namespace
+
+Sound::Sound()
+    : channels(0), sampleRate(0), bitsPerSample(0), left(nullptr), right(nullptr), size(0), volumeValue(1.0f) {}
+
+Sound::Sound(const char* filename) : Sound() {
+  char problem[PROBLEM_SIZE];
+  if (!load(filename, problem)) error("%s", problem);
+}
+
+Sound::~Sound() { clear(); }
+
+void Sound::clear() {
+  delete[] left;
+  delete[] right;
+  left = nullptr;
+  right = nullptr;
+  size = 0;
+}
+
+bool Sound::load(const char* filename, char* problem) {
+  clear();
+  problem[0] = 0;
+  bool ogg = endsWith(filename, ".ogg");
+  // Any other name (".WAV" too) leaves an empty sound.
+  if (!ogg && !endsWith(filename, ".wav")) return true;
+  FILE* file;
+  uint64_t fileSize;
+  if (!openFile(filename, file, fileSize)) {
+    snprintf(problem, PROBLEM_SIZE, "Could not open file %s.", filename);
+    return false;
+  }
+  SoundBytes in = {nullptr, file, fileSize};
+  bool loaded = true;
+  if (ogg) {
+    // The decoder works on the whole file in memory.
+    std::vector<uint8_t> bytes(fileSize > 0 ? (size_t)fileSize : 1);
+    if (in.read(0, bytes.data(), (size_t)fileSize)) {
+      loadOgg(filename, bytes.data(), (int)fileSize);
+    } else {
+      snprintf(problem, PROBLEM_SIZE, "Could not read file %s.", filename);
+      loaded = false;
+    }
+  } else {
+    loaded = readWav(*this, filename, in, problem);
+  }
+  fclose(file);
+  if (!loaded) clear();
+  return loaded;
+}
+
+void Sound::loadWav(const char* name, const uint8_t* bytes, int byteCount) {
+  clear();
+  SoundBytes in = {bytes, nullptr, byteCount > 0 ? (uint64_t)byteCount : 0};
+  char problem[PROBLEM_SIZE];
+  if (!readWav(*this, name, in, problem)) error("%s", problem);
 }
 
 void Sound::loadOgg(const char* name, const uint8_t* bytes, int byteCount) {
@@ -133,20 +264,14 @@ void Sound::loadOgg(const char* name, const uint8_t* bytes, int byteCount) {
   int64_t stereoBytes = (int64_t)frameCount * 4;
   int64_t kept = bytesHeld < stereoBytes ? bytesHeld : stereoBytes;
   if (kept > INT32_MAX) kept = 0;
-  data = new uint8_t[kept > 0 ? kept : 1];
-  memcpy(data, decoded.data(), kept);
   size = (int)kept;
-  split();
-}
-
-void Sound::split() {
-  int frameCount = size / 4;
-  if (frameCount == 0) return;
-  left = new int16_t[frameCount];
-  right = new int16_t[frameCount];
-  for (int i = 0; i < frameCount; ++i) {
-    left[i] = Reader::readS16LE(data + 4 * i);
-    right[i] = Reader::readS16LE(data + 4 * i + 2);
+  int stereoFrames = size / 4;
+  if (stereoFrames == 0) return;
+  left = new int16_t[stereoFrames];
+  right = new int16_t[stereoFrames];
+  for (int i = 0; i < stereoFrames; ++i) {
+    left[i] = decoded[2 * i];
+    right[i] = decoded[2 * i + 1];
   }
 }
 
