@@ -5,12 +5,15 @@ namespace Tesk {
 class Sound;
 class SoundStream;
 
-// A sound playing in a channel: its position in frames (fractional) and the
-// frames it advances per output frame. A channel without sound is free.
+// A sound playing in a channel: its position in frames (fractional), the
+// frames it advances per output frame, the volume it was started with and
+// whether it starts again at its end. A channel without sound is free.
 struct SoundChannel {
   Sound* sound;
   float position;
   float pitch;
+  float volume;
+  bool looping;
 };
 
 struct StreamChannel {
@@ -24,6 +27,9 @@ struct StreamChannel {
 namespace Mixer {
 
 const int CHANNEL_COUNT = 16;
+// Output frames mixed under one turn of the lock: a play from the main
+// thread waits at most for one block (about 6 ms of sound at 44100).
+const int BLOCK_FRAMES = 256;
 
 // The channel tables, readable for inspection; change them only through the
 // operations below.
@@ -34,16 +40,18 @@ extern StreamChannel streamChannels[CHANNEL_COUNT];
 // producer of the sound output. Call before SoundOutput::start.
 void init();
 // The first free sound channel plays the sound from its start at pitch
-// (1: one sound frame per output frame; 0.5 an octave lower). Nothing
-// happens when all channels are busy.
-void play(Sound* sound, float pitch = 1.0f);
+// (1: one sound frame per output frame; 0.5 an octave lower), at the
+// sound's volume of this moment. Nothing happens when all channels are busy.
+// A sound played once stops 12 frames before its end; a looping one plays
+// every frame and goes on with its first, until it is stopped.
+void play(Sound* sound, float pitch = 1.0f, bool looping = false);
 // Frees the first channel playing the sound.
 void stop(Sound* sound);
 // Moves a stream that is playing to the first free stream channel, or
 // starts it there; its decoder is not reset.
 void play(SoundStream* stream);
 void stop(SoundStream* stream);
-// Appends samples (even: left, right, ...) to the output ring.
+// Appends samples (an even number: left, right, ...) to the output ring.
 void mix(int samples);
 
 }  // namespace Mixer

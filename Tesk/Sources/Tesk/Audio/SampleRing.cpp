@@ -16,6 +16,18 @@ void SampleRing::put(float value) {
   if (writePosition >= byteSize) writePosition = 0;
 }
 
+void SampleRing::write(const float* values, int count) {
+  while (count > 0) {
+    int room = (byteSize - writePosition) / 4;
+    int now = count < room ? count : room;
+    memcpy(&data[writePosition], values, (size_t)now * sizeof(float));
+    values += now;
+    count -= now;
+    writePosition += now * 4;
+    if (writePosition >= byteSize) writePosition = 0;
+  }
+}
+
 float SampleRing::take() {
   float value;
   memcpy(&value, &data[readPosition], sizeof(float));

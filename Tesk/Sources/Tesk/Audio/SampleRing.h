@@ -21,6 +21,8 @@ struct SampleRing {
   void reset();
   // Stores value at writePosition and advances it.
   void put(float value);
+  // Stores count values from writePosition on, wrapping at byteSize.
+  void write(const float* values, int count);
   // The float at readPosition; advances it.
   float take();
 };

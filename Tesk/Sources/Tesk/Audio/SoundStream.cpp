@@ -11,7 +11,8 @@ namespace Tesk {
 
 SoundStream::SoundStream(const char* filename, bool looping)
     : decoder(nullptr), channels(2), sampleRate(22050), loopingFlag(looping), volumeValue(1.0f), halfServed(false),
-      repeatPending(false), endedFlag(false), frame{0, 0}, fileData(nullptr), decoderMemory(nullptr) {
+      repeatPending(false), endedFlag(false), frame{0, 0}, decodedFrames(0), decodedPosition(0), fileData(nullptr),
+      decoderMemory(nullptr) {
   FileReader reader(filename);
   uint8_t* bytes = reader.readAll();
   open(bytes, reader.size());
@@ -19,7 +20,8 @@ SoundStream::SoundStream(const char* filename, bool looping)
 
 SoundStream::SoundStream(const uint8_t* bytes, int byteCount, bool looping)
     : decoder(nullptr), channels(2), sampleRate(22050), loopingFlag(looping), volumeValue(1.0f), halfServed(false),
-      repeatPending(false), endedFlag(false), frame{0, 0}, fileData(nullptr), decoderMemory(nullptr) {
+      repeatPending(false), endedFlag(false), frame{0, 0}, decodedFrames(0), decodedPosition(0), fileData(nullptr),
+      decoderMemory(nullptr) {
   open(bytes, byteCount);
 }
 
@@ -41,17 +43,32 @@ void SoundStream::open(const uint8_t* bytes, int byteCount) {
   }
 }
 
-// Decodes one frame into frame: the first two channels of it, so that a file
-// with more channels cannot write beyond the two floats. A mono sample goes
-// to both sides, which the doubling of 22050 Hz streams relies on.
-bool SoundStream::decodeFrame() {
+// Decodes the next block of frames: the first two channels of each, so that
+// a file with more channels cannot write beyond them. The values are those
+// that decoding one frame at a time gives; the decoder only copies them out.
+bool SoundStream::decodeBlock() {
   int wanted = channels < 2 ? channels : 2;
-  if (stb_vorbis_get_samples_float_interleaved(decoder, wanted, frame, wanted) <= 0) return false;
-  if (wanted == 1) frame[1] = frame[0];
+  decodedPosition = 0;
+  decodedFrames = stb_vorbis_get_samples_float_interleaved(decoder, wanted, decoded, wanted * DECODE_BLOCK_FRAMES);
+  if (decodedFrames < 0) decodedFrames = 0;
+  return decodedFrames > 0;
+}
+
+// The next decoded frame into frame. A mono sample goes to both sides,
+// which the doubling of 22050 Hz streams relies on.
+inline bool SoundStream::decodeFrame() {
+  if (decodedPosition == decodedFrames && !decodeBlock()) return false;
+  if (channels < 2) {
+    frame[0] = frame[1] = decoded[decodedPosition];
+  } else {
+    frame[0] = decoded[2 * decodedPosition];
+    frame[1] = decoded[2 * decodedPosition + 1];
+  }
+  ++decodedPosition;
   return true;
 }
 
-float SoundStream::nextSample() {
+inline float SoundStream::serve() {
   if (!decoder) return 0;
   // A 22050 Hz stream hands out every sample twice.
   if (sampleRate == 22050 && repeatPending) {
@@ -75,6 +92,7 @@ float SoundStream::nextSample() {
     }
     // Go on with the first frame of the file, without a gap.
     stb_vorbis_seek_start(decoder);
+    decodedFrames = decodedPosition = 0;
     decodeFrame();
   }
   halfServed = true;
@@ -82,8 +100,19 @@ float SoundStream::nextSample() {
   return frame[0];
 }
 
+float SoundStream::nextSample() { return serve(); }
+
+int SoundStream::nextSamples(float* out, int count) {
+  for (int k = 0; k < count; ++k) {
+    out[k] = serve();
+    if (endedFlag) return k + 1;
+  }
+  return count;
+}
+
 void SoundStream::reset() {
   if (decoder) stb_vorbis_seek_start(decoder);
+  decodedFrames = decodedPosition = 0;
   halfServed = false;
   repeatPending = false;
   endedFlag = false;
@@ -98,7 +127,10 @@ float SoundStream::position() {
   if (!decoder) return 0;
   unsigned total = stb_vorbis_stream_length_in_samples(decoder);
   if (total == 0) return 0;
-  return (float)((double)stb_vorbis_get_sample_offset(decoder) / total * length());
+  // The decoder has gone on by the frames decoded but not yet handed out.
+  int offset = stb_vorbis_get_sample_offset(decoder) - (decodedFrames - decodedPosition);
+  if (offset < 0) offset = 0;
+  return (float)((double)offset / total * length());
 }
 
 }  // namespace Tesk

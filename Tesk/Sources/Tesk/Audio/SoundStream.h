@@ -1,13 +1,14 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 struct stb_vorbis;
 
 namespace Tesk {
 
-// An Ogg Vorbis file kept compressed in memory and decoded one frame at a
-// time while it plays, optionally looping. nextSample hands out the samples
+// An Ogg Vorbis file kept compressed in memory and decoded a block of frames
+// at a time while it plays, optionally looping. nextSample hands out the samples
 // as the mixer wants them: left, right, left, right, ...
 class SoundStream {
  public:
@@ -21,14 +22,20 @@ class SoundStream {
   SoundStream& operator=(const SoundStream&) = delete;
 
   float nextSample();
+  // The next count samples into out, as count calls of nextSample would
+  // give them, stopping after the sample with which the stream ends.
+  // Returns the number of samples written.
+  int nextSamples(float* out, int count);
   // Back to the start: plays again after it has ended.
   void reset();
   // In seconds, 0 without decoder.
   float length();
   float position();
 
-  float volume() const { return volumeValue; }
-  void setVolume(float value) { volumeValue = value; }
+  // The volume may be set on any thread while the mixer reads it on the
+  // output thread.
+  float volume() const { return volumeValue.load(std::memory_order_relaxed); }
+  void setVolume(float value) { volumeValue.store(value, std::memory_order_relaxed); }
   bool ended() const { return endedFlag; }
   int channelCount() const { return channels; }
   int rate() const { return sampleRate; }
@@ -36,18 +43,28 @@ class SoundStream {
   void setLooping(bool value) { loopingFlag = value; }
 
  private:
+  // Frames are decoded this many at a time and handed out one by one.
+  static const int DECODE_BLOCK_FRAMES = 1024;
+
   void open(const uint8_t* bytes, int byteCount);
   bool decodeFrame();
+  bool decodeBlock();
+  float serve();
 
   stb_vorbis* decoder;
   int channels;
   int sampleRate;
   bool loopingFlag;
-  float volumeValue;
+  std::atomic<float> volumeValue;
   bool halfServed;
   bool repeatPending;
   bool endedFlag;
   float frame[2];
+  // Decoded frames of the first (at most two) channels, interleaved, and
+  // the next one to hand out.
+  float decoded[2 * DECODE_BLOCK_FRAMES];
+  int decodedFrames;
+  int decodedPosition;
   uint8_t* fileData;
   uint8_t* decoderMemory;  // the decoder's working memory
 };

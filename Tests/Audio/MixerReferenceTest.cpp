@@ -1,0 +1,306 @@
+// The mixer against a plain reference: a mixer that works one output sample
+// at a time, taking the lock for every sample, reading every sound's volume
+// as it goes and decoding its streams one frame at a time. It is kept here
+// as it was before the mixer learnt to work in blocks; the two must give
+// the same floats, bit for bit, for the same plays at the same moments.
+
+#include <Tesk/Audio/Mixer.h>
+#include <Tesk/Audio/Sound.h>
+#include <Tesk/Audio/SoundOutput.h>
+#include <Tesk/Audio/SoundStream.h>
+#include <Tesk/Audio/VorbisDecoder.h>
+#include <gtest/gtest.h>
+
+#define STB_VORBIS_HEADER_ONLY
+#include <stb/stb_vorbis.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+#include "AudioTestSupport.h"
+
+using namespace Tesk;
+using namespace AudioTest;
+
+namespace {
+
+// A stream decoded one frame at a time, handing out its samples the way the
+// mixer expects them (22050 Hz streams twice, mono samples on both sides).
+struct ReferenceStream {
+  Bytes file;
+  stb_vorbis* decoder = nullptr;
+  uint8_t* memory = nullptr;
+  int channels = 2, rate = 22050;
+  bool looping;
+  float volume = 1.0f;
+  bool halfServed = false, repeatPending = false, ended = false;
+  float frame[2] = {0, 0};
+
+  ReferenceStream(const std::string& path, bool looping) : file(readFile(path)), looping(looping) {
+    decoder = openVorbis(file.data(), (int)file.size(), memory);
+    if (decoder) {
+      stb_vorbis_info info = stb_vorbis_get_info(decoder);
+      channels = info.channels;
+      rate = (int)info.sample_rate;
+    }
+  }
+  ~ReferenceStream() {
+    if (decoder) stb_vorbis_close(decoder);
+    delete[] memory;
+  }
+
+  bool decodeFrame() {
+    int wanted = channels < 2 ? channels : 2;
+    if (stb_vorbis_get_samples_float_interleaved(decoder, wanted, frame, wanted) <= 0) return false;
+    if (wanted == 1) frame[1] = frame[0];
+    return true;
+  }
+
+  float nextSample() {
+    if (!decoder) return 0;
+    if (rate == 22050 && repeatPending) {
+      if (halfServed) {
+        halfServed = false;
+        return frame[0];
+      }
+      repeatPending = false;
+      halfServed = true;
+      return frame[1];
+    }
+    if (halfServed) {
+      halfServed = false;
+      return channels == 1 ? frame[0] : frame[1];
+    }
+    if (!decodeFrame()) {
+      if (!looping) {
+        ended = true;
+        return 0;
+      }
+      stb_vorbis_seek_start(decoder);
+      decodeFrame();
+    }
+    halfServed = true;
+    repeatPending = true;
+    return frame[0];
+  }
+};
+
+struct ReferenceChannel {
+  Sound* sound = nullptr;
+  float position = 0, pitch = 1;
+};
+
+// The per-sample mixer.
+struct ReferenceMixer {
+  ReferenceChannel sounds[Mixer::CHANNEL_COUNT];
+  ReferenceStream* streams[Mixer::CHANNEL_COUNT] = {};
+
+  static float clamp(float value) {
+    if (value >= 1.0f) return 1.0f;
+    if (value < -1.0f) return -1.0f;
+    return value;
+  }
+
+  void play(Sound* sound, float pitch) {
+    for (ReferenceChannel& c : sounds) {
+      if (c.sound == nullptr) {
+        c.sound = sound;
+        c.position = 0;
+        c.pitch = pitch;
+        return;
+      }
+    }
+  }
+
+  void play(ReferenceStream* stream) {
+    for (ReferenceStream*& s : streams) {
+      if (s == stream) {
+        s = nullptr;
+        break;
+      }
+    }
+    for (ReferenceStream*& s : streams) {
+      if (s == nullptr) {
+        s = stream;
+        return;
+      }
+    }
+  }
+
+  float mixOne(bool right) {
+    float value = 0.0f;
+    for (ReferenceChannel& channel : sounds) {
+      Sound* sound = channel.sound;
+      if (!sound) continue;
+      int frames = sound->size / 4;
+      float p = channel.position;
+      if (!(p >= 0.0f && p + 1.0f < (float)frames)) {
+        channel.sound = nullptr;
+        continue;
+      }
+      const int16_t* data = right ? sound->right : sound->left;
+      int i = (int)p;
+      float f = p - (float)i;
+      float x = data[i] / 32767.0f * (1.0f - f) + data[(int)(p + 1.0f)] / 32767.0f * f;
+      value = clamp(value + x * sound->volume());
+      if (right) channel.position += channel.pitch;
+      if (channel.position >= (float)(frames - 12)) channel.sound = nullptr;
+    }
+    for (ReferenceStream*& stream : streams) {
+      if (!stream) continue;
+      float x = stream->nextSample();
+      value = clamp(value + x * stream->volume);
+      if (stream->ended) stream = nullptr;
+    }
+    return value;
+  }
+
+  void mix(int samples, std::vector<float>& out) {
+    for (int k = 0; k < samples; ++k) out.push_back(mixOne(k % 2 == 1));
+  }
+};
+
+std::unique_ptr<Sound> soundOf(const std::vector<int16_t>& left, const std::vector<int16_t>& right, float volume) {
+  std::vector<int16_t> samples;
+  for (size_t i = 0; i < left.size(); ++i) {
+    samples.push_back(left[i]);
+    samples.push_back(right[i]);
+  }
+  Bytes wav = simpleWav(samples);
+  std::unique_ptr<Sound> sound(new Sound());
+  sound->loadWav("reference.wav", wav.data(), (int)wav.size());
+  sound->setVolume(volume);
+  return sound;
+}
+
+std::vector<int16_t> noise(int frames, uint32_t seed, int amplitude) {
+  std::vector<int16_t> v;
+  for (int i = 0; i < frames; ++i) {
+    seed = seed * 1664525 + 1013904223;
+    v.push_back((int16_t)((int)(seed >> 16) % (2 * amplitude + 1) - amplitude));
+  }
+  return v;
+}
+
+std::vector<int16_t> tone(double frequency, int frames, double amplitude) {
+  std::vector<int16_t> v;
+  for (int i = 0; i < frames; ++i) v.push_back((int16_t)std::lround(amplitude * 32767 * std::sin(2 * M_PI * frequency * i / 44100)));
+  return v;
+}
+
+// What happens before one call of mix: sounds started (index into the sound
+// list, pitch), streams started, and the number of samples then mixed.
+struct Turn {
+  std::vector<std::pair<int, float>> plays;
+  std::vector<int> streamPlays;
+  int samples;
+};
+
+// The new mixer's output for a list of turns.
+std::vector<float> mixTurns(const std::vector<Turn>& turns, std::vector<std::unique_ptr<Sound>>& sounds,
+                            std::vector<std::unique_ptr<SoundStream>>& streams) {
+  Mixer::init();
+  std::vector<float> out;
+  for (const Turn& turn : turns) {
+    for (auto& p : turn.plays) Mixer::play(sounds[p.first].get(), p.second);
+    for (int s : turn.streamPlays) Mixer::play(streams[s].get());
+    int left = turn.samples;
+    while (left > 0) {
+      // As the output thread asks: never more than the ring holds.
+      int now = left < 16384 ? left : 16384;
+      SoundOutput::ring.reset();
+      Mixer::mix(now);
+      for (int i = 0; i < now; ++i) out.push_back(SoundOutput::ring.take());
+      left -= now;
+    }
+  }
+  return out;
+}
+
+std::vector<float> referenceTurns(const std::vector<Turn>& turns, std::vector<std::unique_ptr<Sound>>& sounds,
+                                  std::vector<std::unique_ptr<ReferenceStream>>& streams) {
+  ReferenceMixer mixer;
+  std::vector<float> out;
+  for (const Turn& turn : turns) {
+    for (auto& p : turn.plays) mixer.play(sounds[p.first].get(), p.second);
+    for (int s : turn.streamPlays) mixer.play(streams[s].get());
+    mixer.mix(turn.samples, out);
+  }
+  return out;
+}
+
+// Sixteen sounds of every kind at pitches from 0.5 to 2 (more than fit at
+// once, so that some plays are ignored and freed channels are taken again),
+// three streams (stereo looping, stereo at 22050 Hz ending in the middle of
+// a block, mono), the clamp at both ends, and mix calls of every size from
+// one frame to more than a block.
+TEST(MixerReference, BlocksGiveTheSameSamplesAsThePerSampleMixer) {
+  TempDir dir;
+  std::string mono = encodeOgg(dir, "mono", tone(330, 30000, 0.4), 1, 44100);
+  std::vector<int16_t> twoChannels;
+  std::vector<int16_t> a = tone(440, 7001, 0.5), b = tone(660, 7001, 0.3);
+  for (size_t i = 0; i < a.size(); ++i) {
+    twoChannels.push_back(a[i]);
+    twoChannels.push_back(b[i]);
+  }
+  std::string stereo44 = encodeOgg(dir, "stereo44", twoChannels, 2, 44100);
+  std::string stereo22 = encodeOgg(dir, "stereo22", twoChannels, 2, 22050);
+  ASSERT_FALSE(mono.empty() || stereo44.empty() || stereo22.empty());
+
+  std::vector<std::unique_ptr<Sound>> sounds;
+  // Every 16-bit value once, on the left rising and on the right falling.
+  std::vector<int16_t> every, everyBackwards;
+  for (int v = -32768; v < 32768; ++v) every.push_back((int16_t)v);
+  everyBackwards.assign(every.rbegin(), every.rend());
+  sounds.push_back(soundOf(every, everyBackwards, 1.0f));
+  sounds.push_back(soundOf(tone(220, 88200, 0.6), tone(221, 88200, 0.6), 0.3f));
+  sounds.push_back(soundOf(noise(44100, 1, 20000), noise(44100, 2, 20000), 0.8f));
+  sounds.push_back(soundOf(noise(1000, 3, 32767), noise(1000, 4, 32767), 1.0f));
+  sounds.push_back(soundOf(std::vector<int16_t>(5000, 32767), std::vector<int16_t>(5000, -32767), 1.0f));
+  sounds.push_back(soundOf(std::vector<int16_t>(12, 16384), std::vector<int16_t>(12, -16384), 1.0f));
+  sounds.push_back(soundOf({32767}, {32767}, 1.0f));
+  sounds.push_back(soundOf({}, {}, 1.0f));
+  sounds.push_back(soundOf(noise(3000, 5, 30000), noise(3000, 6, 30000), 0.55f));
+  sounds.push_back(soundOf(tone(110, 20000, 0.9), tone(110, 20000, -0.9), 0.7f));
+
+  std::vector<Turn> turns = {
+      {{{0, 1.0f}, {1, 0.5f}, {2, 1.37f}}, {0}, 2},
+      {{{3, 2.0f}, {4, 1.0f}, {4, 1.0f}}, {1}, 512},
+      {{{5, 1.0f}, {6, 1.0f}, {7, 1.0f}, {8, 0.51f}, {9, 1.99f}}, {2}, 11024},
+      {{{1, 1.23f}, {2, 0.77f}, {3, 1.5f}, {8, 0.93f}, {9, 0.5f}, {4, 2.0f}}, {}, 2},
+      {{{0, 1.5f}, {2, 1.01f}, {3, 0.62f}, {8, 1.44f}, {9, 1.11f}, {1, 1.87f}, {2, 0.5f}}, {1}, 8820},
+      {{}, {}, 510},
+      {{{3, 0.5f}, {4, 1.3f}, {8, 2.0f}}, {0}, 88200},
+      {{{0, 0.75f}}, {}, 1026},
+      {{}, {}, 44100},
+  };
+
+  std::vector<std::unique_ptr<SoundStream>> streams;
+  std::vector<std::unique_ptr<ReferenceStream>> references;
+  const std::pair<std::string, bool> streamFiles[] = {{stereo44, true}, {stereo22, false}, {mono, false}};
+  for (const auto& f : streamFiles) {
+    streams.emplace_back(new SoundStream(f.first.c_str(), f.second));
+    references.emplace_back(new ReferenceStream(f.first, f.second));
+  }
+  streams[2]->setVolume(0.6f);
+  references[2]->volume = 0.6f;
+
+  std::vector<float> expected = referenceTurns(turns, sounds, references);
+  std::vector<float> mixed = mixTurns(turns, sounds, streams);
+  ASSERT_EQ(mixed.size(), expected.size());
+  size_t clampedHigh = 0, clampedLow = 0;
+  for (size_t i = 0; i < expected.size(); ++i) {
+    uint32_t e, m;
+    memcpy(&e, &expected[i], 4);
+    memcpy(&m, &mixed[i], 4);
+    ASSERT_EQ(m, e) << "sample " << i << ": " << mixed[i] << " instead of " << expected[i];
+    clampedHigh += expected[i] == 1.0f;
+    clampedLow += expected[i] == -1.0f;
+  }
+  // The case did reach the clamp at both ends.
+  EXPECT_GT(clampedHigh, 100u);
+  EXPECT_GT(clampedLow, 100u);
+}
+
+}  // namespace
