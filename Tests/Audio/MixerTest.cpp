@@ -59,6 +59,7 @@ struct Voice {
   std::vector<int16_t> left, right;
   float volume;
   float pitch;
+  bool looping = false;
 };
 
 struct ExpectedFrame {
@@ -84,7 +85,7 @@ TEST_P(MixerArithmetic, MixesAsExpected) {
   std::vector<std::unique_ptr<Sound>> sounds;
   for (const Voice& v : c.voices) {
     sounds.push_back(makeSound(v.left, v.right, v.volume));
-    Mixer::play(sounds.back().get(), v.pitch);
+    Mixer::play(sounds.back().get(), v.pitch, v.looping);
   }
   std::vector<float> out = mixFrames(c.frames);
   for (const ExpectedFrame& e : c.expected) {
@@ -96,6 +97,7 @@ TEST_P(MixerArithmetic, MixesAsExpected) {
 
 const float FULL = 1.0f;
 const float STEP = 1000 / 32767.0f;
+const float STEP300 = 300 / 32767.0f;
 
 INSTANTIATE_TEST_SUITE_P(
     Table, MixerArithmetic,
@@ -152,7 +154,36 @@ INSTANTIATE_TEST_SUITE_P(
                 0},
         // A negative pitch would walk in front of the first sample: the
         // channel is freed instead.
-        MixCase{"NegativePitchStopsAtTheStart", {{ramp(100, 1000), ramp(100, 1000), 1, -1}}, 3, {{2, 0, 0}}, 0}),
+        MixCase{"NegativePitchStopsAtTheStart", {{ramp(100, 1000), ramp(100, 1000), 1, -1}}, 3, {{2, 0, 0}}, 0},
+        // A looping sound plays every one of its frames, the last one too,
+        // and goes on with the first in the next output frame: no gap.
+        MixCase{"LoopPlaysEveryFrameThenTheFirst",
+                {{ramp(100, 300), ramp(100, -300), 1, 1, true}},
+                250,
+                {{0, 0, 0}, {88, 88 * STEP300, -88 * STEP300}, {99, 99 * STEP300, -99 * STEP300}, {100, 0, 0},
+                 {101, STEP300, -STEP300}, {199, 99 * STEP300, -99 * STEP300}, {200, 0, 0}, {249, 49 * STEP300, -49 * STEP300}},
+                1},
+        // At half pitch the frame between the last and the first is
+        // interpolated across the seam.
+        MixCase{"LoopInterpolatesAcrossTheSeam",
+                {{ramp(100, 300), ramp(100, -300), 1, 0.5f, true}},
+                202,
+                {{198, 99 * STEP300, -99 * STEP300}, {199, 49.5f * STEP300, -49.5f * STEP300}, {200, 0, 0}, {201, 0.5f * STEP300, -0.5f * STEP300}},
+                1},
+        MixCase{"LoopOfThreeFramesRepeats",
+                {{{100, 200, 300}, {-100, -200, -300}, 1, 1, true}},
+                7,
+                {{2, 300 / 32767.0f, -300 / 32767.0f}, {3, 100 / 32767.0f, -100 / 32767.0f},
+                 {6, 100 / 32767.0f, -100 / 32767.0f}},
+                1},
+        MixCase{"EmptyLoopEndsAtOnce", {{{}, {}, 1, 1, true}}, 2, {{0, 0, 0}}, 0},
+        // Beside a sound played once, which still ends 12 frames early.
+        MixCase{"LoopBesideASoundPlayedOnce",
+                {{constant(50, 8192), constant(50, 8192), 1, 1, true}, {constant(50, 8192), constant(50, 8192), 1, 1}},
+                120,
+                {{37, 2 * 8192 / 32767.0f, 2 * 8192 / 32767.0f}, {38, 8192 / 32767.0f, 8192 / 32767.0f},
+                 {119, 8192 / 32767.0f, 8192 / 32767.0f}},
+                1}),
     [](const ::testing::TestParamInfo<MixCase>& info) { return std::string(info.param.name); });
 
 TEST(Mixer, SeventeenthPlayIsIgnored) {
@@ -180,6 +211,30 @@ TEST(Mixer, OneSoundPlaysInSeveralChannelsAndStopFreesTheFirst) {
   Mixer::stop(sound.get());
   EXPECT_EQ(Mixer::soundChannels[0].sound, nullptr);
   EXPECT_EQ(Mixer::soundChannels[1].sound, sound.get());
+}
+
+TEST(Mixer, StopEndsALoop) {
+  Mixer::init();
+  std::unique_ptr<Sound> sound = makeSound(constant(10, 8192), constant(10, 8192));
+  Mixer::play(sound.get(), 1, true);
+  mixFrames(1000);
+  EXPECT_EQ(Mixer::soundChannels[0].sound, sound.get());
+  Mixer::stop(sound.get());
+  EXPECT_EQ(mixFrames(1), (std::vector<float>{0, 0}));
+}
+
+// A sound plays at the volume it had when it started: the game sets the
+// volume of a shared sound again before every play, while earlier plays of
+// it still sound.
+TEST(Mixer, EachPlayKeepsTheVolumeItStartedWith) {
+  Mixer::init();
+  std::unique_ptr<Sound> sound = makeSound(constant(100, 32767), constant(100, -32767));
+  sound->setVolume(0.25f);
+  Mixer::play(sound.get(), 1);
+  sound->setVolume(0.5f);
+  EXPECT_EQ(mixFrames(1), (std::vector<float>{0.25f, -0.25f}));
+  Mixer::play(sound.get(), 1);
+  EXPECT_EQ(mixFrames(1), (std::vector<float>{0.75f, -0.75f}));
 }
 
 TEST(Mixer, InitInstallsMixAsTheSampleProducer) {
