@@ -25,6 +25,7 @@
 #include "MeshObject.h"
 #include "Overlay.h"
 #include "ParticleRenderer.h"
+#include "Projectiles.h"
 #include "TextRenderer.h"
 
 using namespace Tesk;
@@ -36,6 +37,9 @@ const int WINDOW = 0;
 const int STONE_COUNT = 64;
 const float LEVEL_SIZE = 300.0f;
 const int MAX_TANKS = 20;
+const int MAX_PROJECTILES = 1000;
+// An expired shell farther than this from its target still counts as a hit.
+const float PROJECTILE_DISTANCE_THRESHOLD = 20.0f;
 
 void createProgram(FileReader& vertexReader, FileReader& fragmentReader) {
   Shader* vertexShader = new Shader(vertexReader.readAll(), vertexReader.size(), VertexShader);
@@ -87,7 +91,9 @@ void frame() {
 }
 
 void stepBattle(float dt) {
-  // The projectile pool advances here, before the physics world.
+  // The shells first: the world then integrates them once more and reports
+  // their contacts.
+  if (game.projectiles) game.projectiles->update(dt);
   physicsWorld.Update(dt);
   // The tank system advances here, after the physics world.
 }
@@ -106,7 +112,8 @@ void drawFrame(double elapsed) {
   Graphics::setFloat3(game.lightPosLocation, 100, 100, 100);
 
   renderLevel(game.texUnit);
-  // The tanks, then the shells with their smoke, are drawn here.
+  // The tanks are drawn here.
+  if (game.projectiles) game.projectiles->render(game.vLocation, game.texUnit, game.view);
   game.particleRenderer->render(game.texUnit, game.view, game.vLocation);
 
   drawOverlay(elapsed);
@@ -211,8 +218,8 @@ void startUp() {
       new MeshObject("Data/Meshes/projectile.obj", "Data/Textures/projectile.png", game.structures, 1, 1.0f);
   game.particleTexture = new Texture("Data/Textures/particle.png", true);
   game.particleRenderer = new ParticleRenderer(game.structures);
-  // The pool of 1000 projectiles is created here, with the particle texture,
-  // the projectile mesh, the structures and the physics world.
+  game.projectiles = new Projectiles(MAX_PROJECTILES, PROJECTILE_DISTANCE_THRESHOLD, game.particleTexture,
+                                     game.projectileMesh, game.structures, &physicsWorld);
 
   Graphics::setRenderState(DepthTest, true);
   Graphics::setRenderState(DepthTestCompare, ZCompareLess);
