@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "Engine/PhysicsWorld.h"
+#include "Game.h"
 #include "HeightField.h"
 #include "InstanceData.h"
 #include "Level.h"
@@ -454,6 +455,27 @@ TEST_F(ProjectilePool, OnlyLiveSlotsAreDrawnInSlotOrder) {
     }
     for (int f = 32; f < 36; ++f) EXPECT_EQ(record[f], 1.0f);
   }
+}
+
+// The game's battle step advances the pool before the world: a shell is
+// steered and integrated by the pool, then integrated once more by the world,
+// so it covers about twice its speed times dt per frame.
+TEST_F(ProjectilePool, TheGamesBattleStepMovesShellsBeforeTheWorld) {
+  resetGame();
+  game.projectiles = new Projectiles(4, 20.0f, particleTexture, projectileMesh, structures, &physicsWorld);
+  pool = game.projectiles;
+  Tank* target = addTank(1, vec3(40, 7, 0), false);
+  physicsWorld.AddDynamicObject(target);
+  const int slot = pool->fire(vec3(0, 7, 0), target, 1.0f, 1, nullptr);
+  stepBattle(DT);
+  const PhysicsObject* body = pool->bodies[slot];
+  // 20 units a second towards the target, damped by 2 % at each of the two
+  // integrations.
+  EXPECT_NEAR(body->position.x, 20 * DT * 0.98f + 20 * DT * 0.98f * 0.98f, 1e-5f);
+  EXPECT_EQ(body->position.y, 7.0f);
+  EXPECT_NEAR(body->velocity.x, 20 * 0.98f * 0.98f, 1e-4f);
+  physicsWorld.RemoveDynamicObject(target);
+  game.projectiles = nullptr;
 }
 
 // Reads the frame back, 0xAABBGGRR per pixel, rows from the bottom.
