@@ -123,118 +123,133 @@ std::array<int, 3> voicing(Chord c) {
   return out;
 }
 
-}  // namespace
+// The score: the chords of each section, one per bar, and the tunes.
+const Chord Dm{62, true}, Bb{58, false}, F{65, false}, Gm{55, true}, A{57, false}, C{60, false};
+const std::vector<Chord> themeA = {Dm, Dm, Bb, F, Gm, Dm, A, Dm};
+const std::vector<Chord> themeB = {F, C, Dm, A, Bb, F, Gm, Dm};
+const std::vector<Chord> bridge = {Dm, Bb, Gm, A};
 
-void generateMusic(const std::string& dataDir) {
-  const float tail = 3.0f;
-  Stereo mix(BARS * BAR + tail);
-  Rng rng(1914);
+const std::vector<std::vector<Note>> melodyA = {
+    {{62, .75f}, {62, .25f}, {69, 1}, {69, .75f}, {67, .25f}, {65, .5f}, {67, .5f}},
+    {{69, 1.5f}, {65, .5f}, {62, 2}},
+    {{70, .75f}, {70, .25f}, {70, 1}, {69, .75f}, {67, .25f}, {65, 1}},
+    {{69, 3}, {0, 1}},
+    {{67, .75f}, {67, .25f}, {70, 1}, {74, 1.5f}, {72, .5f}},
+    {{74, .75f}, {72, .25f}, {70, .5f}, {69, .5f}, {65, 1}, {62, 1}},
+    {{61, .75f}, {64, .25f}, {69, 1}, {67, .75f}, {64, .25f}, {61, 1}},
+    {{62, 3}, {0, 1}}};
+const std::vector<std::vector<Note>> melodyB = {
+    {{72, 1}, {69, .5f}, {72, .5f}, {77, 2}},
+    {{76, .75f}, {74, .25f}, {72, 1}, {67, 2}},
+    {{74, 1}, {69, .5f}, {74, .5f}, {77, 1.5f}, {76, .5f}},
+    {{76, 3}, {0, 1}},
+    {{74, .75f}, {74, .25f}, {77, 1}, {74, .75f}, {70, .25f}, {74, 1}},
+    {{72, 1.5f}, {69, .5f}, {65, 2}},
+    {{67, 1}, {70, 1}, {69, 1}, {73, 1}},
+    {{74, 3}, {0, 1}}};
+const std::vector<std::vector<Note>> melodyBridge = {
+    {{62, .5f}, {62, .25f}, {62, .25f}, {65, .5f}, {69, .5f}, {74, 2}},
+    {{70, .5f}, {70, .25f}, {70, .25f}, {74, .5f}, {77, .5f}, {74, 2}},
+    {{67, .5f}, {67, .25f}, {67, .25f}, {70, .5f}, {74, .5f}, {79, 2}},
+    {{76, 1}, {73, 1}, {69, 1}, {76, 1}}};
 
-  const Chord Dm{62, true}, Bb{58, false}, F{65, false}, Gm{55, true}, A{57, false}, C{60, false};
-  const std::vector<Chord> themeA = {Dm, Dm, Bb, F, Gm, Dm, A, Dm};
-  const std::vector<Chord> themeB = {F, C, Dm, A, Bb, F, Gm, Dm};
-  const std::vector<Chord> bridge = {Dm, Bb, Gm, A};
+// Accompaniment of one bar: tuba on 1 and 3, trombone chords on 2 and 4.
+void accompany(Stereo& mix, int bar, Chord c, float velocity) {
+  float t = bar * BAR;
+  int root = c.root - 24;
+  while (root < 36) root += 12;
+  brass(mix, t, BEAT * 0.7f, float(root), velocity, -0.1f, 0.3f);
+  brass(mix, t + 2 * BEAT, BEAT * 0.7f, float(root + 7 > 47 ? root - 5 : root + 7), velocity, -0.1f, 0.3f);
+  for (int beat : {1, 3})
+    for (int n : voicing(c)) brass(mix, t + beat * BEAT, BEAT * 0.45f, float(n), velocity * 0.45f, -0.45f, 0.5f);
+}
 
-  const std::vector<std::vector<Note>> melodyA = {
-      {{62, .75f}, {62, .25f}, {69, 1}, {69, .75f}, {67, .25f}, {65, .5f}, {67, .5f}},
-      {{69, 1.5f}, {65, .5f}, {62, 2}},
-      {{70, .75f}, {70, .25f}, {70, 1}, {69, .75f}, {67, .25f}, {65, 1}},
-      {{69, 3}, {0, 1}},
-      {{67, .75f}, {67, .25f}, {70, 1}, {74, 1.5f}, {72, .5f}},
-      {{74, .75f}, {72, .25f}, {70, .5f}, {69, .5f}, {65, 1}, {62, 1}},
-      {{61, .75f}, {64, .25f}, {69, 1}, {67, .75f}, {64, .25f}, {61, 1}},
-      {{62, 3}, {0, 1}}};
-  const std::vector<std::vector<Note>> melodyB = {
-      {{72, 1}, {69, .5f}, {72, .5f}, {77, 2}},
-      {{76, .75f}, {74, .25f}, {72, 1}, {67, 2}},
-      {{74, 1}, {69, .5f}, {74, .5f}, {77, 1.5f}, {76, .5f}},
-      {{76, 3}, {0, 1}},
-      {{74, .75f}, {74, .25f}, {77, 1}, {74, .75f}, {70, .25f}, {74, 1}},
-      {{72, 1.5f}, {69, .5f}, {65, 2}},
-      {{67, 1}, {70, 1}, {69, 1}, {73, 1}},
-      {{74, 3}, {0, 1}}};
-  const std::vector<std::vector<Note>> melodyBridge = {
-      {{62, .5f}, {62, .25f}, {62, .25f}, {65, .5f}, {69, .5f}, {74, 2}},
-      {{70, .5f}, {70, .25f}, {70, .25f}, {74, .5f}, {77, .5f}, {74, 2}},
-      {{67, .5f}, {67, .25f}, {67, .25f}, {70, .5f}, {74, .5f}, {79, 2}},
-      {{76, 1}, {73, 1}, {69, 1}, {76, 1}}};
+// Field drum: a march cadence on sixteenths, with a roll into every
+// fourth bar; bass drum on 1 and 3.
+void drums(Stereo& mix, Rng& rng, int bar, float velocity, bool roll) {
+  float t = bar * BAR;
+  const float cadence[16] = {1, 0, 0, .5f, .8f, 0, .5f, 0, 1, 0, 0, .5f, .7f, .5f, .6f, .5f};
+  for (int s = 0; s < 16; ++s) {
+    if (roll && s >= 12) continue;
+    if (cadence[s] > 0) snare(mix, t + s * BEAT / 4, cadence[s] * velocity, rng);
+  }
+  if (roll)
+    for (int s = 0; s < 8; ++s) snare(mix, t + 3 * BEAT + s * BEAT / 8, (0.4f + 0.08f * s) * velocity, rng);
+  bassDrum(mix, t, velocity);
+  bassDrum(mix, t + 2 * BEAT, velocity * 0.8f);
+}
 
-  // Accompaniment of one bar: tuba on 1 and 3, trombone chords on 2 and 4.
-  auto accompany = [&](int bar, Chord c, float velocity) {
-    float t = bar * BAR;
-    int root = c.root - 24;
-    while (root < 36) root += 12;
-    brass(mix, t, BEAT * 0.7f, float(root), velocity, -0.1f, 0.3f);
-    brass(mix, t + 2 * BEAT, BEAT * 0.7f, float(root + 7 > 47 ? root - 5 : root + 7), velocity, -0.1f, 0.3f);
-    for (int beat : {1, 3})
-      for (int n : voicing(c)) brass(mix, t + beat * BEAT, BEAT * 0.45f, float(n), velocity * 0.45f, -0.45f, 0.5f);
-  };
+// The sections in the order they are played. Each draws its noise from the
+// one generator in turn, so the order of the calls fixes the output.
 
-  // Field drum: a march cadence on sixteenths, with a roll into every
-  // fourth bar; bass drum on 1 and 3.
-  auto drums = [&](int bar, float velocity, bool roll) {
-    float t = bar * BAR;
-    const float cadence[16] = {1, 0, 0, .5f, .8f, 0, .5f, 0, 1, 0, 0, .5f, .7f, .5f, .6f, .5f};
-    for (int s = 0; s < 16; ++s) {
-      if (roll && s >= 12) continue;
-      if (cadence[s] > 0) snare(mix, t + s * BEAT / 4, cadence[s] * velocity, rng);
-    }
-    if (roll)
-      for (int s = 0; s < 8; ++s) snare(mix, t + 3 * BEAT + s * BEAT / 8, (0.4f + 0.08f * s) * velocity, rng);
-    bassDrum(mix, t, velocity);
-    bassDrum(mix, t + 2 * BEAT, velocity * 0.8f);
-  };
-
-  // Bars 0-1: a drum roll swelling over timpani.
+// Bars 0-1: a drum roll swelling over timpani.
+void introRoll(Stereo& mix, Rng& rng) {
   for (int s = 0; s < 64; ++s) snare(mix, s * BEAT / 8, 0.15f + 0.75f * s / 64.0f, rng);
   timpani(mix, 0, 38, 0.9f);
   timpani(mix, BAR, 45, 0.9f);
   timpani(mix, BAR + 2 * BEAT, 38, 1.0f);
+}
 
-  // Bars 2-9: the theme on trumpets.
+// Bars 2-9: the theme on trumpets.
+void theme(Stereo& mix, Rng& rng) {
   cymbal(mix, 2 * BAR, 0.9f, rng);
   for (int b = 0; b < 8; ++b) {
     line(mix, 2 + b, melodyA[b], 0, 0.95f, 0.25f, 1.0f);
-    accompany(2 + b, themeA[b], 0.8f);
-    drums(2 + b, 0.85f, b % 4 == 3);
+    accompany(mix, 2 + b, themeA[b], 0.8f);
+    drums(mix, rng, 2 + b, 0.85f, b % 4 == 3);
   }
-  // Bars 10-17: the answer in F major, horns a sixth below the trumpets.
+}
+
+// Bars 10-17: the answer in F major, horns a sixth below the trumpets.
+void answer(Stereo& mix, Rng& rng) {
   cymbal(mix, 10 * BAR, 0.8f, rng);
   for (int b = 0; b < 8; ++b) {
     line(mix, 10 + b, melodyB[b], 0, 0.9f, 0.25f, 1.0f);
     line(mix, 10 + b, melodyB[b], -9, 0.5f, -0.25f, 0.6f);
-    accompany(10 + b, themeB[b], 0.8f);
-    drums(10 + b, 0.8f, b % 4 == 3);
+    accompany(mix, 10 + b, themeB[b], 0.8f);
+    drums(mix, rng, 10 + b, 0.8f, b % 4 == 3);
   }
-  // Bars 18-25: the theme again, full band, doubled an octave down.
+}
+
+// Bars 18-25: the theme again, full band, doubled an octave down.
+void reprise(Stereo& mix, Rng& rng) {
   cymbal(mix, 18 * BAR, 1.0f, rng);
   for (int b = 0; b < 8; ++b) {
     line(mix, 18 + b, melodyA[b], 0, 1.0f, 0.25f, 1.2f);
     line(mix, 18 + b, melodyA[b], -12, 0.6f, -0.2f, 0.8f);
-    accompany(18 + b, themeA[b], 0.9f);
-    drums(18 + b, 0.95f, b % 4 == 3);
+    accompany(mix, 18 + b, themeA[b], 0.9f);
+    drums(mix, rng, 18 + b, 0.95f, b % 4 == 3);
     if (b % 2 == 0) timpani(mix, (18 + b) * BAR, 38, 0.5f);
   }
-  // Bars 26-29: fanfare calls over pounding timpani.
+}
+
+// Bars 26-29: fanfare calls over pounding timpani.
+void fanfare(Stereo& mix, Rng& rng) {
   for (int b = 0; b < 4; ++b) {
     line(mix, 26 + b, melodyBridge[b], 0, 1.0f, 0.25f, 1.3f);
-    accompany(26 + b, bridge[b], 0.9f);
-    drums(26 + b, 1.0f, b == 3);
+    accompany(mix, 26 + b, bridge[b], 0.9f);
+    drums(mix, rng, 26 + b, 1.0f, b == 3);
     for (int beat = 0; beat < 4; ++beat) timpani(mix, (26 + b) * BAR + beat * BEAT, beat % 2 ? 45 : 38, 0.6f);
   }
-  // Bars 30-31: the last call and the final chord.
+}
+
+// Bars 30-31: the last call and the final chord.
+void finale(Stereo& mix, Rng& rng) {
   cymbal(mix, 30 * BAR, 1.0f, rng);
   line(mix, 30, {{69, .75f}, {69, .25f}, {74, 3}}, 0, 1.0f, 0.25f, 1.3f);
   line(mix, 30, {{62, .75f}, {62, .25f}, {65, 3}}, 0, 0.7f, -0.3f, 1.0f);
-  accompany(30, Dm, 0.9f);
+  accompany(mix, 30, Dm, 0.9f);
   for (int s = 0; s < 32; ++s) snare(mix, 30 * BAR + s * BEAT / 8, 0.3f + 0.6f * s / 32.0f, rng);
   bassDrum(mix, 30 * BAR, 1.0f);
   for (int n : {38, 50, 57, 62, 65, 69, 74}) brass(mix, 31 * BAR, BEAT * 1.5f, float(n), 0.8f, 0.0f, 1.2f);
   bassDrum(mix, 31 * BAR, 1.0f);
   timpani(mix, 31 * BAR, 38, 1.0f);
   cymbal(mix, 31 * BAR, 1.0f, rng);
+}
 
-  // A small hall: four damped combs and two all-passes per side.
+// A small hall: four damped combs and two all-passes per side, mixed in
+// under the dry band.
+void addHall(Stereo& mix) {
   Stereo wet(mix.frames() / SAMPLE_RATE);
   for (int side = 0; side < 2; ++side) {
     const std::vector<float>& in = side ? mix.right : mix.left;
@@ -268,6 +283,21 @@ void generateMusic(const std::string& dataDir) {
     mix.left[i] += 0.22f * wet.left[i];
     mix.right[i] += 0.22f * wet.right[i];
   }
+}
+
+}  // namespace
+
+void generateMusic(const std::string& dataDir) {
+  const float tail = 3.0f;
+  Stereo mix(BARS * BAR + tail);
+  Rng rng(1914);
+  introRoll(mix, rng);
+  theme(mix, rng);
+  answer(mix, rng);
+  reprise(mix, rng);
+  fanfare(mix, rng);
+  finale(mix, rng);
+  addHall(mix);
   writeWav(dataDir + "/Sounds/WarTheme.wav", toPcm(mix, 0.89f));
 }
 
