@@ -44,6 +44,10 @@ void releaseLevel() {
   delete level.vertexBuffers[0];
   delete level.vertexBuffers[1];
   delete level.indexBuffer;
+  for (int d = 0; d < Level::DETAILS - 1; ++d) {
+    delete level.coarseVertices[d];
+    delete level.coarseIndices[d];
+  }
   level = Level();
   delete heightField;
   heightField = nullptr;
@@ -65,9 +69,9 @@ BENCHMARK(BM_InitLevel)->Unit(benchmark::kMillisecond);
 void BM_DecodeMaps(benchmark::State& state) {
   for (auto _ : state) {
     Tesk::Image heights("Data/Textures/map.png", true);
-    Tesk::Image* normals = loadStraightAlphaImage("Data/Textures/mapnormals.png");
+    Tesk::Image normals("Data/Textures/mapnormals.png", true, Tesk::Image::StraightAlpha);
     benchmark::DoNotOptimize(heights.data);
-    delete normals;
+    benchmark::DoNotOptimize(normals.data);
   }
 }
 BENCHMARK(BM_DecodeMaps)->Unit(benchmark::kMillisecond);

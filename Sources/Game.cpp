@@ -111,6 +111,7 @@ void drawFrame(double elapsed) {
   Graphics::setMatrix(game.vLocation, game.view);
   Graphics::setFloat3(game.lightPosLocation, 100, 100, 100);
 
+  chooseLevelDetail(game.projection, game.view, System::windowHeight(WINDOW));
   renderLevel(game.texUnit);
   // The tanks are drawn here.
   if (game.projectiles) game.projectiles->render(game.vLocation, game.texUnit, game.view);

@@ -2,7 +2,6 @@
 
 #include <Tesk/Graphics.h>
 #include <Tesk/Graphics/Image.h>
-#include <Tesk/IO/FileReader.h>
 #include <Tesk/IndexBuffer.h>
 #include <Tesk/Random.h>
 #include <Tesk/Texture.h>
@@ -11,7 +10,6 @@
 #include <cassert>
 #include <cmath>
 #include <cstdio>
-#include <string>
 
 #include "HeightField.h"
 #include "InstanceData.h"
@@ -44,44 +42,26 @@ vec3 normalFromPixel(uint32_t pixel) {
   return vec3((a / 255.0f - 0.5f) * 2.0f, (b / 255.0f - 0.5f) * 2.0f, (g / 255.0f - 0.5f) * 2.0f);
 }
 
-Tesk::Image* loadStraightAlphaImage(const char* filename) {
-  // PNG files are decoded with their colour multiplied by alpha; a name that
-  // does not end in ".png" takes the general decoder, which leaves the bytes
-  // as stored.
-  printf("Image %s\n", filename);
-  Tesk::FileReader reader(filename);
-  const int size = reader.size();
-  const std::string name = std::string(filename) + " (straight alpha)";
-  Tesk::Image* image = new Tesk::Image(reader.readAll(), size, name.c_str(), true);
-  reader.close();
-  return image;
-}
+namespace {
 
-void initLevel(Tesk::VertexStructure** structures, MeshObject* stones, int stoneCount, HeightField** heightField,
-               float size) {
+// The pixel of the maps that grid point (i, j) samples: the divisor 251 keeps
+// the last grid point just short of the image's right and bottom edges.
+int mapPixel(int pixels, int gridIndex) { return (int)(pixels * ((float)gridIndex / Level::GRID)); }
+
+// Fills the terrain vertices, one per grid point, from the two maps (the
+// normal map is sampled at the height map's pixel: the two have the same
+// size), and the height field's arrays with their row stride of 250.
+void buildGrid(Tesk::Image& heightMap, Tesk::Image& normalMap, float size, float* vertices, float* heights,
+               vec3* normals) {
   const int GRID = Level::GRID;
-  Tesk::Image heightMap("Data/Textures/map.png", true);
-  level.normalMap = loadStraightAlphaImage("Data/Textures/mapnormals.png");
-  level.sandTexture = new Tesk::Texture("Data/Textures/sand.png", true);
-
-  level.vertexBuffers[0] = new Tesk::VertexBuffer(Level::VERTICES, *structures[0], 0);
-  float* vertices = level.vertexBuffers[0]->lock();
-
-  // Zero-filled: the stride of 250 leaves the last row of entries unwritten,
-  // and heightAt reads them at the far edge.
-  float* heights = new float[Level::VERTICES]();
-  vec3* normals = new vec3[Level::VERTICES];  // a vec3 starts at zero
-
   const float spacing = size / (GRID - 1);
+  level.lowest = level.highest = heightFromPixel(heightMap.at(0, 0));
   for (int j = 0; j < GRID; ++j) {
     for (int i = 0; i < GRID; ++i) {
-      // The divisor 251 keeps the last vertex just short of the image's
-      // right and bottom edges. The normal map is sampled at the height
-      // map's pixel: the two have the same size.
-      const int px = (int)(heightMap.width * ((float)i / GRID));
-      const int py = (int)(heightMap.height * ((float)j / GRID));
+      const int px = mapPixel(heightMap.width, i);
+      const int py = mapPixel(heightMap.height, j);
       const float height = heightFromPixel(heightMap.at(px, py));
-      const vec3 normal = normalFromPixel(level.normalMap->at(px, py));
+      const vec3 normal = normalFromPixel(normalMap.at(px, py));
       float* vertex = vertices + (j * GRID + i) * 8;
       vertex[0] = i * spacing - size / 2;
       vertex[1] = height;
@@ -94,16 +74,19 @@ void initLevel(Tesk::VertexStructure** structures, MeshObject* stones, int stone
       vertex[7] = normal.z;
       heights[j * HEIGHT_STRIDE + i] = height;
       normals[j * HEIGHT_STRIDE + i] = normal;
+      if (height < level.lowest) level.lowest = height;
+      if (height > level.highest) level.highest = height;
     }
   }
+}
 
-  *heightField = new HeightField(heights, normals, GRID - 1, GRID - 1, size, size, Level::VERTICES);
-
-  level.stones = stones;
-  level.stoneCount = stoneCount;
-  assert(stoneCount <= stones->vertexBuffers[1]->count());
+// Writes the instance records of `count` stones, each at a random terrain
+// vertex (read from the grid's vertices) and turned at random.
+void placeStones(MeshObject* stones, int count, const float* vertices) {
+  const int GRID = Level::GRID;
+  assert(count <= stones->vertexBuffers[1]->count());
   float* records = stones->vertexBuffers[1]->lock();
-  for (int k = 0; k < stoneCount; ++k) {
+  for (int k = 0; k < count; ++k) {
     const int row = Tesk::Random::get(0, GRID - 1);
     const int column = Tesk::Random::get(0, GRID - 1);
     const float a = Tesk::Random::get(0, 1000) * FULL_TURN / 1000;
@@ -125,39 +108,155 @@ void initLevel(Tesk::VertexStructure** structures, MeshObject* stones, int stone
     setVec4(records, k, 32, Level::INSTANCE_FLOATS, 1, 1, 1, 1);
   }
   stones->vertexBuffers[1]->unlock();
+}
+
+// A new index buffer of two triangles per cell of a grid of lines × lines
+// vertices: the corner triangle and the opposite one, sharing the diagonal
+// from v + 1 to v + lines.
+Tesk::IndexBuffer* gridIndices(int lines) {
+  Tesk::IndexBuffer* buffer = new Tesk::IndexBuffer((lines - 1) * (lines - 1) * 6);
+  int* indices = buffer->lock();
+  int n = 0;
+  for (int j = 0; j < lines - 1; ++j) {
+    for (int i = 0; i < lines - 1; ++i) {
+      const int v = j * lines + i;
+      indices[n++] = v;
+      indices[n++] = v + 1;
+      indices[n++] = v + lines;
+      indices[n++] = v + 1;
+      indices[n++] = v + lines;
+      indices[n++] = v + lines + 1;
+    }
+  }
+  buffer->unlock();
+  return buffer;
+}
+
+// The full grid's line that line k of a detail stands on: every (2^detail)-th
+// line, and the last line of the grid closing the last row of cells.
+int detailLine(int detail, int k) {
+  const int line = k << detail;
+  return line < Level::GRID - 1 ? line : Level::GRID - 1;
+}
+
+// The vertices and triangles of the coarse grids, copied from the full grid.
+void buildCoarseGrids(Tesk::VertexStructure* meshStructure, const float* vertices) {
+  for (int detail = 1; detail < Level::DETAILS; ++detail) {
+    const int lines = levelDetailLines(detail);
+    Tesk::VertexBuffer* buffer = new Tesk::VertexBuffer(lines * lines, *meshStructure, 0);
+    float* coarse = buffer->lock();
+    for (int b = 0; b < lines; ++b) {
+      const int j = detailLine(detail, b);
+      for (int a = 0; a < lines; ++a) {
+        const int i = detailLine(detail, a);
+        float* vertex = coarse + (b * lines + a) * 8;
+        const float* full = vertices + (j * Level::GRID + i) * 8;
+        for (int f = 0; f < 8; ++f) vertex[f] = full[f];
+        // Counting grid lines: mirrored repetition turns this into the
+        // full grid's 0, 1, 0, 1 across every cell in between.
+        vertex[3] = (float)i;
+        vertex[4] = (float)j;
+      }
+    }
+    buffer->unlock();
+    level.coarseVertices[detail - 1] = buffer;
+    level.coarseIndices[detail - 1] = gridIndices(lines);
+  }
+}
+
+}  // namespace
+
+int levelDetailLines(int detail) {
+  // Lines 0, s, 2s, ... below the last line, and the last line.
+  const int stride = 1 << detail;
+  return (Level::GRID - 2) / stride + 2;
+}
+
+void initLevel(Tesk::VertexStructure** structures, MeshObject* stones, int stoneCount, HeightField** heightField,
+               float size) {
+  // Both maps are read before anything is made on the GPU. The normal map
+  // keeps a component of the normal in its alpha channel, so its colour
+  // bytes must stay as stored.
+  Tesk::Image heightMap("Data/Textures/map.png", true);
+  level.normalMap = new Tesk::Image("Data/Textures/mapnormals.png", true, Tesk::Image::StraightAlpha);
+  level.sandTexture = new Tesk::Texture("Data/Textures/sand.png", true);
+  level.size = size;
+
+  level.vertexBuffers[0] = new Tesk::VertexBuffer(Level::VERTICES, *structures[0], 0);
+  float* vertices = level.vertexBuffers[0]->lock();
+  // Zero-filled: the stride of 250 leaves the last row of entries unwritten,
+  // and heightAt reads them at the far edge.
+  float* heights = new float[Level::VERTICES]();
+  vec3* normals = new vec3[Level::VERTICES];  // a vec3 starts at zero
+  buildGrid(heightMap, *level.normalMap, size, vertices, heights, normals);
+  *heightField = new HeightField(heights, normals, Level::GRID - 1, Level::GRID - 1, size, size, Level::VERTICES);
+
+  level.stones = stones;
+  level.stoneCount = stoneCount;
+  placeStones(stones, stoneCount, vertices);
+  buildCoarseGrids(structures[0], vertices);
   level.vertexBuffers[0]->unlock();
 
   level.vertexBuffers[1] = new Tesk::VertexBuffer(1, *structures[1], 1);
-
-  level.indexBuffer = new Tesk::IndexBuffer(Level::INDICES);
-  int* indices = level.indexBuffer->lock();
-  int n = 0;
-  for (int j = 0; j < GRID - 1; ++j) {
-    for (int i = 0; i < GRID - 1; ++i) {
-      // Two triangles per cell sharing the diagonal from v + 1 to v + 251.
-      const int v = j * GRID + i;
-      indices[n++] = v;
-      indices[n++] = v + 1;
-      indices[n++] = v + GRID;
-      indices[n++] = v + 1;
-      indices[n++] = v + GRID;
-      indices[n++] = v + GRID + 1;
-    }
-  }
-  level.indexBuffer->unlock();
+  level.indexBuffer = gridIndices(Level::GRID);
 }
 
 void renderLevel(int unit) {
+  const int detail = level.detail > 0 && level.detail < Level::DETAILS ? level.detail : 0;
   Tesk::Graphics::setTexture(unit, level.sandTexture);
+  const Tesk::TextureAddressing addressing = detail > 0 ? Tesk::MirroredRepeat : Tesk::Repeat;
+  Tesk::Graphics::setTextureAddressing(unit, Tesk::U, addressing);
+  Tesk::Graphics::setTextureAddressing(unit, Tesk::V, addressing);
   float* record = level.vertexBuffers[1]->lock();
   setMat4(record, 0, 0, Level::INSTANCE_FLOATS, mat4::identity());
   setMat4(record, 0, 16, Level::INSTANCE_FLOATS, mat4::identity());
   setVec4(record, 0, 32, Level::INSTANCE_FLOATS, 1, 1, 1, 1);
   level.vertexBuffers[1]->unlock();
-  Tesk::Graphics::setVertexBuffers(level.vertexBuffers, 2);
-  Tesk::Graphics::setIndexBuffer(*level.indexBuffer);
+
+  Tesk::VertexBuffer* buffers[2] = {level.vertexBuffers[0], level.vertexBuffers[1]};
+  Tesk::IndexBuffer* indices = level.indexBuffer;
+  if (detail > 0) {
+    buffers[0] = level.coarseVertices[detail - 1];
+    indices = level.coarseIndices[detail - 1];
+  }
+  const bool blending = level.opaqueTerrain && Tesk::Graphics::renderStateOn(Tesk::BlendingState);
+  if (blending) Tesk::Graphics::setRenderState(Tesk::BlendingState, false);
+  Tesk::Graphics::setVertexBuffers(buffers, 2);
+  Tesk::Graphics::setIndexBuffer(*indices);
   Tesk::Graphics::drawIndexedVerticesInstanced(1);
+  if (blending) Tesk::Graphics::setRenderState(Tesk::BlendingState, true);
+
   level.stones->render(unit, level.stoneCount);
+}
+
+int levelDetailFor(const mat4& projection, const mat4& view, int viewportHeight) {
+  if (level.size <= 0 || viewportHeight <= 0) return 0;
+  // The camera's position, and the point of the terrain's box nearest to it.
+  const mat4 eyeToWorld = Tesk::inverse(view);
+  const vec3 eye(eyeToWorld.get(0, 3), eyeToWorld.get(1, 3), eyeToWorld.get(2, 3));
+  const float half = level.size / 2;
+  const vec3 nearest(std::fmax(-half, std::fmin(half, eye.x)), std::fmax(level.lowest, std::fmin(level.highest, eye.y)),
+                     std::fmax(-half, std::fmin(half, eye.z)));
+  // Pixels per world unit across the viewport at that distance; a
+  // perspective projection divides by the distance, an orthographic one
+  // does not.
+  float unitPixels = projection.get(1, 1) * viewportHeight * 0.5f;
+  if (projection.get(3, 2) != 0) {
+    const float distance = Tesk::length(eye - nearest);
+    if (!(distance > 0)) return 0;
+    unitPixels /= distance;
+  }
+  const float cellPixels = level.size / (Level::GRID - 1) * std::fabs(unitPixels);
+  if (!(cellPixels > 0)) return 0;
+  int detail = 0;
+  while (detail < level.coarsestDetail && detail < Level::DETAILS - 1 &&
+         cellPixels * (float)(2 << detail) <= COARSE_CELL_PIXELS)
+    ++detail;
+  return detail;
+}
+
+void chooseLevelDetail(const mat4& projection, const mat4& view, int viewportHeight) {
+  level.detail = levelDetailFor(projection, view, viewportHeight);
 }
 
 namespace {

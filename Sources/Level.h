@@ -18,11 +18,20 @@ struct VertexStructure;
 // The battlefield: a square terrain of 251 × 251 vertices built once from a
 // height map and a normal map, drawn as one textured grid, with stones
 // scattered over it. Only one terrain exists; its state lives for the run.
+//
+// Far from the camera, where a grid cell covers only a few pixels, the
+// terrain is drawn from coarser grids that keep every second or every fourth
+// grid line (and the last one): detail 0 is the full grid, detail d keeps
+// every (2^d)-th line. The coarse grids have vertices of their own, copied
+// from the full grid, whose texture coordinates count grid lines (u = i,
+// v = j); with the sand texture mirrored at every repetition this maps the
+// sand onto each grid cell exactly as the full grid's alternating 0 and 1 do.
 struct Level {
   static const int GRID = 251;                      // vertices per row and per column
   static const int VERTICES = GRID * GRID;          // 63001
   static const int INDICES = (GRID - 1) * (GRID - 1) * 6;  // 375000
   static const int INSTANCE_FLOATS = 36;            // M, N, tint
+  static const int DETAILS = 3;                     // the full grid, every 2nd line, every 4th line
 
   Tesk::Image* normalMap = nullptr;  // the normal map, kept for normalAt
   Tesk::Texture* sandTexture = nullptr;
@@ -31,6 +40,23 @@ struct Level {
   Tesk::IndexBuffer* indexBuffer = nullptr;
   MeshObject* stones = nullptr;  // not owned
   int stoneCount = 0;
+
+  // The coarse grids: element d - 1 holds detail d.
+  Tesk::VertexBuffer* coarseVertices[DETAILS - 1] = {nullptr, nullptr};
+  Tesk::IndexBuffer* coarseIndices[DETAILS - 1] = {nullptr, nullptr};
+  // The extent along x and z and the lowest and highest ground, for the
+  // choice of detail.
+  float size = 0;
+  float lowest = 0, highest = 0;
+
+  // The detail renderLevel draws (0 = the full grid), set by chooseLevelDetail.
+  int detail = 0;
+  // The coarsest detail chooseLevelDetail may pick; 0 keeps the full grid.
+  int coarsestDetail = DETAILS - 1;
+  // The terrain is opaque: it is drawn with blending off, which saves the
+  // software renderer reading back every pixel it covers. False blends it
+  // with the frame's blending state like everything else.
+  bool opaqueTerrain = true;
 };
 
 extern Level level;
@@ -44,8 +70,26 @@ extern Level level;
 void initLevel(Tesk::VertexStructure** structures, MeshObject* stones, int stoneCount, HeightField** heightField,
                float size);
 
-// Draws the terrain and its stones with their textures at `unit`.
+// Draws the terrain at level.detail and its stones with their textures at
+// `unit`. The terrain is drawn without blending when opaqueTerrain is set;
+// the blending state is back as it was for the stones.
 void renderLevel(int unit);
+
+// The pixel size below which the terrain's grid is thinned out: the coarsest
+// grid chosen has cells at most this many pixels across where the terrain
+// comes closest to the camera.
+const float COARSE_CELL_PIXELS = 8.0f;
+
+// The coarsest detail (at most level.coarsestDetail) whose cells, at the point
+// of the terrain nearest to the camera of `view`, appear no larger than
+// COARSE_CELL_PIXELS on a viewport viewportHeight pixels high through
+// `projection`. 0 when the camera is within the box of the terrain's relief.
+int levelDetailFor(const Tesk::mat4& projection, const Tesk::mat4& view, int viewportHeight);
+// Sets level.detail from the camera, for the frames that follow.
+void chooseLevelDetail(const Tesk::mat4& projection, const Tesk::mat4& view, int viewportHeight);
+
+// The number of grid lines of a detail along each axis: 251, 126, 64.
+int levelDetailLines(int detail);
 
 // The ground normal at world (x, z) from the normal map, not normalised.
 // Points beyond the map take the normal at its nearest edge; NaN gets the
@@ -57,7 +101,3 @@ float heightFromPixel(uint32_t pixel);
 // The normal a normal-map pixel stands for: x from alpha, y from blue, z from
 // green, each mapped from 0..255 to -1..1. Red is not used.
 Tesk::vec3 normalFromPixel(uint32_t pixel);
-
-// Loads a PNG keeping its colour bytes as stored, not multiplied by alpha:
-// the normal map keeps a component of the normal in its alpha channel.
-Tesk::Image* loadStraightAlphaImage(const char* filename);

@@ -266,3 +266,34 @@ TEST(Image, PremultiplicationOfEveryColourAndAlpha) {
   }
   EXPECT_EQ(wrong, 0);
 }
+
+TEST(Image, StraightAlphaKeepsPngColoursAsStored) {
+  // Translucent and transparent pixels keep their colour bytes; other file
+  // kinds decode the same with either choice.
+  Bytes pixels = {200, 100, 50, 128, 9, 50, 200, 0, 10, 20, 30, 255};
+  Bytes premultiplied = {100, 50, 25, 128, 0, 0, 0, 0, 10, 20, 30, 255};
+  struct Case {
+    const char* name;
+    Bytes file;
+    Image::Alpha alpha;
+    Bytes expected;
+  };
+  const Case cases[] = {
+      {"map.png", pngBytes(3, 1, pixels), Image::StraightAlpha, pixels},
+      {"map.png", pngBytes(3, 1, pixels), Image::PremultipliedAlpha, premultiplied},
+      {"map.tga", tgaBytes(3, 1, pixels), Image::StraightAlpha, pixels},
+      {"map.tga", tgaBytes(3, 1, pixels), Image::PremultipliedAlpha, pixels},
+  };
+  std::string dir = makeTempDir();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.name << " alpha " << c.alpha);
+    const std::string path = writeFile(dir + "/" + c.name, c.file);
+    testing::internal::CaptureStdout();
+    Image fromFile(path.c_str(), true, c.alpha);
+    // The file is named as it is: nothing is added to the name.
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Image " + path + "\n");
+    EXPECT_EQ(pixelsOf(fromFile), c.expected);
+    Image fromMemory(c.file.data(), (int)c.file.size(), c.name, true, c.alpha);
+    EXPECT_EQ(pixelsOf(fromMemory), c.expected);
+  }
+}

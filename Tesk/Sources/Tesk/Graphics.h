@@ -56,8 +56,9 @@ enum StencilAction {
   Invert = 7
 };
 
-// 1 means Repeat as well, 3 means Clamp as well.
-enum TextureAddressing { Repeat = 0, Clamp = 2 };
+// 1 means Repeat as well, 3 means Clamp as well. MirroredRepeat repeats the
+// texture mirrored in every other repetition (values 4 to 7 do nothing).
+enum TextureAddressing { Repeat = 0, Clamp = 2, MirroredRepeat = 8 };
 enum TextureDirection { U = 0, V = 1 };
 enum TextureFilter { PointFilter = 0, LinearFilter = 1, AnisotropicFilter = 2 };
 enum MipmapFilter { NoMipFilter = 0, PointMipFilter = 1, LinearMipFilter = 2 };
@@ -92,6 +93,8 @@ bool nonPow2TexturesSupported();
 
 void setRenderState(RenderState state, bool on);
 void setRenderState(RenderState state, int value);
+// Whether BlendingState, DepthTest or DepthWrite is on now; false for the others.
+bool renderStateOn(RenderState state);
 void setBlendingMode(BlendingOperation source, BlendingOperation destination);
 void setStencilParameters(ZCompareMode compareMode, StencilAction bothPass, StencilAction depthFail,
                           StencilAction stencilFail, int referenceValue, int readMask, int writeMask);

@@ -43,20 +43,20 @@ Image::Image(int width, int height, Format format, bool readable)
   data = (uint8_t*)malloc(bytes > 0 ? bytes : 1);
 }
 
-Image::Image(const char* filename, bool readable)
+Image::Image(const char* filename, bool readable, Alpha alpha)
     : width(0), height(0), format(RGBA32), readable(readable), compressed(false), data(nullptr),
       floatData(nullptr), payloadSize(0), compressedFormat(0) {
   printf("Image %s\n", filename);
   FileReader reader(filename);
   int size = reader.size();
-  decode(reader.readAll(), size, filename);
+  decode(reader.readAll(), size, filename, alpha);
   reader.close();
 }
 
-Image::Image(const void* bytes, int size, const char* name, bool readable)
+Image::Image(const void* bytes, int size, const char* name, bool readable, Alpha alpha)
     : width(0), height(0), format(RGBA32), readable(readable), compressed(false), data(nullptr),
       floatData(nullptr), payloadSize(0), compressedFormat(0) {
-  decode((const uint8_t*)bytes, size, name);
+  decode((const uint8_t*)bytes, size, name, alpha);
 }
 
 Image::~Image() {
@@ -65,7 +65,7 @@ Image::~Image() {
   free(floatData);
 }
 
-void Image::decode(const uint8_t* bytes, int size, const char* name) {
+void Image::decode(const uint8_t* bytes, int size, const char* name, Alpha alpha) {
   static const uint8_t nothing[1] = {0};
   if (bytes == nullptr || size < 0) {
     bytes = nothing;
@@ -80,7 +80,8 @@ void Image::decode(const uint8_t* bytes, int size, const char* name) {
   } else if (endsWith(name, ".astc")) {
     decoded = ImageDecoders::decodeAstc(*this, bytes, size, reason);
   } else if (endsWith(name, ".png")) {
-    decoded = ImageDecoders::decodePng(*this, bytes, size, reason);
+    decoded = alpha == StraightAlpha ? ImageDecoders::decodeGeneral(*this, bytes, size, reason)
+                                     : ImageDecoders::decodePng(*this, bytes, size, reason);
   } else if (endsWith(name, ".hdr")) {
     format = RGBA128;
     decoded = ImageDecoders::decodeHdr(*this, bytes, size, reason);

@@ -20,6 +20,13 @@ public:
     FloatRGBA = 4,  // float RGBA data stored by textures as 8-bit RGBA
   };
 
+  // What a PNG's colour bytes hold once decoded: multiplied by alpha (the
+  // default, what the scene's blending expects), or as stored in the file,
+  // for pictures whose alpha channel carries data rather than coverage (the
+  // terrain's normal map keeps a component of the normal there). Other file
+  // kinds are decoded the same way either way.
+  enum Alpha { PremultipliedAlpha = 0, StraightAlpha = 1 };
+
   // Bytes per pixel: 4, 1, -1, 16 for RGBA32, Grey8, RGB24, RGBA128 and -1
   // for anything else.
   static int sizeOf(Format format);
@@ -34,11 +41,11 @@ public:
   // general decoder). Prints "Image <name>" to standard output. A missing
   // file ends the program; a damaged one gives an empty image (0 × 0, no
   // pixels) after a warning that names it.
-  Image(const char* filename, bool readable);
+  Image(const char* filename, bool readable, Alpha alpha = PremultipliedAlpha);
 
   // Decodes a file's content already in memory; name chooses the decoder as
   // above and names the image in warnings. The bytes are not kept.
-  Image(const void* bytes, int size, const char* name, bool readable);
+  Image(const void* bytes, int size, const char* name, bool readable, Alpha alpha = PremultipliedAlpha);
 
   virtual ~Image();
 
@@ -61,7 +68,7 @@ public:
   int compressedFormat;  // ASTC: block width × 256 + block height; else 0
 
 private:
-  void decode(const uint8_t* bytes, int size, const char* name);
+  void decode(const uint8_t* bytes, int size, const char* name, Alpha alpha);
   int bytesPerPixel() const;
 };
 

@@ -156,6 +156,19 @@ void Graphics::setRenderState(RenderState state, bool on) {
   }
 }
 
+bool Graphics::renderStateOn(RenderState state) {
+  switch (state) {
+    case BlendingState: return glIsEnabled(GL_BLEND) == GL_TRUE;
+    case DepthTest: return glIsEnabled(GL_DEPTH_TEST) == GL_TRUE;
+    case DepthWrite: {
+      GLboolean mask = GL_FALSE;
+      glGetBooleanv(GL_DEPTH_WRITEMASK, &mask);
+      return mask == GL_TRUE;
+    }
+    default: return false;
+  }
+}
+
 void Graphics::setRenderState(RenderState state, int value) {
   switch (state) {
     case DepthTestCompare:

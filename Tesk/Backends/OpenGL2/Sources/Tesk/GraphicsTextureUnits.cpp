@@ -35,6 +35,7 @@ void Graphics::setTextureAddressing(int unit, TextureDirection direction, Textur
     case 1: wrap = GL_REPEAT; break;
     case 2:
     case 3: wrap = GL_CLAMP_TO_EDGE; break;
+    case MirroredRepeat: wrap = GL_MIRRORED_REPEAT; break;
     default: return;
   }
   GLenum which = direction == V ? GL_TEXTURE_WRAP_T : GL_TEXTURE_WRAP_S;
