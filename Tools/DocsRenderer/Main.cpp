@@ -309,11 +309,11 @@ void renderMeshes(Scene& s, const std::string& out) {
 // down over the centre), with the terrain drawn at `detail` (-1: as the
 // camera chooses), blended or opaque.
 std::vector<uint8_t> renderTopDown(Scene& s, int detail, bool opaque) {
-  zoom = 1.0f;
-  cameraPosition = vec3(0, 0, 0);
+  game.zoom = 1.0f;
+  game.cameraPosition = vec3(0, 0, 0);
   poseCamera();
-  beginScene(s, projection, view);
-  if (detail < 0) chooseLevelDetail(projection, view, HEIGHT);
+  beginScene(s, game.projection, game.view);
+  if (detail < 0) chooseLevelDetail(game.projection, game.view, HEIGHT);
   else level.detail = detail;
   level.opaqueTerrain = opaque;
   renderLevel(s.unit);
