@@ -1,99 +1,164 @@
-// Where a frame's time goes: the whole game frame during and after the intro,
-// and its parts, each against a bare clear-and-swap frame measured in the
-// same run. Needs an X display, a sound server and the run folder's assets:
+// What a frame of the game costs on this machine, drawn by the game's own
+// drawFrame: a seeded battle is advanced with a fixed step to a moment 20
+// seconds after the intro and then drawn again and again, straight from above
+// as after the intro; beside it the same frame with the terrain drawn as it
+// used to be (the full grid, blended), a frame of the intro, and a bare
+// clear-and-swap. Frames are interleaved in random order and repeated; the
+// ratios of the medians, and the frame rates, are printed at the end.
+// "time" is the wall clock (what the frame rate is made of); "CPU" is the CPU
+// time of all of the process's threads, the software renderer's included,
+// which drifts less when other work shares the machine.
+//
+// Needs an X display, a sound server and the run folder's assets:
 //   source scripts/services.sh && start_services
 //   (cd build/run && ../Benchmarks/FrameBench)
 #include <Tesk/Graphics.h>
-#include <Tesk/Program.h>
 #include <Tesk/System.h>
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
-#include "Camera.h"
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
 #include "Game.h"
 #include "Level.h"
-#include "Overlay.h"
-#include "ParticleRenderer.h"
 
 using namespace Tesk;
 
 namespace {
+
+const int SEED = 4711;
+const float STEP = 1.0f / 60;
+const double BATTLE_SECONDS = 20;
+// The elapsed time the overlay is drawn at.
+const double ELAPSED = INTRO_SECONDS + BATTLE_SECONDS;
+
 bool started = false;
 
 void ensureStarted() {
   if (started) return;
+  setenv("BRASTEL_SEED", std::to_string(SEED).c_str(), 1);
   startUp();
+  for (int k = 0; k < (int)(BATTLE_SECONDS / STEP); ++k) stepBattle(STEP);
   started = true;
 }
 
-// Waits for the GL work of a step so that its cost is counted where it is issued.
+// Waits for the GL work of a frame so that its cost is counted in it.
 void finish() { glFinish(); }
-
-void bareFrame() {
-  Graphics::begin(0);
-  Graphics::clear(ClearColorFlag | ClearDepthFlag | ClearStencilFlag, 0xff000000, 1.0f, 0);
-  Graphics::end(0);
-  Graphics::swapBuffers(0);
-  finish();
-}
 
 void BareClearAndSwap(benchmark::State& state) {
   ensureStarted();
-  for (auto _ : state) bareFrame();
-}
-BENCHMARK(BareClearAndSwap)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-
-void GameFrameDuringIntro(benchmark::State& state) {
-  ensureStarted();
-  for (auto _ : state) {
-    game.startTime = System::time() - 4.0;  // always 4 s into the intro
-    frame();
-    finish();
-  }
-}
-BENCHMARK(GameFrameDuringIntro)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-
-void GameFrameAfterIntro(benchmark::State& state) {
-  ensureStarted();
-  game.startTime = System::time() - 20.0;
-  for (auto _ : state) {
-    frame();
-    finish();
-  }
-}
-BENCHMARK(GameFrameAfterIntro)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-
-// The parts of a frame, each drawn alone with the frame's set-up around it.
-void part(benchmark::State& state, void (*draw)()) {
-  ensureStarted();
-  game.zoom = 0.5f;
   for (auto _ : state) {
     Graphics::begin(0);
     Graphics::clear(ClearColorFlag | ClearDepthFlag | ClearStencilFlag, 0xff000000, 1.0f, 0);
-    game.program->set();
-    Graphics::setRenderState(DepthTest, true);
-    poseCamera();
-    Graphics::setMatrix(game.pLocation, game.projection);
-    Graphics::setMatrix(game.vLocation, game.view);
-    draw();
     Graphics::end(0);
     Graphics::swapBuffers(0);
     finish();
   }
 }
 
-void LevelAndStones(benchmark::State& state) {
-  part(state, [] { renderLevel(game.texUnit); });
+// The frame of the battle with the camera at `zoom` over the centre, the
+// terrain drawn as now or as before.
+void battleFrame(benchmark::State& state, float zoom, bool asBefore) {
+  ensureStarted();
+  level.opaqueTerrain = !asBefore;
+  level.coarsestDetail = asBefore ? 0 : Level::DETAILS - 1;
+  for (auto _ : state) {
+    game.zoom = zoom;
+    game.cameraPosition = vec3(0, 0, 0);
+    drawFrame(ELAPSED);
+    finish();
+  }
+  state.counters["detail"] = level.detail;
+  level.opaqueTerrain = true;
+  level.coarsestDetail = Level::DETAILS - 1;
 }
-BENCHMARK(LevelAndStones)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-void Particles(benchmark::State& state) {
-  part(state, [] { game.particleRenderer->render(game.texUnit, game.view, game.vLocation); });
-}
-BENCHMARK(Particles)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+void TopDownBattleFrame(benchmark::State& state) { battleFrame(state, 1.0f, false); }
+void TopDownBattleFrameAsBefore(benchmark::State& state) { battleFrame(state, 1.0f, true); }
+void ObliqueBattleFrame(benchmark::State& state) { battleFrame(state, 0.5f, false); }
+void ObliqueBattleFrameAsBefore(benchmark::State& state) { battleFrame(state, 0.5f, true); }
 
-void IntroText(benchmark::State& state) {
-  part(state, [] { drawOverlay(1.0); });
+// Halfway through the intro: the camera halfway up, the intro's text.
+void IntroFrame(benchmark::State& state) {
+  ensureStarted();
+  for (auto _ : state) {
+    game.zoom = 0.5f;
+    game.cameraPosition = vec3(0, 0, 0);
+    drawFrame(INTRO_SECONDS / 2);
+    finish();
+  }
 }
-BENCHMARK(IntroText)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void frameBenchmark(const char* name, void (*function)(benchmark::State&)) {
+  benchmark::RegisterBenchmark(name, function)
+      ->Unit(benchmark::kMillisecond)
+      ->MinTime(1.0)
+      ->Repetitions(5)
+      ->MeasureProcessCPUTime()
+      ->UseRealTime();
+}
+
+// Keeps the medians of the repetitions: real and CPU time per frame.
+class MedianReporter : public benchmark::ConsoleReporter {
+ public:
+  struct Times {
+    double real = 0, cpu = 0;
+  };
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.aggregate_name != "median") continue;
+      times[run.run_name.function_name] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, Times> times;
+};
+
+void ratio(MedianReporter& reporter, const char* label, const char* a, const char* b) {
+  auto x = reporter.times.find(a), y = reporter.times.find(b);
+  if (x == reporter.times.end() || y == reporter.times.end() || y->second.real <= 0 || y->second.cpu <= 0) return;
+  printf("%s: %.2f (time), %.2f (CPU)\n", label, x->second.real / y->second.real, x->second.cpu / y->second.cpu);
+}
+
+void rate(MedianReporter& reporter, const char* label, const char* a) {
+  auto x = reporter.times.find(a);
+  if (x != reporter.times.end() && x->second.real > 0) printf("%s: %.1f frames per second\n", label, 1000 / x->second.real);
+}
+
 }  // namespace
+
+int main(int argc, char** argv) {
+  // Random interleaving unless the command line says otherwise: the frames
+  // compared share the machine's drift.
+  std::vector<char*> args(argv, argv + argc);
+  std::string interleave = "--benchmark_enable_random_interleaving=true";
+  args.insert(args.begin() + 1, &interleave[0]);
+  int count = (int)args.size();
+  benchmark::Initialize(&count, args.data());
+  if (!getenv("DISPLAY")) {
+    fprintf(stderr, "FrameBench needs an X display (source scripts/services.sh; start_services)\n");
+    return 1;
+  }
+  frameBenchmark("BareClearAndSwap", BareClearAndSwap);
+  frameBenchmark("TopDownBattleFrame", TopDownBattleFrame);
+  frameBenchmark("TopDownBattleFrameAsBefore", TopDownBattleFrameAsBefore);
+  frameBenchmark("ObliqueBattleFrame", ObliqueBattleFrame);
+  frameBenchmark("ObliqueBattleFrameAsBefore", ObliqueBattleFrameAsBefore);
+  frameBenchmark("IntroFrame", IntroFrame);
+  MedianReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  printf("\n");
+  ratio(reporter, "top-down battle frame, now / with the terrain as before", "TopDownBattleFrame",
+        "TopDownBattleFrameAsBefore");
+  ratio(reporter, "oblique battle frame, now / with the terrain as before", "ObliqueBattleFrame",
+        "ObliqueBattleFrameAsBefore");
+  ratio(reporter, "top-down battle frame / bare clear and swap", "TopDownBattleFrame", "BareClearAndSwap");
+  rate(reporter, "top-down battle frame", "TopDownBattleFrame");
+  rate(reporter, "top-down battle frame as before", "TopDownBattleFrameAsBefore");
+  benchmark::Shutdown();
+  return 0;
+}
