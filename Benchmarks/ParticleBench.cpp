@@ -8,7 +8,10 @@
 #include <time.h>
 
 #include <chrono>
+#include <cstdio>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <Tesk/Display.h>
@@ -17,6 +20,7 @@
 #include <Tesk/VertexStructure.h>
 
 #include "Explosion.h"
+#include "InstanceData.h"
 #include "ParticleSystem.h"
 
 namespace {
@@ -106,23 +110,62 @@ void BM_ExplosionUpdate(benchmark::State& state) {
 }
 BENCHMARK(BM_ExplosionUpdate);
 
-// The instance records of 20 burning explosions: a matrix product and a 4x4
-// inverse per spark.
+const Tesk::mat4 VIEW = Tesk::mat4::lookAt(Tesk::vec3(0, 100, -50), Tesk::vec3(0, 0, 0), Tesk::vec3(0, 0, 1));
+
+// The instance records of 20 burning explosions: the quad's matrix and its
+// normal matrix per spark, from one inverse per explosion.
 void BM_ExplosionInstances(benchmark::State& state) {
   Tesk::Random::init(1);
   auto systems = explosions();
   std::vector<float> records(200 * ParticleSystem::INSTANCE_FLOATS);
-  const Tesk::mat4 V = Tesk::mat4::lookAt(Tesk::vec3(0, 100, -50), Tesk::vec3(0, 0, 0), Tesk::vec3(0, 0, 1));
   const auto start = threadCpuTime();
   for (auto _ : state) {
     int written = 0;
-    for (auto& s : systems) written += s->writeInstances(records.data(), V);
+    for (auto& s : systems) written += s->writeInstances(records.data(), VIEW);
     benchmark::DoNotOptimize(written);
     benchmark::ClobberMemory();
   }
   reportFrameShare(state, threadCpuTime() - start);
 }
 BENCHMARK(BM_ExplosionInstances);
+
+// The same records as they used to be written: the product of three
+// matrices and a general inverse for the normal matrix of every spark.
+int writeInstancesAsBefore(const ParticleSystem& s, float* records, const Tesk::mat4& V) {
+  Tesk::mat4 R = Tesk::inverse(V);
+  R.set(0, 3, 0);
+  R.set(1, 3, 0);
+  R.set(2, 3, 0);
+  const Tesk::mat4 S = Tesk::mat4::scale(0.2f, 0.2f, 0.2f);
+  int written = 0;
+  for (int k = 0; k < s.count; ++k) {
+    if (!(s.timeToLive[k] > 0)) continue;
+    const Tesk::vec3 p = s.positions[k];
+    const Tesk::mat4 M = Tesk::mat4::translation(p.x, p.y, p.z) * S * R;
+    const float t = s.timeToLive[k] / s.lifetime;
+    const Tesk::vec4 tint = s.colorEnd * (1 - t) + s.colorStart * t;
+    setMat4(records, written, 0, ParticleSystem::INSTANCE_FLOATS, M);
+    setMat4(records, written, 16, ParticleSystem::INSTANCE_FLOATS, normalMatrix(M));
+    setVec4(records, written, 32, ParticleSystem::INSTANCE_FLOATS, tint.x, tint.y, tint.z, tint.w);
+    ++written;
+  }
+  return written;
+}
+
+void BM_ExplosionInstancesAsBefore(benchmark::State& state) {
+  Tesk::Random::init(1);
+  auto systems = explosions();
+  std::vector<float> records(200 * ParticleSystem::INSTANCE_FLOATS);
+  const auto start = threadCpuTime();
+  for (auto _ : state) {
+    int written = 0;
+    for (auto& s : systems) written += writeInstancesAsBefore(*s, records.data(), VIEW);
+    benchmark::DoNotOptimize(written);
+    benchmark::ClobberMemory();
+  }
+  reportFrameShare(state, threadCpuTime() - start);
+}
+BENCHMARK(BM_ExplosionInstancesAsBefore);
 
 // The floor: one pass over the sparks of the 20 explosions, reading each
 // particle's life and moving it.
@@ -140,4 +183,31 @@ void BM_BareParticleLoop(benchmark::State& state) {
 }
 BENCHMARK(BM_BareParticleLoop);
 
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) times[run.benchmark_name()] = run.GetAdjustedCPUTime();
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, double> times;
+};
+
+void ratio(RatioReporter& reporter, const char* label, const char* a, const char* b) {
+  auto x = reporter.times.find(a), y = reporter.times.find(b);
+  if (x != reporter.times.end() && y != reporter.times.end() && y->second > 0)
+    printf("%s: %.3f\n", label, x->second / y->second);
+}
+
 }  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  ratio(reporter, "sparks' instance records, now / as before", "BM_ExplosionInstances",
+        "BM_ExplosionInstancesAsBefore");
+  ratio(reporter, "sparks' instance records / a bare walk over the sparks", "BM_ExplosionInstances",
+        "BM_BareParticleLoop");
+  benchmark::Shutdown();
+  return 0;
+}

@@ -103,16 +103,26 @@ int ParticleSystem::writeInstances(float* records, const mat4& V) const {
   R.set(0, 3, 0);
   R.set(1, 3, 0);
   R.set(2, 3, 0);
-  const mat4 S = mat4::scale(0.2f, 0.2f, 0.2f);
+  // Every quad is M = translation(p) × A with the same A = S × R, which has
+  // no translation: M is A with p in its last column. Its normal matrix,
+  // transpose(inverse(M)), is then B = normalMatrix(A) with the bottom row
+  // -(B^T p): one inverse per draw instead of one per particle.
+  const mat4 A = mat4::scale(0.2f, 0.2f, 0.2f) * R;
+  const mat4 B = normalMatrix(A);
+  mat4 M = A;
+  mat4 N = B;
   int written = 0;
   for (int k = 0; k < count; ++k) {
     if (!(timeToLive[k] > 0)) continue;
     const vec3 p = positions[k];
-    const mat4 M = mat4::translation(p.x, p.y, p.z) * S * R;
+    M.set(0, 3, p.x);
+    M.set(1, 3, p.y);
+    M.set(2, 3, p.z);
+    for (int j = 0; j < 3; ++j) N.set(3, j, -(B.get(0, j) * p.x + B.get(1, j) * p.y + B.get(2, j) * p.z));
     const float t = timeToLive[k] / lifetime;
     const vec4 tint = colorEnd * (1 - t) + colorStart * t;
     setMat4(records, written, 0, INSTANCE_FLOATS, M);
-    setMat4(records, written, 16, INSTANCE_FLOATS, normalMatrix(M));
+    setMat4(records, written, 16, INSTANCE_FLOATS, N);
     setVec4(records, written, 32, INSTANCE_FLOATS, tint.x, tint.y, tint.z, tint.w);
     ++written;
   }

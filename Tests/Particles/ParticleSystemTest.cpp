@@ -241,6 +241,48 @@ TEST_F(Particles, InstancesFaceTheCameraAtTheLiveParticles) {
   EXPECT_EQ(records[2 * 36], -7);  // nothing beyond the live records
 }
 
+TEST_F(Particles, SparkMatricesEqualTheProductAndItsInverseTranspose) {
+  // The records of an explosion's sparks against M = translation(p) × S(0.2)
+  // × R and its normal matrix computed by the general inverse, for the
+  // game's cameras and others, with sparks near and far.
+  struct Case {
+    const char* what;
+    vec3 eye, at, up;
+  };
+  const Case cases[] = {
+      {"straight down after the intro", vec3(0, 150, 0), vec3(0, 149, 0), vec3(0, 0, 1)},
+      {"oblique during the intro", vec3(10, 80, -5), vec3(10, 79, -4.5f), vec3(0, 0, 1)},
+      {"low, looking along the ground", vec3(-140, 10, 140), vec3(-139, 9, 141), vec3(0, 0, 1)},
+      {"tilted, y up", vec3(30, 20, -60), vec3(-5, 3, 7), vec3(0, 1, 0)},
+  };
+  const vec3 positions[] = {vec3(0, 0, 0), vec3(1, 2, 3), vec3(-149.5f, 8, 149.9f), vec3(120, 40, -75),
+                            vec3(1000, -300, 999)};
+  const int n = (int)(sizeof positions / sizeof positions[0]);
+  Explosion sparks(n, structures, texture, vec3(0, 0, 0), 3, 10);
+  for (int k = 0; k < n; ++k) {
+    sparks.positions[k] = positions[k];
+    sparks.timeToLive[k] = 0.5f;
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const mat4 V = mat4::lookAt(c.eye, c.at, c.up);
+    mat4 R = Tesk::inverse(V);
+    for (int row = 0; row < 3; ++row) R.set(row, 3, 0);
+    std::vector<float> records(n * 36);
+    ASSERT_EQ(sparks.writeInstances(records.data(), V), n);
+    for (int k = 0; k < n; ++k) {
+      SCOPED_TRACE(k);
+      const vec3 p = positions[k];
+      const mat4 M = mat4::translation(p.x, p.y, p.z) * mat4::scale(0.2f, 0.2f, 0.2f) * R;
+      const mat4 N = normalMatrix(M);
+      for (int i = 0; i < 16; ++i) {
+        EXPECT_NEAR(records[k * 36 + i], M.data[i], 1e-6f * (1 + std::abs(M.data[i]))) << "M " << i;
+        EXPECT_NEAR(records[k * 36 + 16 + i], N.data[i], 1e-5f * (1 + std::abs(N.data[i]))) << "N " << i;
+      }
+    }
+  }
+}
+
 TEST_F(Particles, NoLiveParticleWritesNoInstance) {
   Trail trail(this);
   float record[36];
