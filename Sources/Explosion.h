@@ -13,6 +13,7 @@ class Explosion : public ParticleSystem {
   Explosion(int count, Tesk::VertexStructure** structures, Tesk::Texture* texture, Tesk::vec3 position,
             float halfSize, float gravity);
 
-  void update(float dt);
+  // Emits every particle on the first call only.
+  void update(float dt) override;
   bool isFinished() const { return finished; }
 };

@@ -26,6 +26,7 @@
 #include "Overlay.h"
 #include "ParticleRenderer.h"
 #include "Projectiles.h"
+#include "TankSystem.h"
 #include "TextRenderer.h"
 
 using namespace Tesk;
@@ -40,6 +41,7 @@ const int MAX_TANKS = 20;
 const int MAX_PROJECTILES = 1000;
 // An expired shell farther than this from its target still counts as a hit.
 const float PROJECTILE_DISTANCE_THRESHOLD = 20.0f;
+const float SPAWN_INTERVAL = 3.0f;  // seconds between pairs of tanks
 
 void createProgram(FileReader& vertexReader, FileReader& fragmentReader) {
   Shader* vertexShader = new Shader(vertexReader.readAll(), vertexReader.size(), VertexShader);
@@ -95,7 +97,8 @@ void stepBattle(float dt) {
   // their contacts.
   if (game.projectiles) game.projectiles->update(dt);
   physicsWorld.Update(dt);
-  // The tank system advances here, after the physics world.
+  // The tanks last: they read the hits and damage of this step's contacts.
+  if (game.tankSystem) game.tankSystem->update(dt);
 }
 
 void drawFrame(double elapsed) {
@@ -113,7 +116,7 @@ void drawFrame(double elapsed) {
 
   chooseLevelDetail(game.projection, game.view, System::windowHeight(WINDOW));
   renderLevel(game.texUnit);
-  // The tanks are drawn here.
+  if (game.tankSystem) game.tankSystem->render(game.texUnit, game.view);
   if (game.projectiles) game.projectiles->render(game.vLocation, game.texUnit, game.view);
   game.particleRenderer->render(game.texUnit, game.view, game.vLocation);
 
@@ -241,8 +244,10 @@ void startUp() {
   game.tankBottomMesh = new MeshObject("Data/Meshes/tank_bottom.obj", "Data/Textures/tank_bottom.png", game.structures,
                                   MAX_TANKS, 10.0f);
   game.flagMesh = new MeshObject("Data/Meshes/flag.obj", "Data/Textures/flag.png", game.structures, MAX_TANKS, 2.0f);
-  // The tank system is created here, with the spawn points (-100, 6, -100),
-  // (-100, 6, 100), (100, 6, -100), (100, 6, 100) and a spawn interval of 3 s.
+  game.tankSystem = new TankSystem(&physicsWorld, game.particleRenderer, game.tankBottomMesh, game.tankTopMesh,
+                                   game.flagMesh, vec3(-100, 6, -100), vec3(-100, 6, 100), vec3(100, 6, -100),
+                                   vec3(100, 6, 100), SPAWN_INTERVAL, game.projectiles, game.structures,
+                                   game.heightField);
 
   game.music = new Sound("Data/Sounds/WarTheme.wav");
   Mixer::play(game.music, 1.0f);

@@ -46,14 +46,15 @@ class ParticleSystem {
   ParticleSystem(int count, Tesk::VertexStructure** structures, Tesk::Texture* texture, Tesk::vec3 position,
                  Tesk::vec3 velocity, float size, float lifetime, Tesk::vec4 colorStart, Tesk::vec4 colorEnd,
                  float gravity);
-  ~ParticleSystem();
+  virtual ~ParticleSystem();
   ParticleSystem(const ParticleSystem&) = delete;
   ParticleSystem& operator=(const ParticleSystem&) = delete;
 
   // Centres the emitter box, of half edge emitterHalfSize, on p.
   void setPosition(Tesk::vec3 p);
   void setVelocity(Tesk::vec3 v);
-  void update(float dt);
+  // Called through a ParticleSystem pointer, a burst still behaves as one.
+  virtual void update(float dt);
   // Draws the live particles facing the camera of the view matrix V, without
   // writing depth. vLocation is not used.
   void render(int unit, int vLocation, const Tesk::mat4& V);

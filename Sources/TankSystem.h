@@ -57,6 +57,10 @@ class TankSystem {
              MeshObject* flagMesh, Tesk::vec3 spawnA, Tesk::vec3 spawnB, Tesk::vec3 spawnC, Tesk::vec3 spawnD,
              float spawnInterval, Projectiles* projectiles, Tesk::VertexStructure** structures,
              HeightField* heightField);
+  // Deletes the tanks and explosions it still holds, unregistering them.
+  ~TankSystem();
+  TankSystem(const TankSystem&) = delete;
+  TankSystem& operator=(const TankSystem&) = delete;
 
   // Spawning, the live tanks' steps, the dying steps and the explosions.
   void update(float dt);
@@ -70,4 +74,25 @@ class TankSystem {
   void hover(Tesk::vec3 origin, Tesk::vec3 direction);
   void select(Tesk::vec3 origin, Tesk::vec3 direction);
   void command(Tesk::vec3 origin, Tesk::vec3 direction);
+
+  // Adds one tank of the side at a random point between p and q, registered
+  // with the world; update spawns pairs through it.
+  Tank* spawn(int side, Tesk::vec3 p, Tesk::vec3 q);
+  // The step of a tank without health at index i: starts its explosion, or
+  // once that has burnt out removes the tank from the world, the pool, the
+  // other tanks' targets and the player's hand, and deletes both. Returns
+  // whether the tank is gone (its entries are then null, still listed).
+  bool dyingStep(int i);
+  // Writes the instance records of the live tanks (hull, turret and flag
+  // records into the three arrays, one per tank) and of their status bars,
+  // for the camera of the view matrix; returns the tank and bar counts.
+  void writeInstances(float* hulls, float* turrets, float* flags, float* bars, const Tesk::mat4& view,
+                      int& tankCount, int& barCount) const;
 };
+
+// The rotation that leans a hull onto ground of normal n, about the level
+// axis perpendicular to both; the identity on level ground.
+Tesk::mat4 groundTilt(Tesk::vec3 n);
+// A tank's tint: white once deserted, else the selection's, else the hover
+// mark's, else its side's (blue for side 0, red for side 1).
+Tesk::vec4 tankColour(const Tank& tank, const Tank* hovered);

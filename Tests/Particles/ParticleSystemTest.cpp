@@ -167,6 +167,19 @@ TEST_F(Particles, ExplosionBurstsOnceAndFinishesAfterTheThirdHalfSecond) {
   EXPECT_TRUE(e.isFinished());
 }
 
+TEST_F(Particles, ExplosionUpdatedThroughTheBaseStillBurstsOnlyOnce) {
+  // The renderer and owners may hold an explosion as a plain particle system:
+  // updating it through that pointer must not start a continuous emission.
+  Tesk::Random::init(2);
+  Explosion e(20, structures, texture, vec3(0, 10, 0), 3, 10);
+  ParticleSystem* system = &e;
+  system->update(0.5f);
+  EXPECT_EQ(liveCount(e), 20);
+  for (int i = 0; i < 10; ++i) system->update(0.5f);
+  EXPECT_EQ(liveCount(e), 0);
+  EXPECT_TRUE(e.isFinished());
+}
+
 TEST_F(Particles, ExplosionUsesTheSparkSettings) {
   Explosion e(5, structures, texture, vec3(1, 2, 3), 3, 10);
   EXPECT_EQ(e.emitMin, vec3(-2, -1, 0));

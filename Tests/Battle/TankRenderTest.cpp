@@ -1,0 +1,389 @@
+#include "BattleWorld.h"
+
+#include <Tesk/Graphics.h>
+#include <Tesk/Program.h>
+#include <Tesk/Random.h>
+#include <Tesk/VertexBuffer.h>
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "Explosion.h"
+#include "HeightField.h"
+#include "Level.h"
+#include "MeshObject.h"
+#include "Support/TestSupport.h"
+
+using Tesk::mat4;
+using Tesk::vec3;
+using Tesk::vec4;
+
+namespace {
+
+const float PI = 3.1415927f;
+const int STRIDE = 36;
+
+bool near(vec3 a, vec3 b, float tolerance) {
+  return std::abs(a.x - b.x) <= tolerance && std::abs(a.y - b.y) <= tolerance && std::abs(a.z - b.z) <= tolerance;
+}
+
+vec3 xyz(vec4 v) { return vec3(v.x, v.y, v.z); }
+
+// Instance record i of an array as its model matrix and tint.
+mat4 modelOf(const float* records, int i) {
+  mat4 m;
+  for (int k = 0; k < 16; ++k) m.data[k] = records[i * STRIDE + k];
+  return m;
+}
+
+vec4 tintOf(const float* records, int i) {
+  const float* t = records + i * STRIDE + 32;
+  return vec4(t[0], t[1], t[2], t[3]);
+}
+
+// ---- colours and tilt ----
+
+struct ColourCase {
+  const char* name;
+  int side;
+  bool deserted, selected, hovered;
+  vec4 expected;
+};
+
+void PrintTo(const ColourCase& c, std::ostream* os) { *os << c.name; }
+
+class ColourTest : public ::testing::TestWithParam<ColourCase> {};
+
+TEST_P(ColourTest, DesertedBeforeSelectedBeforeHoveredBeforeSide) {
+  const ColourCase& c = GetParam();
+  Tank tank(c.side);
+  tank.deserted = c.deserted;
+  tank.selected = c.selected;
+  Tank other(c.side);
+  const vec4 colour = tankColour(tank, c.hovered ? &tank : &other);
+  EXPECT_EQ(colour.x, c.expected.x);
+  EXPECT_EQ(colour.y, c.expected.y);
+  EXPECT_EQ(colour.z, c.expected.z);
+  EXPECT_EQ(colour.w, c.expected.w);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Colours, ColourTest,
+    ::testing::Values(ColourCase{"Side0", 0, false, false, false, vec4(0, 0, 0.75f, 1)},
+                      ColourCase{"Side1", 1, false, false, false, vec4(0.75f, 0, 0, 1)},
+                      ColourCase{"HoveredSide0", 0, false, false, true, vec4(0, 0, 0.25f, 1)},
+                      ColourCase{"HoveredSide1", 1, false, false, true, vec4(0.25f, 0, 0, 1)},
+                      ColourCase{"SelectedSide0", 0, false, true, false, vec4(0.75f, 0.25f, 1, 1)},
+                      ColourCase{"SelectedAndHoveredSide1", 1, false, true, true, vec4(1, 0.25f, 0.75f, 1)},
+                      ColourCase{"DeserterSelectedAndHovered", 0, true, true, true, vec4(1, 1, 1, 1)},
+                      ColourCase{"DeserterSide1", 1, true, false, false, vec4(1, 1, 1, 1)}),
+    [](const ::testing::TestParamInfo<ColourCase>& info) { return std::string(info.param.name); });
+
+class TiltTest : public ::testing::TestWithParam<vec3> {};
+
+TEST_P(TiltTest, TurnsUpOntoTheGroundNormal) {
+  const vec3 n = Tesk::normalize(GetParam());
+  const mat4 L = groundTilt(n);
+  EXPECT_TRUE(near(xyz(L * vec4(0, 1, 0, 0)), n, 1e-5f));
+  // A rotation: lengths and the level axis across the slope are kept.
+  EXPECT_NEAR(xyz(L * vec4(1, 0, 0, 0)).length(), 1, 1e-5f);
+  EXPECT_NEAR(xyz(L * vec4(0, 0, 1, 0)).length(), 1, 1e-5f);
+  const vec3 across(-n.z, 0, n.x);
+  if (across.length() > 0) {
+    EXPECT_TRUE(near(xyz(L * vec4(across, 0)), across, 1e-5f));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Normals, TiltTest,
+                         ::testing::Values(vec3(0.3f, 1, 0), vec3(0, 1, -0.5f), vec3(-0.2f, 0.9f, 0.4f),
+                                           vec3(1, 0.2f, 1)));
+
+TEST(Tilt, LevelGroundIsNotTilted) {
+  const mat4 L = groundTilt(vec3(0, 1, 0));
+  const mat4 I = mat4::identity();
+  for (int k = 0; k < 16; ++k) EXPECT_EQ(L.data[k], I.data[k]) << k;
+}
+
+// ---- instance records ----
+
+// The game's camera from straight above the centre, screen up along +z.
+mat4 topView() { return mat4::lookAt(vec3(0, 150, 0), vec3(0, 149, 0), vec3(0, 0, 1)); }
+
+class TankRecords : public BattleTest {
+ protected:
+  void SetUp() override {
+    BattleTest::SetUp();
+    if (HasFatalFailure()) return;
+    Tesk::Random::restart(5);
+    battle.reset(new Battle(resources, resources.gameTerrain()));
+    system()->spawnTimer = 1e9f;
+  }
+
+  // Renders and returns the counts of the instance records written.
+  void render(const mat4& view, int& tanks, int& bars) {
+    system()->writeInstances(resources.bottomMesh->vertexBuffers[1]->data, resources.topMesh->vertexBuffers[1]->data,
+                             resources.flagMesh->vertexBuffers[1]->data, system()->barInstances->data, view, tanks,
+                             bars);
+    system()->render(0, view);
+  }
+  const float* hulls() { return resources.bottomMesh->vertexBuffers[1]->data; }
+  const float* turrets() { return resources.topMesh->vertexBuffers[1]->data; }
+  const float* flags() { return resources.flagMesh->vertexBuffers[1]->data; }
+  const float* bars() { return system()->barInstances->data; }
+};
+
+TEST_F(TankRecords, NoLiveTankWritesNothing) {
+  int tanks = -1, bars = -1;
+  render(topView(), tanks, bars);
+  EXPECT_EQ(tanks, 0);
+  EXPECT_EQ(bars, 0);
+  // An exploding tank is drawn as its explosion only.
+  Tank* tank = battle->addTank(0, vec3(10, 5, 10));
+  tank->health = 0;
+  battle->step(1 / 60.0f);
+  ASSERT_NE(system()->explosions[0], nullptr);
+  render(topView(), tanks, bars);
+  EXPECT_EQ(tanks, 0);
+  EXPECT_EQ(bars, 0);
+}
+
+TEST_F(TankRecords, HullLeansOntoTheGroundUnderItsHeading) {
+  const std::vector<vec3> places = {vec3(-40, 0, 25), vec3(70, 0, -80), vec3(3, 0, 3), vec3(-120, 0, 130)};
+  for (vec3 p : places) {
+    Tank* tank = battle->addTank(0, p);
+    tank->heading = 0.7f;
+    tank->turretAngle = 2.0f;
+  }
+  battle->step(1 / 60.0f);  // onto the ground
+  int tanks = 0, bars = 0;
+  render(topView(), tanks, bars);
+  ASSERT_EQ(tanks, (int)places.size());
+  for (int k = 0; k < tanks; ++k) {
+    const Tank* tank = system()->tanks[k];
+    const vec3 p = tank->position;
+    const mat4 H = modelOf(hulls(), k);
+    EXPECT_TRUE(near(xyz(H * vec4(0, 0, 0, 1)), p, 1e-4f));
+    // The hull is tilted by the ground normal first and then turned by its
+    // heading: its up axis leans as far as the normal's y says (the map's
+    // normals are not quite unit length), towards the normal's horizontal
+    // part turned by the heading.
+    const vec3 n = normalAt(p.x, p.z);
+    const vec3 lean = xyz(mat4::rotationY(tank->heading) * vec4(n.x, 0, n.z, 0));
+    const float y = std::min(n.y, 1.0f);
+    const vec3 turnedUp = (y < 1 ? Tesk::normalize(lean) * std::sqrt(1 - y * y) : vec3(0, 0, 0)) + vec3(0, y, 0);
+    const vec3 hullUp = xyz(H * vec4(0, 1, 0, 0));
+    EXPECT_TRUE(near(hullUp, turnedUp, 1e-4f))
+        << k << ": normal " << n.x << " " << n.y << " " << n.z << ", up " << hullUp.x << " " << hullUp.y << " "
+        << hullUp.z;
+    const vec3 forward = xyz(mat4::rotationY(tank->heading) * (groundTilt(n) * vec4(0, 0, 1, 0)));
+    EXPECT_TRUE(near(xyz(H * vec4(0, 0, 1, 0)), forward, 1e-4f)) << k;
+    const mat4 turret = modelOf(turrets(), k);
+    EXPECT_TRUE(near(xyz(turret * vec4(0, 0, 0, 1)), p + vec3(0, 1, 0), 1e-4f));
+    const vec3 barrel = xyz(turret * vec4(0, 0, -1, 0));
+    const vec3 expectedBarrel = xyz(H * (mat4::rotationY(tank->turretAngle) * vec4(0, 0, -1, 0)));
+    EXPECT_TRUE(near(barrel, expectedBarrel, 1e-4f));
+    const mat4 flag = modelOf(flags(), k);
+    EXPECT_TRUE(near(xyz(flag * vec4(0, 0, 0, 1)), p + vec3(0, 3, 0), 1e-4f));
+    EXPECT_TRUE(near(xyz(flag * vec4(1, 0, 0, 0)), xyz(H * vec4(std::cos(PI / 4), 0, -std::sin(PI / 4), 0)), 1e-4f));
+    for (const float* records : {hulls(), turrets(), flags()})
+      for (int f = 0; f < STRIDE; ++f) EXPECT_TRUE(std::isfinite(records[k * STRIDE + f]));
+  }
+}
+
+struct BarCase {
+  const char* name;
+  int health, hits;
+  bool deserted;
+  float healthWidth, experienceWidth;  // -1: no experience bar
+};
+
+void PrintTo(const BarCase& c, std::ostream* os) { *os << c.name; }
+
+class BarTest : public TankRecords, public ::testing::WithParamInterface<BarCase> {};
+
+// The width of a bar quad (from x = -2 to 2) as its model matrix places it.
+float widthOf(const mat4& M) { return (xyz(M * vec4(2, 0, 0, 1)) - xyz(M * vec4(-2, 0, 0, 1))).length(); }
+
+TEST_P(BarTest, FillsShrinkAlongXAboutTheBarCentre) {
+  const BarCase& c = GetParam();
+  Tank* tank = battle->addTank(1, vec3(20, 4, -30));
+  tank->health = c.health;
+  tank->hits = c.hits;
+  tank->deserted = c.deserted;
+  int tanks = 0, bars = 0;
+  render(topView(), tanks, bars);
+  ASSERT_EQ(tanks, 1);
+  ASSERT_EQ(bars, c.experienceWidth < 0 ? 2 : 4);
+  const vec4 colour = tankColour(*tank, nullptr);
+  const vec3 centres[2] = {tank->position + vec3(0, 6, 1), tank->position + vec3(0, 5, 0)};
+  const float widths[2] = {c.healthWidth, c.experienceWidth};
+  for (int bar = 0; bar * 2 < bars; ++bar) {
+    const mat4 background = modelOf(this->bars(), bar * 2);
+    const mat4 fill = modelOf(this->bars(), bar * 2 + 1);
+    EXPECT_TRUE(near(xyz(background * vec4(0, 0, 0, 1)), centres[bar], 1e-4f));
+    EXPECT_TRUE(near(xyz(fill * vec4(0, 0, 0, 1)), centres[bar], 1e-4f));
+    EXPECT_NEAR(widthOf(background), 4, 1e-4f);
+    EXPECT_NEAR(widthOf(fill), widths[bar], 1e-4f) << "bar " << bar;
+    // Along the world's x axis, facing the camera.
+    const vec3 across = xyz(background * vec4(1, 0, 0, 0));
+    EXPECT_TRUE(near(across, vec3(1, 0, 0), 1e-4f));
+    const vec4 white = tintOf(this->bars(), bar * 2), tint = tintOf(this->bars(), bar * 2 + 1);
+    EXPECT_EQ(white.x + white.y + white.z + white.w, 4.0f);
+    EXPECT_EQ(tint.x, colour.x);
+    EXPECT_EQ(tint.z, colour.z);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Bars, BarTest,
+                         ::testing::Values(BarCase{"FullHealthNoHits", 10, 0, false, 4, 0},
+                                           BarCase{"HalfAndHalf", 5, 5, false, 2, 2},
+                                           BarCase{"TenHitsBeforeDeserting", 3, 10, false, 1.2f, 4},
+                                           BarCase{"DeserterHasNoExperienceBar", 10, 10, true, 4, -1},
+                                           BarCase{"OneHealthLeft", 1, 12, false, 0.4f, 4}),
+                         [](const ::testing::TestParamInfo<BarCase>& info) { return std::string(info.param.name); });
+
+// ---- what reaches the screen ----
+
+// Draws the terrain and the tanks with the game's program and camera, as the
+// frame does, and reads the picture back.
+class TankPicture : public ::testing::Test {
+ protected:
+  static const int WIDTH = 512, HEIGHT = 384;
+
+  void SetUp() override {
+    resources.open(WIDTH, HEIGHT);
+    if (HasFatalFailure()) return;
+    Tesk::Random::restart(11);
+    battle.reset(new Battle(resources, resources.gameTerrain()));
+    battle->tankSystem->spawnTimer = 1e9f;
+    // Kept for the process, like the game's own program.
+    static TestSupport::GameProgram g;
+    g = TestSupport::loadGameProgram(resources.structures);
+    program = g.program;
+    unit = g.unit;
+    pLocation = g.pLocation;
+    vLocation = g.vLocation;
+    lightLocation = g.lightLocation;
+    projection = mat4::perspectiveProjection(PI / 2, 1.3333334f, 0.1f, 1000);
+    // The game's camera looking straight down, lowered so that a bar covers
+    // a few pixels.
+    view = mat4::lookAt(vec3(0, 40, -20), vec3(0, 39, -20), vec3(0, 0, 1));
+  }
+
+  void TearDown() override { battle.reset(); }
+
+  void draw() {
+    using namespace Tesk;
+    Graphics::begin(resources.window);
+    Graphics::clear(ClearColorFlag | ClearDepthFlag | ClearStencilFlag, 0xff000000, 1.0f, 0);
+    program->set();
+    Graphics::setBlendingMode(SourceAlpha, InverseSourceAlpha);
+    Graphics::setRenderState(BlendingState, true);
+    Graphics::setRenderState(DepthTest, true);
+    Graphics::setRenderState(DepthTestCompare, ZCompareLess);
+    Graphics::setMatrix(pLocation, projection);
+    Graphics::setMatrix(vLocation, view);
+    Graphics::setFloat3(lightLocation, 100, 100, 100);
+    renderLevel(unit);
+    battle->tankSystem->render(unit, view);
+    Graphics::end(resources.window);
+    glFinish();
+    pixels.assign(WIDTH * HEIGHT, 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, WIDTH, HEIGHT, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  }
+
+  // The pixel a world point lands on, rows from the top.
+  void screenOf(vec3 p, int& x, int& y) {
+    const vec4 clip = projection * (view * vec4(p, 1));
+    x = (int)((clip.x / clip.w * 0.5f + 0.5f) * WIDTH);
+    y = (int)((0.5f - clip.y / clip.w * 0.5f) * HEIGHT);
+  }
+
+  // Pixels around (x, y) (rows from the top) that pass the test.
+  int countAround(int x, int y, int radius, bool (*test)(int r, int g, int b)) {
+    int n = 0;
+    for (int dy = -radius; dy <= radius; ++dy)
+      for (int dx = -radius; dx <= radius; ++dx) {
+        const int px = x + dx, py = y + dy;
+        if (px < 0 || py < 0 || px >= WIDTH || py >= HEIGHT) continue;
+        const uint32_t p = pixels[(size_t)(HEIGHT - 1 - py) * WIDTH + px];
+        if (test(p & 0xff, (p >> 8) & 0xff, (p >> 16) & 0xff)) ++n;
+      }
+    return n;
+  }
+
+  void save(const std::string& path) {
+    TestSupport::Capture capture;
+    capture.width = WIDTH;
+    capture.height = HEIGHT;
+    for (int y = 0; y < HEIGHT; ++y)
+      for (int x = 0; x < WIDTH; ++x) {
+        const uint32_t p = pixels[(size_t)(HEIGHT - 1 - y) * WIDTH + x];
+        capture.pixels.push_back((p & 0xff) << 16 | (p & 0xff00) | ((p >> 16) & 0xff));
+      }
+    TestSupport::savePpm(capture, path);
+  }
+
+  BattleResources resources;
+  std::unique_ptr<Battle> battle;
+  Tesk::Program* program = nullptr;
+  int unit = 0, pLocation = -1, vLocation = -1, lightLocation = -1;
+  mat4 projection, view;
+  std::vector<uint32_t> pixels;
+};
+
+bool blueish(int r, int g, int b) { return b > 60 && b > 2 * r && b > 2 * g; }
+bool reddish(int r, int g, int b) { return r > 60 && r > 2 * g && r > 2 * b; }
+// The lit white of a bar's background: bright and without the sand's hue.
+bool white(int r, int g, int b) {
+  const int low = std::min(r, std::min(g, b)), high = std::max(r, std::max(g, b));
+  return low > 150 && high - low < 25;
+}
+
+TEST_F(TankPicture, TanksShowInTheirSideColoursWithBarsOverTheTerrain) {
+  Tank* blue = battle->addTank(0, vec3(-25, 0, -20));
+  Tank* red = battle->addTank(1, vec3(25, 0, -35));
+  // A tank sunk below the ground: the terrain hides it, not its bars.
+  Tank* buried = battle->addTank(0, vec3(0, 0, 0));
+  blue->hits = 5;
+  red->health = 10;
+  battle->step(1 / 60.0f);
+  buried->position.y -= 30;
+  draw();
+  if (const char* dir = std::getenv("BRASTEL_TEST_PICTURES")) save(std::string(dir) + "/tanks.ppm");
+
+  int x = 0, y = 0;
+  screenOf(blue->position, x, y);
+  EXPECT_GT(countAround(x, y, 12, blueish), 40);
+  EXPECT_EQ(countAround(x, y, 12, reddish), 0);
+  screenOf(red->position, x, y);
+  EXPECT_GT(countAround(x, y, 12, reddish), 40);
+  EXPECT_EQ(countAround(x, y, 12, blueish), 0);
+
+  // The buried tank's hull is hidden ...
+  screenOf(buried->position + vec3(3, 0, -3), x, y);
+  EXPECT_EQ(countAround(x, y, 2, blueish), 0);
+  // ... while its health bar shows its side's fill over the sand, and its
+  // empty experience bar white.
+  screenOf(buried->position + vec3(0, 6, 1), x, y);
+  EXPECT_GT(countAround(x, y, 1, blueish), 5);
+  screenOf(buried->position + vec3(0, 5, 0), x, y);
+  EXPECT_GT(countAround(x, y, 1, white), 5);
+}
+
+TEST_F(TankPicture, WithoutTanksOnlyTheTerrainIsDrawn) {
+  draw();
+  const std::vector<uint32_t> empty = pixels;
+  Tank* tank = battle->addTank(0, vec3(0, 0, 0));
+  tank->health = 0;
+  battle->step(1 / 60.0f);  // exploding: not drawn
+  draw();
+  EXPECT_EQ(pixels, empty);
+}
+
+}  // namespace
