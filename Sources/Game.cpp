@@ -6,6 +6,7 @@
 
 #include <Tesk/Audio/Mixer.h>
 #include <Tesk/Audio/Sound.h>
+#include <Tesk/Audio/SoundLoader.h>
 #include <Tesk/Audio/SoundOutput.h>
 #include <Tesk/Display.h>
 #include <Tesk/Graphics.h>
@@ -42,6 +43,10 @@ const int MAX_PROJECTILES = 1000;
 // An expired shell farther than this from its target still counts as a hit.
 const float PROJECTILE_DISTANCE_THRESHOLD = 20.0f;
 const float SPAWN_INTERVAL = 3.0f;  // seconds between pairs of tanks
+
+// The war theme (a minute, 12 MB) loads on a thread of its own while the rest of
+// the start-up runs; the start-up takes it where it plays it.
+SoundLoad musicLoad;
 
 void createProgram(FileReader& vertexReader, FileReader& fragmentReader) {
   Shader* vertexShader = new Shader(vertexReader.readAll(), vertexReader.size(), VertexShader);
@@ -195,6 +200,7 @@ void startUp() {
   // The seed is chosen first, so that a bad BRASTEL_SEED ends the program
   // before any window or sound thread exists; it is applied in its place.
   const int seed = chooseSeed(System::time());
+  startLoading(musicLoad, "Data/Sounds/WarTheme.wav");
 
   System::setName("Brastel!");
   initDisplays();
@@ -249,8 +255,9 @@ void startUp() {
                                    vec3(100, 6, 100), SPAWN_INTERVAL, game.projectiles, game.structures,
                                    game.heightField);
 
-  game.music = new Sound("Data/Sounds/WarTheme.wav");
-  Mixer::play(game.music, 1.0f);
+  // The music plays for the whole war: at its end it starts again.
+  game.music = finishLoading(musicLoad);
+  Mixer::play(game.music, 1.0f, true);
 
   vertexReader.close();
   fragmentReader.close();
