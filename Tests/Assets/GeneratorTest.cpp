@@ -155,6 +155,28 @@ TEST(GeneratedSounds, AreSixteenBitStereoWavesOfSensibleLengths) {
   }
 }
 
+// The game plays the march in a loop: its last sample leads into its first
+// with no larger step than the music takes between neighbouring samples
+// around the seam (no click), and the seam does not fall into a silence.
+TEST(GeneratedSounds, MusicLoopsWithoutAClickOrASilence) {
+  std::vector<uint8_t> wav = read(built("Data/Sounds/WarTheme.wav"));
+  ASSERT_GT(wav.size(), 44u + 4 * 44100);
+  const size_t frames = (wav.size() - 44) / 4, around = 2205;
+  auto sample = [&](size_t frame, int side) { return int(int16_t(le16(&wav[44 + 4 * (frame % frames) + 2 * side]))); };
+  for (int side = 0; side < 2; ++side) {
+    int largestStep = 0;
+    double energyBefore = 0, energyAfter = 0;
+    for (size_t i = frames - around; i < frames + around; ++i) {
+      if (i != frames) largestStep = std::max(largestStep, std::abs(sample(i, side) - sample(i - 1, side)));
+      (i < frames ? energyBefore : energyAfter) += double(sample(i, side)) * sample(i, side);
+    }
+    int seamStep = std::abs(sample(0, side) - sample(frames - 1, side));
+    EXPECT_LE(seamStep, largestStep) << "side " << side;
+    EXPECT_GT(std::sqrt(energyBefore / around) / 32768, 0.005) << "side " << side << ": the march ends in silence";
+    EXPECT_GT(std::sqrt(energyAfter / around) / 32768, 0.005) << "side " << side << ": the march starts in silence";
+  }
+}
+
 TEST(GeneratedSounds, MusicHasABeat) {
   // Loudness in 50 ms windows rises and falls with the drums and the notes:
   // a steady tone or noise would keep it flat.

@@ -8,7 +8,8 @@
 //   play     plays BRASTEL_AUDIO_SOUND through the mixer at
 //            BRASTEL_AUDIO_PITCH for BRASTEL_AUDIO_SECONDS (or until
 //            BRASTEL_AUDIO_FRAMES frames were produced); with
-//            BRASTEL_AUDIO_STALL_MS the producer stalls once that long
+//            BRASTEL_AUDIO_STALL_MS the producer stalls once that long;
+//            with BRASTEL_AUDIO_LOOP=1 the sound plays in a loop
 //
 // Each prints name=value lines about what it saw.
 
@@ -108,7 +109,7 @@ int runHelper(const char* name) {
     Mixer::init();
     static Sound sound(getenv("BRASTEL_AUDIO_SOUND"));
     SoundOutput::sampleProducer = mixerProducer;
-    Mixer::play(&sound, (float)env("BRASTEL_AUDIO_PITCH", 1));
+    Mixer::play(&sound, (float)env("BRASTEL_AUDIO_PITCH", 1), env("BRASTEL_AUDIO_LOOP", 0) != 0);
     SoundOutput::start();
     waitForEnd(seconds);
   } else {

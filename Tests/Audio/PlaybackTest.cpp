@@ -138,6 +138,92 @@ INSTANTIATE_TEST_SUITE_P(Table, Playback, ::testing::Values(PitchCase{1.0f, 440}
                            return "Pitch" + std::to_string((int)(info.param.pitch * 10));
                          });
 
+struct LoopCase {
+  const char* name;
+  int toneFrames;     // frames of 441 Hz tone at the start of the sound
+  int silentFrames;   // frames of silence after it
+};
+
+void PrintTo(const LoopCase& c, std::ostream* os) { *os << c.name; }
+
+class PlaybackLoop : public ::testing::TestWithParam<LoopCase> {};
+
+// A sound played in a loop comes out of the sink over and over with no gap
+// at the seam: each start follows the one before after exactly the sound's
+// length (to within a few milliseconds), and a tone that fills the whole
+// sound (a whole number of its periods) runs on without a jump.
+TEST_P(PlaybackLoop, StartsAgainRightAtItsEnd) {
+  ASSERT_TRUE(soundServerRuns()) << "no sound server: start the services (scripts/services.sh)";
+  const LoopCase& c = GetParam();
+  PrivateSink sink;
+  ASSERT_FALSE(sink.module.empty());
+  TempDir dir;
+  // 100 frames to a period: the tone ends where it began.
+  std::vector<int16_t> tone = sine(441, 44100, c.toneFrames, 2, 0.5);
+  tone.resize(tone.size() + 2 * c.silentFrames, 0);
+  std::string path = dir.file("loop.wav");
+  writeFile(path, simpleWav(tone));
+  const int length = c.toneFrames + c.silentFrames;
+  Recording r = recordWhilePlaying(
+      sink, {"BRASTEL_AUDIO_SOUND=" + path, "BRASTEL_AUDIO_LOOP=1", "BRASTEL_AUDIO_SECONDS=3.0"}, 3.8);
+  ASSERT_EQ(r.helper.exitStatus, 0) << r.helper.err;
+  EXPECT_EQ(r.helper.err, "");
+  const std::vector<int16_t>& s = r.samples;
+  size_t frames = s.size() / 2;
+  // The sounding part of the recording.
+  size_t first = 0, last = 0;
+  for (size_t i = 0; i < frames; ++i) {
+    if (std::abs(s[2 * i]) > 3000) {
+      if (!first) first = i;
+      last = i;
+    }
+  }
+  // (A fresh null sink starts its clock late: the recording holds only the
+  // last second or so of what was played.)
+  ASSERT_GT(last - first, (size_t)(3 * length)) << "the loop did not go round three times: sound from frame " << first
+                                                << " to " << last << " of " << frames << "; " << r.helper.out;
+  if (c.silentFrames == 0) {
+    // One tone from beginning to end: no step between neighbouring samples
+    // beyond the tone's own steepest, no sample near silence.
+    int steepest = (int)std::ceil(0.5 * 32767 * 2 * M_PI / 100) + 40;
+    for (size_t i = first + 1; i < last; ++i) {
+      ASSERT_LE(std::abs(s[2 * i] - s[2 * i - 2]), steepest) << "a jump at frame " << i;
+      ASSERT_LE(std::abs(s[2 * i + 1] - s[2 * i - 1]), steepest) << "a jump at frame " << i;
+    }
+    size_t quietRun = 0, longestQuiet = 0;
+    for (size_t i = first; i < last; ++i) {
+      quietRun = std::abs(s[2 * i]) < 3000 ? quietRun + 1 : 0;
+      longestQuiet = std::max(longestQuiet, quietRun);
+    }
+    // A period of the tone is quiet for at most a tenth of it near each crossing.
+    EXPECT_LT(longestQuiet, 20u) << "a gap in the tone";
+  } else {
+    // The bursts start every `length` frames.
+    std::vector<size_t> starts;
+    size_t quiet = 0;
+    for (size_t i = first; i <= last; ++i) {
+      if (std::abs(s[2 * i]) > 3000) {
+        if (starts.empty() || quiet > (size_t)c.silentFrames / 2) starts.push_back(i);
+        quiet = 0;
+      } else {
+        ++quiet;
+      }
+    }
+    // The recording may begin inside a burst: the first start is not one.
+    ASSERT_GE(starts.size(), 4u);
+    for (size_t k = 2; k < starts.size(); ++k) {
+      // Within 50 ms of the end; in fact the next start is where the sound's
+      // length says, give or take the tone's first samples below the mark.
+      EXPECT_NEAR((double)(starts[k] - starts[k - 1]), length, 20.0) << "start " << k;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PlaybackLoop,
+                         ::testing::Values(LoopCase{"ToneFillingTheSound", 4400, 0},
+                                           LoopCase{"BurstThenSilence", 2200, 2200}),
+                         [](const ::testing::TestParamInfo<LoopCase>& info) { return std::string(info.param.name); });
+
 // The producer stalls for 400 ms, so the device runs dry: the output reports
 // the xrun, recovers and goes on playing the tone.
 TEST(PlaybackXrun, SoundGoesOnAfterAnXrun) {

@@ -1,7 +1,8 @@
 // "War Theme": a march in D minor for brass and drums, 32 bars at 116 beats
-// per minute (a little over a minute). Trumpets carry the tune, trombones
-// answer on the off-beats, a tuba walks root and fifth, and a field drum,
-// bass drum, cymbals and timpani keep the step. Everything is synthesized.
+// per minute (a little over a minute), made to be played in a loop.
+// Trumpets carry the tune, trombones answer on the off-beats, a tuba walks
+// root and fifth, and a field drum, bass drum, cymbals and timpani keep the
+// step. Everything is synthesized.
 #include "Synth.h"
 
 #include <array>
@@ -298,6 +299,18 @@ void generateMusic(const std::string& dataDir) {
   fanfare(mix, rng);
   finale(mix, rng);
   addHall(mix);
+  // The game plays the march over and over. It is cut to exactly its 32
+  // bars, and what rings on past the last bar (the hall of the final chord,
+  // the cymbal) is laid over the opening drum roll, where it would sound
+  // when the march starts again: the end flows into the start on the beat,
+  // without a silence or a jump.
+  const size_t loopFrames = size_t(std::lround(BARS * BAR * SAMPLE_RATE));
+  for (size_t i = loopFrames; i < mix.frames(); ++i) {
+    mix.left[i - loopFrames] += mix.left[i];
+    mix.right[i - loopFrames] += mix.right[i];
+  }
+  mix.left.resize(loopFrames);
+  mix.right.resize(loopFrames);
   writeWav(dataDir + "/Sounds/WarTheme.wav", toPcm(mix, 0.89f));
 }
 
