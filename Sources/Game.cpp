@@ -119,7 +119,7 @@ void drawFrame(double elapsed) {
   Graphics::setMatrix(game.vLocation, game.view);
   Graphics::setFloat3(game.lightPosLocation, 100, 100, 100);
 
-  chooseLevelDetail(game.projection, game.view, System::windowHeight(WINDOW));
+  setLevelView(game.projection, game.view, System::windowHeight(WINDOW));
   renderLevel(game.texUnit);
   if (game.tankSystem) game.tankSystem->render(game.texUnit, game.view);
   if (game.projectiles) game.projectiles->render(game.vLocation, game.texUnit, game.view);

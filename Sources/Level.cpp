@@ -164,6 +164,12 @@ void buildCoarseGrids(Tesk::VertexStructure* meshStructure, const float* vertice
   }
 }
 
+// The z where row `row` of cells of a detail begins and ends.
+float rowStart(int detail, int row) {
+  return detailLine(detail, row) * (level.size / (Level::GRID - 1)) - level.size / 2;
+}
+float rowEnd(int detail, int row) { return rowStart(detail, row + 1); }
+
 }  // namespace
 
 int levelDetailLines(int detail) {
@@ -219,11 +225,20 @@ void renderLevel(int unit) {
     buffers[0] = level.coarseVertices[detail - 1];
     indices = level.coarseIndices[detail - 1];
   }
+  // The rows of cells in view: the index buffer runs row by row, six
+  // indices a cell.
+  const int lines = levelDetailLines(detail);
+  int first = 0, last = lines - 2;
+  while (first <= last && rowEnd(detail, first) < level.viewZMin) ++first;
+  while (last >= first && rowStart(detail, last) > level.viewZMax) --last;
   const bool blending = level.opaqueTerrain && Tesk::Graphics::renderStateOn(Tesk::BlendingState);
   if (blending) Tesk::Graphics::setRenderState(Tesk::BlendingState, false);
   Tesk::Graphics::setVertexBuffers(buffers, 2);
   Tesk::Graphics::setIndexBuffer(*indices);
-  Tesk::Graphics::drawIndexedVerticesInstanced(1);
+  if (first <= last) {
+    const int rowIndices = (lines - 1) * 6;
+    Tesk::Graphics::drawIndexedVerticesInstanced(1, first * rowIndices, (last - first + 1) * rowIndices);
+  }
   if (blending) Tesk::Graphics::setRenderState(Tesk::BlendingState, true);
 
   level.stones->render(unit, level.stoneCount);
@@ -255,8 +270,37 @@ int levelDetailFor(const mat4& projection, const mat4& view, int viewportHeight)
   return detail;
 }
 
-void chooseLevelDetail(const mat4& projection, const mat4& view, int viewportHeight) {
+void setLevelView(const mat4& projection, const mat4& view, int viewportHeight) {
   level.detail = levelDetailFor(projection, view, viewportHeight);
+  // The six planes of the view, from the rows of projection × view: a point
+  // p is inside when every plane's dot product with (p, 1) is not negative.
+  const mat4 C = projection * view;
+  float planes[6][4];
+  for (int k = 0; k < 3; ++k)
+    for (int c = 0; c < 4; ++c) {
+      planes[2 * k][c] = C.get(3, c) + C.get(k, c);
+      planes[2 * k + 1][c] = C.get(3, c) - C.get(k, c);
+    }
+  // A row of full-grid cells, a box over the whole width and the ground's
+  // height range, is out of view when its corner farthest along some
+  // plane's normal is behind that plane.
+  const float half = level.size / 2;
+  level.viewZMin = 1e30f;
+  level.viewZMax = -1e30f;
+  for (int row = 0; row < Level::GRID - 1; ++row) {
+    const float z0 = rowStart(0, row), z1 = rowEnd(0, row);
+    bool inside = true;
+    for (int k = 0; k < 6 && inside; ++k) {
+      const float* p = planes[k];
+      const float x = p[0] > 0 ? half : -half;
+      const float y = p[1] > 0 ? level.highest : level.lowest;
+      const float z = p[2] > 0 ? z1 : z0;
+      inside = p[0] * x + p[1] * y + p[2] * z + p[3] >= 0;
+    }
+    if (!inside) continue;
+    if (z0 < level.viewZMin) level.viewZMin = z0;
+    if (z1 > level.viewZMax) level.viewZMax = z1;
+  }
 }
 
 namespace {

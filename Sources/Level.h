@@ -49,10 +49,14 @@ struct Level {
   float size = 0;
   float lowest = 0, highest = 0;
 
-  // The detail renderLevel draws (0 = the full grid), set by chooseLevelDetail.
+  // The detail renderLevel draws (0 = the full grid), set by setLevelView.
   int detail = 0;
-  // The coarsest detail chooseLevelDetail may pick; 0 keeps the full grid.
+  // The coarsest detail setLevelView may pick; 0 keeps the full grid.
   int coarsestDetail = DETAILS - 1;
+  // The stretch of z whose rows of cells the camera can see, set by
+  // setLevelView: renderLevel leaves out the rows wholly outside it, which
+  // would be clipped away anyway. Empty when zMin > zMax.
+  float viewZMin = -1e30f, viewZMax = 1e30f;
   // The terrain is opaque: it is drawn with blending off, which saves the
   // software renderer reading back every pixel it covers. False blends it
   // with the frame's blending state like everything else.
@@ -85,8 +89,10 @@ const float COARSE_CELL_PIXELS = 8.0f;
 // COARSE_CELL_PIXELS on a viewport viewportHeight pixels high through
 // `projection`. 0 when the camera is within the box of the terrain's relief.
 int levelDetailFor(const Tesk::mat4& projection, const Tesk::mat4& view, int viewportHeight);
-// Sets level.detail from the camera, for the frames that follow.
-void chooseLevelDetail(const Tesk::mat4& projection, const Tesk::mat4& view, int viewportHeight);
+// Fits the terrain's drawing to the camera, for the frames that follow: the
+// detail from levelDetailFor, and the rows of cells that lie at least partly
+// inside the view.
+void setLevelView(const Tesk::mat4& projection, const Tesk::mat4& view, int viewportHeight);
 
 // The number of grid lines of a detail along each axis: 251, 126, 64.
 int levelDetailLines(int detail);

@@ -137,8 +137,40 @@ TEST(TerrainDetail, CoarserGridsWhereACellCoversFewPixels) {
     EXPECT_EQ(levelDetailFor(c.projection, c.view, c.viewportHeight), c.detail) << c.what;
   }
   level.coarsestDetail = 2;
-  chooseLevelDetail(P, lookingDown(0, 150, 0), 768);
+  setLevelView(P, lookingDown(0, 150, 0), 768);
   EXPECT_EQ(level.detail, 1);
+}
+
+TEST(TerrainDetail, RowsOutOfViewAreLeftOut) {
+  level.size = 300;
+  level.lowest = 0;
+  level.highest = 10;
+  const mat4 P = gameProjection();
+  struct Case {
+    const char* what;
+    mat4 view;
+    float zMin, zMax;  // the rows in view, to the nearest cell; zMin > zMax: none
+  };
+  const Case cases[] = {
+      {"straight down over the centre", lookingDown(0, 150, 0), -150, 150},
+      // The lower edge of the view points straight down: the rows behind
+      // the camera are out.
+      {"low and oblique as the intro starts", mat4::lookAt(vec3(0, 10, 0), vec3(0, 9, 1), vec3(0, 0, 1)), 0, 150},
+      // A quarter turn of view: at the ground, 40 units down, 40 each way.
+      {"straight down over z = 100 from 40 units", lookingDown(0, 40, 100), 60, 140},
+      {"at the sky", mat4::lookAt(vec3(0, 20, 0), vec3(0, 21, 0), vec3(0, 0, 1)), 1, 0},
+      {"beyond the edge, looking away", mat4::lookAt(vec3(0, 20, -200), vec3(0, 20, -201), vec3(0, 1, 0)), 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    setLevelView(P, c.view, 768);
+    if (c.zMin > c.zMax) {
+      EXPECT_GT(level.viewZMin, level.viewZMax);
+    } else {
+      EXPECT_NEAR(level.viewZMin, c.zMin, 1.3f);
+      EXPECT_NEAR(level.viewZMax, c.zMax, 1.3f);
+    }
+  }
 }
 
 TEST_F(TerrainDetailTest, OpaqueTerrainIsDrawnWithoutBlendingWhichIsRestoredForTheRest) {
@@ -209,13 +241,15 @@ class TerrainDetailPictureTest : public WindowFixture {
   }
 
   // One frame of the terrain and its stones as the game draws it, blending
-  // on; the terrain at `detail`, or as the camera chooses when it is -1.
+  // on; the terrain whole at `detail`, or fitted to the camera when it is -1.
   std::vector<uint8_t> draw(const mat4& view, int detail, bool opaque) {
     level.opaqueTerrain = opaque;
     if (detail < 0) {
-      chooseLevelDetail(gameProjection(), view, HEIGHT);
+      setLevelView(gameProjection(), view, HEIGHT);
     } else {
       level.detail = detail;
+      level.viewZMin = -1e30f;
+      level.viewZMax = 1e30f;
     }
     Tesk::Graphics::begin(window);
     Tesk::Graphics::clear(Tesk::ClearColorFlag | Tesk::ClearDepthFlag | Tesk::ClearStencilFlag, 0xff000000, 1.0f,
@@ -256,8 +290,9 @@ TEST_F(TerrainDetailPictureTest, BattlefieldLooksTheSameAtTheDetailTheCameraChoo
       // grid's triangles run; seen from 150 units that is all.
       {"straight down after the intro", lookingDown(0, 150, 0), 1, 2.0},
       {"straight down over a corner", lookingDown(-120, 150, 110), 1, 2.0},
-      // Oblique and close views keep the full grid: only blending is off,
-      // and the sand is opaque, so not a byte changes.
+      // Oblique and close views keep the full grid: blending is off, and
+      // the sand is opaque, and rows out of view are left out, so not a
+      // byte changes.
       {"oblique halfway through the intro", mat4::lookAt(vec3(0, 80, 0), vec3(0, 79, 0.5f), vec3(0, 0, 1)), 0,
        0.0},
       {"low as the intro starts", mat4::lookAt(vec3(0, 10, 0), vec3(0, 9, 1), vec3(0, 0, 1)), 0, 0.0},

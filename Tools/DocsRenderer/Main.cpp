@@ -313,8 +313,13 @@ std::vector<uint8_t> renderTopDown(Scene& s, int detail, bool opaque) {
   game.cameraPosition = vec3(0, 0, 0);
   poseCamera();
   beginScene(s, game.projection, game.view);
-  if (detail < 0) chooseLevelDetail(game.projection, game.view, HEIGHT);
-  else level.detail = detail;
+  if (detail < 0) {
+    setLevelView(game.projection, game.view, HEIGHT);
+  } else {
+    level.detail = detail;
+    level.viewZMin = -1e30f;
+    level.viewZMax = 1e30f;
+  }
   level.opaqueTerrain = opaque;
   renderLevel(s.unit);
   std::vector<uint8_t> frame = readFrame();
