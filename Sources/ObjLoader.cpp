@@ -119,103 +119,137 @@ struct Parser {
   }
 };
 
+// The line that starts at p ends at its newline; returns the start of the
+// next line, or null when no newline follows (the rest is not a line).
+const char* lineEnd(const char* p, const char* end) {
+  const char* newline = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
+  return newline ? newline + 1 : nullptr;
+}
+
+// How many entries of each kind the file declares: the sizes of the arrays.
+struct Counts {
+  int vertices = 0, uvs = 0, normals = 0, triangles = 0;
+};
+
+// The counting pass. A face line counts one triangle with exactly three
+// corners and two otherwise, as a quad does.
+Counts countLines(const char* text, const char* end) {
+  Counts n;
+  for (const char* p = text, *next; p < end && (next = lineEnd(p, end)); p = next) {
+    if (startsWith(p, next, "v ")) ++n.vertices;
+    if (startsWith(p, next, "vt ")) ++n.uvs;
+    if (startsWith(p, next, "vn ")) ++n.normals;
+    if (*p == 'f') n.triangles += split(p, next).count - 1 == 3 ? 1 : 2;
+  }
+  return n;
+}
+
+void allocate(Mesh* mesh, const Counts& n) {
+  mesh->numFaces = 0;
+  mesh->numVertices = 0;
+  mesh->numUVs = n.uvs;
+  mesh->numNormals = n.normals;
+  mesh->vertices = new float[size_t(n.vertices) * 8]();
+  mesh->indices = new int[size_t(n.triangles) * 3]();
+  mesh->uvs = new float[size_t(n.uvs) * 2]();
+  mesh->normals = new float[size_t(n.normals) * 3]();
+}
+
+// The parsing pass: the arrays' write positions and the checks of each face.
+struct Filler {
+  Mesh* mesh;
+  Counts counts;
+  Parser parser;
+  int uvCount = 0, normalCount = 0, indexCount = 0;
+
+  void vertex(const Tokens& t) {
+    float* v = &mesh->vertices[size_t(mesh->numVertices) * 8];
+    v[0] = number(t, 1);
+    v[1] = number(t, 2);
+    v[2] = number(t, 3);
+    v[3] = 0;
+    v[4] = 0;
+    ++mesh->numVertices;
+  }
+
+  void uv(const Tokens& t) {
+    mesh->uvs[uvCount * 2] = number(t, 1);
+    mesh->uvs[uvCount * 2 + 1] = number(t, 2);
+    ++uvCount;
+  }
+
+  void normal(const Tokens& t) {
+    mesh->normals[normalCount * 3] = number(t, 1);
+    mesh->normals[normalCount * 3 + 1] = number(t, 2);
+    mesh->normals[normalCount * 3 + 2] = number(t, 3);
+    ++normalCount;
+  }
+
+  // A triangle copies the texture coordinates and normals its corners name
+  // onto their vertices; a quad becomes two triangles and copies nothing.
+  bool face(const Tokens& t) {
+    const int corners = t.count - 1;
+    if (corners < 3) return parser.fail("a face has %ld corners, but it needs at least %d.", corners, 3);
+    Corner c[3] = {corner(t, 1), corner(t, 2), corner(t, 3)};
+    for (const Corner& k : c) {
+      if (!parser.checkVertex(k.vertex, counts.vertices)) return false;
+      if (k.hasUV && !parser.checkUV(k.uv, counts.uvs)) return false;
+      if (k.hasUV && k.hasNormal && !parser.checkNormal(k.normal, counts.normals)) return false;
+    }
+    const bool quad = corners > 3;
+    // The counting pass reserved exactly this much; kept as a guard.
+    const int indexCapacity = counts.triangles * 3;
+    if (indexCount + (quad ? 6 : 3) > indexCapacity)
+      return parser.fail("face %ld does not fit the %d indices counted.", mesh->numFaces, indexCapacity);
+    int* out = &mesh->indices[indexCount];
+    if (quad) {
+      char* end = nullptr;
+      long d = zeroBased(token(t, 4).text, &end);
+      if (!parser.checkVertex(d, counts.vertices)) return false;
+      int a = int(c[0].vertex), b = int(c[1].vertex), cc = int(c[2].vertex);
+      int quadIndices[6] = {a, b, cc, cc, int(d), a};
+      std::memcpy(out, quadIndices, sizeof quadIndices);
+      indexCount += 6;
+      mesh->numFaces += 2;
+      return true;
+    }
+    for (int i = 0; i < 3; ++i) {
+      out[i] = int(c[i].vertex);
+      if (!c[i].hasUV) continue;
+      float* v = &mesh->vertices[c[i].vertex * 8];
+      v[3] = mesh->uvs[c[i].uv * 2];
+      v[4] = mesh->uvs[c[i].uv * 2 + 1];
+      if (!c[i].hasNormal) continue;
+      v[5] = mesh->normals[c[i].normal * 3];
+      v[6] = mesh->normals[c[i].normal * 3 + 1];
+      v[7] = mesh->normals[c[i].normal * 3 + 2];
+    }
+    indexCount += 3;
+    mesh->numFaces += 1;
+    return true;
+  }
+};
+
 }  // namespace
 
 bool parseObj(const char* name, const char* text, int size, Mesh* mesh, char* problem, int problemSize) {
   if (problemSize > 0) problem[0] = 0;
   // The text ends at the end of the data or at a zero byte, whichever comes first.
   const char* const end = text + (size > 0 ? strnlen(text, size_t(size)) : 0);
-
-  // Counting pass: sizes the arrays.
-  int vertexLines = 0, uvLines = 0, normalLines = 0, triangles = 0;
-  for (const char* p = text; p < end;) {
-    const char* newline = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
-    if (!newline) break;  // characters after the last newline are not a line
-    const char* next = newline + 1;
-    if (startsWith(p, next, "v ")) ++vertexLines;
-    if (startsWith(p, next, "vt ")) ++uvLines;
-    if (startsWith(p, next, "vn ")) ++normalLines;
-    if (*p == 'f') triangles += split(p, next).count - 1 == 3 ? 1 : 2;
-    p = next;
-  }
-  const int indexCapacity = triangles * 3;
-  mesh->numFaces = 0;
-  mesh->numVertices = 0;
-  mesh->numUVs = uvLines;
-  mesh->numNormals = normalLines;
-  mesh->vertices = new float[size_t(vertexLines) * 8]();
-  mesh->indices = new int[size_t(indexCapacity)]();
-  mesh->uvs = new float[size_t(uvLines) * 2]();
-  mesh->normals = new float[size_t(normalLines) * 3]();
-
-  // Parsing pass.
-  Parser parser{name, problem, problemSize};
-  int uvCount = 0, normalCount = 0, indexCount = 0;
-  for (const char* p = text; p < end;) {
-    const char* newline = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
-    if (!newline) break;
-    const char* next = newline + 1;
-    ++parser.line;
-    if (startsWith(p, next, "v ")) {
-      Tokens t = split(p, next);
-      float* v = &mesh->vertices[size_t(mesh->numVertices) * 8];
-      v[0] = number(t, 1);
-      v[1] = number(t, 2);
-      v[2] = number(t, 3);
-      v[3] = 0;
-      v[4] = 0;
-      ++mesh->numVertices;
-    } else if (startsWith(p, next, "vt ")) {
-      Tokens t = split(p, next);
-      mesh->uvs[uvCount * 2] = number(t, 1);
-      mesh->uvs[uvCount * 2 + 1] = number(t, 2);
-      ++uvCount;
-    } else if (startsWith(p, next, "vn ")) {
-      Tokens t = split(p, next);
-      mesh->normals[normalCount * 3] = number(t, 1);
-      mesh->normals[normalCount * 3 + 1] = number(t, 2);
-      mesh->normals[normalCount * 3 + 2] = number(t, 3);
-      ++normalCount;
-    } else if (startsWith(p, next, "f ")) {
-      Tokens t = split(p, next);
-      const int corners = t.count - 1;
-      if (corners < 3) return parser.fail("a face has %ld corners, but it needs at least %d.", corners, 3);
-      Corner c[3] = {corner(t, 1), corner(t, 2), corner(t, 3)};
-      for (const Corner& k : c) {
-        if (!parser.checkVertex(k.vertex, vertexLines)) return false;
-        if (k.hasUV && !parser.checkUV(k.uv, uvLines)) return false;
-        if (k.hasUV && k.hasNormal && !parser.checkNormal(k.normal, normalLines)) return false;
-      }
-      const bool quad = corners > 3;
-      // The counting pass reserved exactly this much; kept as a guard.
-      if (indexCount + (quad ? 6 : 3) > indexCapacity) return parser.fail("face %ld does not fit the %d indices counted.", mesh->numFaces, indexCapacity);
-      int* out = &mesh->indices[indexCount];
-      if (quad) {
-        char* end = nullptr;
-        long d = zeroBased(token(t, 4).text, &end);
-        if (!parser.checkVertex(d, vertexLines)) return false;
-        int a = int(c[0].vertex), b = int(c[1].vertex), cc = int(c[2].vertex);
-        int quadIndices[6] = {a, b, cc, cc, int(d), a};
-        std::memcpy(out, quadIndices, sizeof quadIndices);
-        indexCount += 6;
-        mesh->numFaces += 2;
-      } else {
-        for (int i = 0; i < 3; ++i) {
-          out[i] = int(c[i].vertex);
-          if (!c[i].hasUV) continue;
-          float* v = &mesh->vertices[c[i].vertex * 8];
-          v[3] = mesh->uvs[c[i].uv * 2];
-          v[4] = mesh->uvs[c[i].uv * 2 + 1];
-          if (!c[i].hasNormal) continue;
-          v[5] = mesh->normals[c[i].normal * 3];
-          v[6] = mesh->normals[c[i].normal * 3 + 1];
-          v[7] = mesh->normals[c[i].normal * 3 + 2];
-        }
-        indexCount += 3;
-        mesh->numFaces += 1;
-      }
-    }
-    p = next;
+  const Counts counts = countLines(text, end);
+  allocate(mesh, counts);
+  Filler fill{mesh, counts, Parser{name, problem, problemSize}};
+  for (const char* p = text, *next; p < end && (next = lineEnd(p, end)); p = next) {
+    ++fill.parser.line;
+    // The keyword is the first token, compared as a whole word.
+    if (startsWith(p, next, "v "))
+      fill.vertex(split(p, next));
+    else if (startsWith(p, next, "vt "))
+      fill.uv(split(p, next));
+    else if (startsWith(p, next, "vn "))
+      fill.normal(split(p, next));
+    else if (startsWith(p, next, "f ") && !fill.face(split(p, next)))
+      return false;
   }
   return true;
 }
@@ -227,5 +261,8 @@ Mesh* loadObj(const char* filename) {
   char problem[512];
   if (!parseObj(filename, reinterpret_cast<const char*>(data), reader.size(), mesh, problem, sizeof problem))
     Tesk::error("%s", problem);
+  // A damaged or cut-off file can parse without a single face; the mesh
+  // would then be drawn as nothing without a word.
+  if (mesh->numFaces == 0) Tesk::log(Tesk::Warning, "%s: no faces found, so this mesh draws nothing.", filename);
   return mesh;
 }

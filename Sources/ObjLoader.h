@@ -8,7 +8,9 @@
 // and normal that the faces name for it are copied onto it, the last face
 // winning. A missing file ends the program with "Could not open file %s.";
 // a face that names an entry the file does not have, or that has fewer than
-// three corners, ends it with a message naming the file and the line.
+// three corners, ends it with a message naming the file and the line. A file
+// without a single face gives an empty mesh and the warning
+// "<file>: no faces found, so this mesh draws nothing.".
 Mesh* loadObj(const char* filename);
 
 // The parser behind loadObj, for text already in memory (`size` bytes, not

@@ -150,6 +150,32 @@ TEST(ObjLoaderDeathTest, AMissingFileEndsTheProgram) {
               literally("Could not open file /nonexistent/mesh.obj."));
 }
 
+TEST(ObjLoader, AFileWithoutFacesIsLoadedEmptyWithAWarningNamingIt) {
+  struct Case {
+    const char* damage;
+    std::string text;
+    bool warns;
+  };
+  const Case cases[] = {
+      {"empty", "", true},
+      {"cut off before the faces", std::string(SQUARE), true},
+      {"the only face on a last line without a newline", std::string(SQUARE) + "f 1 2 3", true},
+      {"binary bytes", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), true},
+      {"faces only indented, so not statements", std::string(SQUARE) + " f 1 2 3\n", true},
+      {"one triangle", std::string(SQUARE) + "f 1 2 3\n", false},
+      {"one quad", std::string(SQUARE) + "f 1 2 3 4\n", false},
+  };
+  for (const Case& c : cases) {
+    std::string name = writeObj(c.text);
+    testing::internal::CaptureStderr();
+    std::unique_ptr<Mesh> mesh(loadObj(name.c_str()));
+    std::string err = testing::internal::GetCapturedStderr();
+    unlink(name.c_str());
+    EXPECT_EQ(err, c.warns ? name + ": no faces found, so this mesh draws nothing.\n" : "") << c.damage;
+    EXPECT_EQ(mesh->numFaces == 0, c.warns) << c.damage;
+  }
+}
+
 TEST(ObjLoader, ParseReportsInsteadOfExiting) {
   std::string text = std::string(SQUARE) + "f 1 2 7\n";
   Mesh mesh;
