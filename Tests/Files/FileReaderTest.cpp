@@ -157,7 +157,7 @@ TEST(FileReader, OpenOfAMissingFileWarnsAndFails) {
   std::string out = testing::internal::GetCapturedStdout();
   EXPECT_FALSE(opened);
   EXPECT_EQ(reader.file, nullptr);
-  EXPECT_EQ(err, "Could not open file " + name + ".\n");
+  EXPECT_EQ(err, "Could not open file " + name + ". (No such file or directory)\n");
   EXPECT_EQ(out, "");
 }
 
@@ -166,14 +166,13 @@ TEST(FileReader, OpenOfADirectoryFails) {
   FileReader reader;
   testing::internal::CaptureStderr();
   EXPECT_FALSE(reader.open(dir.c_str()));
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Could not open file " + dir + ".\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Could not open file " + dir + ". (Is a directory)\n");
   EXPECT_EQ(reader.file, nullptr);
 }
 
-TEST(FileReaderDeathTest, ConstructorEndsTheProcessOnAMissingFile) {
+TEST(FileReaderDeathTest, ConstructorEndsTheProcessOnAMissingFileWithOneLineAndTheReason) {
   EXPECT_EXIT({ FileReader reader("Data/Textures/nothing-here.png"); }, testing::ExitedWithCode(1),
-              "Could not open file Data/Textures/nothing-here.png.\n"
-              "Could not open file Data/Textures/nothing-here.png.\n");
+              "^Could not open file Data/Textures/nothing-here.png. \\(No such file or directory\\)\n$");
 }
 
 TEST(FileReader, NameLongerThanTheBufferIsRefusedNotCut) {
@@ -198,17 +197,17 @@ TEST(FileReader, NameLongerThanTheBufferIsRefusedNotCut) {
   FileReader reader;
   testing::internal::CaptureStderr();
   EXPECT_FALSE(reader.open(longer.c_str()));
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Could not open file " + longer + ".\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Could not open file " + longer + ". (File name too long)\n");
   EXPECT_EQ(reader.file, nullptr);
 
   std::string huge(100000, 'z');
   testing::internal::CaptureStderr();
   EXPECT_FALSE(reader.open(huge.c_str()));
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Could not open file " + huge + ".\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Could not open file " + huge + ". (File name too long)\n");
 }
 
 TEST(FileReaderDeathTest, ConstructorRefusesANameLongerThanTheBuffer) {
   std::string longer(1001, 'n');
   EXPECT_EXIT({ FileReader reader(longer.c_str()); }, testing::ExitedWithCode(1),
-              "Could not open file n+\\.\n");
+              "^Could not open file n+\\. \\(File name too long\\)\n$");
 }

@@ -60,16 +60,16 @@ TEST(FileWriter, FailureNamesTheFileWithoutTheSavePath) {
   FileWriter writer;
   testing::internal::CaptureStderr();
   EXPECT_FALSE(writer.open("scores.bin"));
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Could not open file scores.bin.\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Could not open file scores.bin. (No such file or directory)\n");
   EXPECT_EQ(writer.file, nullptr);
   writer.write("a", 1);  // a closed writer ignores writes
   writer.close();
 }
 
-TEST(FileWriterDeathTest, ConstructorEndsTheProcessOnFailure) {
+TEST(FileWriterDeathTest, ConstructorEndsTheProcessOnFailureWithOneLineAndTheReason) {
   enterTempDir(false);
   EXPECT_EXIT({ FileWriter writer("scores.bin"); }, testing::ExitedWithCode(1),
-              "Could not open file scores.bin.\nCould not open file scores.bin.\n");
+              "^Could not open file scores.bin. \\(No such file or directory\\)\n$");
 }
 
 TEST(FileWriter, PathLongerThanTheBufferIsRefusedNotCut) {
@@ -91,7 +91,7 @@ TEST(FileWriter, PathLongerThanTheBufferIsRefusedNotCut) {
   std::string longer = exact + "x";
   testing::internal::CaptureStderr();
   EXPECT_FALSE(writer.open(longer.c_str()));
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Could not open file " + longer + ".\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Could not open file " + longer + ". (File name too long)\n");
   EXPECT_EQ(readBytes(prefix + exact), (std::vector<unsigned char>{7}));
 
   ASSERT_TRUE(writer.open(exact.c_str()));

@@ -41,11 +41,11 @@ TEST(Log, FailingAffirmExitsOneAndPassingAffirmReturns) {
   EXPECT_EXIT(affirm(false, "bad %d", 7), testing::ExitedWithCode(1), "^bad 7\n$");
 }
 
-TEST(Log, StartupFailurePrintsToStandardOutput) {
+TEST(Log, StartupFailurePrintsToStandardError) {
   EXPECT_EXIT(
       {
-        // Death tests match standard error; send standard output there for the check.
-        dup2(2, 1);
+        // Standard output goes nowhere: the message must arrive on standard error alone.
+        if (!freopen("/dev/null", "w", stdout)) abort();
         startupFailure("could not open display");
       },
       testing::ExitedWithCode(1), "^main: could not open display\n$");

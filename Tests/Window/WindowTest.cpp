@@ -169,14 +169,14 @@ TEST_F(WindowTest, ATableFullOfWindowsRefusesTheNextOne) {
 TEST_F(WindowTest, DisplayThatPointsNowhereEndsTheGameWithStatusOne) {
   ProcessResult r = runProcess({runDir() + "/brastel"}, runDir(), {"DISPLAY=:4097"}, 20);
   EXPECT_EQ(r.exitStatus, 1);
-  EXPECT_EQ(r.out, "main: Could not open display\n");
+  EXPECT_EQ(r.err, "main: Could not open display\n");
+  EXPECT_EQ(r.out.find("Could not open display"), std::string::npos);
 }
 
 TEST_F(WindowTest, WindowCreationWithoutAServerFailsThroughTheStartupPath) {
   // Window creation opens its own connection; without a server it fails with its own message.
   EXPECT_EXIT(
       {
-        dup2(2, 1);
         setenv("DISPLAY", ":4097", 1);
         System::createWindow(options(0, 0, 64, 64));
       },

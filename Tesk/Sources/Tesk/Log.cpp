@@ -53,8 +53,8 @@ void affirm(bool condition, const char* format, ...) {
 }
 
 void startupFailure(const char* message) {
-  printf("main: %s\n", message);
-  fflush(stdout);
+  fprintf(stderr, "main: %s\n", message);
+  fflush(stderr);
   exit(1);
 }
 

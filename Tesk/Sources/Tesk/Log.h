@@ -21,7 +21,7 @@ void affirm(bool condition, const char* format, ...) __attribute__((format(print
 void affirmArgs(bool condition, const char* format, va_list args);
 
 // The window-system start-up failure path: prints "main: <message>" to
-// standard output and exits with status 1.
+// standard error, like every other failure, and exits with status 1.
 [[noreturn]] void startupFailure(const char* message);
 
 }  // namespace Tesk

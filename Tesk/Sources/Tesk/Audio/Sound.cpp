@@ -6,6 +6,9 @@
 #define STB_VORBIS_HEADER_ONLY
 #include <stb_vorbis.h>
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -47,20 +50,24 @@ struct SoundBytes {
   }
 };
 
-// Opens a file and measures it. The size must fit a signed 32-bit count, as
-// for every file the engine reads; a directory cannot be measured.
-bool openFile(const char* filename, FILE*& file, uint64_t& size) {
+// Opens a file and measures it; returns 0, or the errno value that says why
+// it cannot be read. The size must fit a signed 32-bit count, as for every
+// file the engine reads; a directory cannot be measured.
+int openFile(const char* filename, FILE*& file, uint64_t& size) {
   file = fopen(filename, "rb");
-  if (!file) return false;
+  if (!file) return errno;
+  struct stat status;
   long length = -1;
-  if (fseek(file, 0, SEEK_END) == 0) length = ftell(file);
+  if (fstat(fileno(file), &status) == 0 && !S_ISDIR(status.st_mode) && fseek(file, 0, SEEK_END) == 0)
+    length = ftell(file);
   if (length < 0 || length > INT32_MAX) {
+    int problem = length > INT32_MAX ? EFBIG : EISDIR;
     fclose(file);
     file = nullptr;
-    return false;
+    return problem;
   }
   size = (uint64_t)length;
-  return true;
+  return 0;
 }
 
 // Splits interleaved 16-bit little-endian left/right pairs.
@@ -200,10 +207,10 @@ bool Sound::load(const char* filename, char* problem) {
   bool ogg = endsWith(filename, ".ogg");
   // Any other name (".WAV" too) leaves an empty sound.
   if (!ogg && !endsWith(filename, ".wav")) return true;
-  FILE* file;
-  uint64_t fileSize;
-  if (!openFile(filename, file, fileSize)) {
-    snprintf(problem, PROBLEM_SIZE, "Could not open file %s.", filename);
+  FILE* file = nullptr;
+  uint64_t fileSize = 0;
+  if (int reason = openFile(filename, file, fileSize)) {
+    snprintf(problem, PROBLEM_SIZE, "Could not open file %s. (%s)", filename, strerror(reason));
     return false;
   }
   SoundBytes in = {nullptr, file, fileSize};

@@ -2,6 +2,9 @@
 
 #include <Tesk/Log.h>
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 
@@ -10,40 +13,55 @@ namespace Tesk {
 FileReader::FileReader() : file(nullptr), fileSize(0), readAllBuffer(nullptr) {}
 
 FileReader::FileReader(const char* filename) : FileReader() {
-  if (!open(filename)) error("Could not open file %s.", filename);
+  int problem = openFile(filename);
+  if (problem != 0) error("Could not open file %s. (%s)", filename, strerror(problem));
 }
 
 FileReader::~FileReader() { close(); }
 
 bool FileReader::open(const char* filename) {
+  int problem = openFile(filename);
+  if (problem == 0) return true;
+  log(Warning, "Could not open file %s. (%s)", filename, strerror(problem));
+  return false;
+}
+
+int FileReader::openFile(const char* filename) {
   close();
   // Names longer than the buffer are refused rather than cut short: a cut
   // name could open a different file.
   char name[MAX_NAME_LENGTH + 1];
-  if (strnlen(filename, sizeof(name)) >= sizeof(name)) {
-    log(Warning, "Could not open file %s.", filename);
-    return false;
-  }
+  if (strnlen(filename, sizeof(name)) >= sizeof(name)) return ENAMETOOLONG;
   strcpy(name, filename);
 
   file = fopen(name, "rb");
-  if (file == nullptr) {
-    log(Warning, "Could not open file %s.", filename);
-    return false;
+  if (file == nullptr) return errno;
+  // A directory opens for reading, but has no content to read.
+  struct stat status;
+  int problem = 0;
+  if (fstat(fileno(file), &status) != 0) {
+    problem = errno;
+  } else if (S_ISDIR(status.st_mode)) {
+    problem = EISDIR;
+  } else {
+    // The size is a signed 32-bit number: a file whose length cannot be
+    // measured or does not fit (2 GiB or more) is refused.
+    long length = -1;
+    if (fseek(file, 0, SEEK_END) == 0) length = ftell(file);
+    if (length < 0) {
+      problem = errno != 0 ? errno : EIO;
+    } else if (length > INT32_MAX) {
+      problem = EFBIG;
+    } else {
+      fileSize = (int32_t)length;
+      fseek(file, 0, SEEK_SET);
+    }
   }
-  // The size is a signed 32-bit number: a file whose length cannot be
-  // measured (a directory) or does not fit (2 GiB or more) is refused.
-  long length = -1;
-  if (fseek(file, 0, SEEK_END) == 0) length = ftell(file);
-  if (length < 0 || length > INT32_MAX) {
+  if (problem != 0) {
     fclose(file);
     file = nullptr;
-    log(Warning, "Could not open file %s.", filename);
-    return false;
   }
-  fileSize = (int32_t)length;
-  fseek(file, 0, SEEK_SET);
-  return true;
+  return problem;
 }
 
 void FileReader::close() {

@@ -15,11 +15,12 @@ public:
 
   FileReader();
   // Opens the file; a file that cannot be opened ends the process with
-  // "Could not open file %s.".
+  // "Could not open file %s. (reason)", the reason being the system's.
   explicit FileReader(const char* filename);
   ~FileReader() override;
 
-  // Returns false after a warning when the file cannot be opened.
+  // Returns false after the warning "Could not open file %s. (reason)" when
+  // the file cannot be opened.
   bool open(const char* filename);
   void close();
 
@@ -32,6 +33,11 @@ public:
   FILE* file;
   int32_t fileSize;          // measured at open
   uint8_t* readAllBuffer;    // the array last returned by readAll, owned here
+
+private:
+  // Opens and measures the file without a word; returns 0, or the errno
+  // value that says why it could not be opened.
+  int openFile(const char* filename);
 };
 
 }  // namespace Tesk

@@ -14,7 +14,8 @@ public:
   static const int MAX_PATH_LENGTH = 1000;
 
   FileWriter();
-  // Opens the file; failure ends the process with "Could not open file %s.".
+  // Opens the file; failure ends the process with
+  // "Could not open file %s. (reason)", the reason being the system's.
   explicit FileWriter(const char* filename);
   ~FileWriter() override;
 
@@ -25,6 +26,11 @@ public:
   void write(const void* data, int size) override;
 
   FILE* file;
+
+private:
+  // Opens the file without a word; returns 0, or the errno value that says
+  // why it could not be opened.
+  int openFile(const char* filename);
 };
 
 }  // namespace Tesk
