@@ -201,6 +201,9 @@ void startUp() {
   // before any window or sound thread exists; it is applied in its place.
   const int seed = chooseSeed(System::time());
   startLoading(musicLoad, "Data/Sounds/WarTheme.wav");
+  // The terrain's maps are decoded and its grids built meanwhile; initLevel
+  // takes them in its place.
+  prepareLevel(LEVEL_SIZE);
 
   System::setName("Brastel!");
   initDisplays();

@@ -5,11 +5,14 @@
 #include <Tesk/IndexBuffer.h>
 #include <Tesk/Random.h>
 #include <Tesk/Texture.h>
+#include <Tesk/Threads.h>
 #include <Tesk/VertexBuffer.h>
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "HeightField.h"
 #include "InstanceData.h"
@@ -48,21 +51,50 @@ namespace {
 // the last grid point just short of the image's right and bottom edges.
 int mapPixel(int pixels, int gridIndex) { return (int)(pixels * ((float)gridIndex / Level::GRID)); }
 
-// Fills the terrain vertices, one per grid point, from the two maps (the
+// The full grid's line that line k of a detail stands on: every (2^detail)-th
+// line, and the last line of the grid closing the last row of cells.
+int detailLine(int detail, int k) {
+  const int line = k << detail;
+  return line < Level::GRID - 1 ? line : Level::GRID - 1;
+}
+
+// Everything of the terrain that needs no GL: the two decoded maps, the
+// vertices and triangles of every detail, and the height field's arrays.
+// It can be made on another thread while the start-up goes on (prepareLevel).
+struct LevelData {
+  float size = 0;
+  Tesk::Image* heightMap = nullptr;
+  Tesk::Image* normalMap = nullptr;
+  std::vector<float> vertices[Level::DETAILS];  // 8 floats a vertex
+  std::vector<int> indices[Level::DETAILS];
+  float* heights = nullptr;
+  vec3* normals = nullptr;
+  float lowest = 0, highest = 0;
+};
+
+// Fills the full grid's vertices, one per grid point, from the two maps (the
 // normal map is sampled at the height map's pixel: the two have the same
 // size), and the height field's arrays with their row stride of 250.
-void buildGrid(Tesk::Image& heightMap, Tesk::Image& normalMap, float size, float* vertices, float* heights,
-               vec3* normals) {
+void buildGrid(LevelData& data) {
   const int GRID = Level::GRID;
+  const float size = data.size;
   const float spacing = size / (GRID - 1);
-  level.lowest = level.highest = heightFromPixel(heightMap.at(0, 0));
+  Tesk::Image& heightMap = *data.heightMap;
+  Tesk::Image& normalMap = *data.normalMap;
+  std::vector<float>& vertices = data.vertices[0];
+  vertices.resize(Level::VERTICES * 8);
+  // Zero-filled: the stride of 250 leaves the last row of entries unwritten,
+  // and heightAt reads them at the far edge.
+  data.heights = new float[Level::VERTICES]();
+  data.normals = new vec3[Level::VERTICES];  // a vec3 starts at zero
+  data.lowest = data.highest = heightFromPixel(heightMap.at(0, 0));
   for (int j = 0; j < GRID; ++j) {
     for (int i = 0; i < GRID; ++i) {
       const int px = mapPixel(heightMap.width, i);
       const int py = mapPixel(heightMap.height, j);
       const float height = heightFromPixel(heightMap.at(px, py));
       const vec3 normal = normalFromPixel(normalMap.at(px, py));
-      float* vertex = vertices + (j * GRID + i) * 8;
+      float* vertex = &vertices[(j * GRID + i) * 8];
       vertex[0] = i * spacing - size / 2;
       vertex[1] = height;
       vertex[2] = j * spacing - size / 2;
@@ -72,12 +104,110 @@ void buildGrid(Tesk::Image& heightMap, Tesk::Image& normalMap, float size, float
       vertex[5] = normal.x;
       vertex[6] = normal.y;
       vertex[7] = normal.z;
-      heights[j * HEIGHT_STRIDE + i] = height;
-      normals[j * HEIGHT_STRIDE + i] = normal;
-      if (height < level.lowest) level.lowest = height;
-      if (height > level.highest) level.highest = height;
+      data.heights[j * HEIGHT_STRIDE + i] = height;
+      data.normals[j * HEIGHT_STRIDE + i] = normal;
+      if (height < data.lowest) data.lowest = height;
+      if (height > data.highest) data.highest = height;
     }
   }
+}
+
+// The vertices of the coarse grids, copied from the full grid.
+void buildCoarseGrids(LevelData& data) {
+  const std::vector<float>& full = data.vertices[0];
+  for (int detail = 1; detail < Level::DETAILS; ++detail) {
+    const int lines = levelDetailLines(detail);
+    std::vector<float>& coarse = data.vertices[detail];
+    coarse.resize(lines * lines * 8);
+    for (int b = 0; b < lines; ++b) {
+      const int j = detailLine(detail, b);
+      for (int a = 0; a < lines; ++a) {
+        const int i = detailLine(detail, a);
+        float* vertex = &coarse[(b * lines + a) * 8];
+        const float* original = &full[(j * Level::GRID + i) * 8];
+        for (int f = 0; f < 8; ++f) vertex[f] = original[f];
+        // Counting grid lines: mirrored repetition turns this into the
+        // full grid's 0, 1, 0, 1 across every cell in between.
+        vertex[3] = (float)i;
+        vertex[4] = (float)j;
+      }
+    }
+  }
+}
+
+// Two triangles per cell of a grid of lines × lines vertices, row by row:
+// the corner triangle and the opposite one, sharing the diagonal from v + 1
+// to v + lines.
+std::vector<int> gridIndices(int lines) {
+  std::vector<int> indices;
+  indices.reserve((lines - 1) * (lines - 1) * 6);
+  for (int j = 0; j < lines - 1; ++j) {
+    for (int i = 0; i < lines - 1; ++i) {
+      const int v = j * lines + i;
+      const int cell[6] = {v, v + 1, v + lines, v + 1, v + lines, v + lines + 1};
+      indices.insert(indices.end(), cell, cell + 6);
+    }
+  }
+  return indices;
+}
+
+// Builds everything from the two decoded maps.
+void buildLevelData(LevelData& data) {
+  buildGrid(data);
+  buildCoarseGrids(data);
+  for (int detail = 0; detail < Level::DETAILS; ++detail) data.indices[detail] = gridIndices(levelDetailLines(detail));
+}
+
+// Reads a whole file without ending the program when it is missing: the
+// thread that prepares the level leaves missing files to initLevel, which
+// reports them.
+bool readFile(const char* name, std::vector<uint8_t>& bytes) {
+  FILE* file = fopen(name, "rb");
+  if (file == nullptr) return false;
+  uint8_t chunk[4096];
+  size_t n;
+  while ((n = fread(chunk, 1, sizeof chunk, file)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
+  const bool ok = !ferror(file);
+  fclose(file);
+  return ok;
+}
+
+const char* const HEIGHT_MAP = "Data/Textures/map.png";
+const char* const NORMAL_MAP = "Data/Textures/mapnormals.png";
+
+// The level data being made by prepareLevel's thread, until initLevel takes it.
+struct Preparation {
+  Tesk::Thread* thread = nullptr;
+  LevelData* data = nullptr;
+  bool complete = false;  // both maps were read
+} preparation;
+
+void prepareOnThread(void*) {
+  LevelData& data = *preparation.data;
+  std::vector<uint8_t> heightBytes, normalBytes;
+  if (!readFile(HEIGHT_MAP, heightBytes) || !readFile(NORMAL_MAP, normalBytes)) return;
+  data.heightMap = new Tesk::Image(heightBytes.data(), (int)heightBytes.size(), HEIGHT_MAP, true);
+  data.normalMap =
+      new Tesk::Image(normalBytes.data(), (int)normalBytes.size(), NORMAL_MAP, true, Tesk::Image::StraightAlpha);
+  buildLevelData(data);
+  preparation.complete = true;
+}
+
+// The prepared data for a terrain of `size` when prepareLevel made it, or
+// null; waits for the thread.
+LevelData* takePreparedData(float size) {
+  if (preparation.thread == nullptr) return nullptr;
+  Tesk::waitAndDestroy(preparation.thread);
+  preparation.thread = nullptr;
+  LevelData* data = preparation.data;
+  preparation.data = nullptr;
+  if (preparation.complete && data->size == size) return data;
+  delete data->heightMap;
+  delete data->normalMap;
+  delete[] data->heights;
+  delete[] data->normals;
+  delete data;
+  return nullptr;
 }
 
 // Writes the instance records of `count` stones, each at a random terrain
@@ -110,58 +240,18 @@ void placeStones(MeshObject* stones, int count, const float* vertices) {
   stones->vertexBuffers[1]->unlock();
 }
 
-// A new index buffer of two triangles per cell of a grid of lines × lines
-// vertices: the corner triangle and the opposite one, sharing the diagonal
-// from v + 1 to v + lines.
-Tesk::IndexBuffer* gridIndices(int lines) {
-  Tesk::IndexBuffer* buffer = new Tesk::IndexBuffer((lines - 1) * (lines - 1) * 6);
-  int* indices = buffer->lock();
-  int n = 0;
-  for (int j = 0; j < lines - 1; ++j) {
-    for (int i = 0; i < lines - 1; ++i) {
-      const int v = j * lines + i;
-      indices[n++] = v;
-      indices[n++] = v + 1;
-      indices[n++] = v + lines;
-      indices[n++] = v + 1;
-      indices[n++] = v + lines;
-      indices[n++] = v + lines + 1;
-    }
-  }
+Tesk::VertexBuffer* uploadVertices(const std::vector<float>& vertices, Tesk::VertexStructure* structure) {
+  Tesk::VertexBuffer* buffer = new Tesk::VertexBuffer((int)vertices.size() / 8, *structure, 0);
+  std::copy(vertices.begin(), vertices.end(), buffer->lock());
   buffer->unlock();
   return buffer;
 }
 
-// The full grid's line that line k of a detail stands on: every (2^detail)-th
-// line, and the last line of the grid closing the last row of cells.
-int detailLine(int detail, int k) {
-  const int line = k << detail;
-  return line < Level::GRID - 1 ? line : Level::GRID - 1;
-}
-
-// The vertices and triangles of the coarse grids, copied from the full grid.
-void buildCoarseGrids(Tesk::VertexStructure* meshStructure, const float* vertices) {
-  for (int detail = 1; detail < Level::DETAILS; ++detail) {
-    const int lines = levelDetailLines(detail);
-    Tesk::VertexBuffer* buffer = new Tesk::VertexBuffer(lines * lines, *meshStructure, 0);
-    float* coarse = buffer->lock();
-    for (int b = 0; b < lines; ++b) {
-      const int j = detailLine(detail, b);
-      for (int a = 0; a < lines; ++a) {
-        const int i = detailLine(detail, a);
-        float* vertex = coarse + (b * lines + a) * 8;
-        const float* full = vertices + (j * Level::GRID + i) * 8;
-        for (int f = 0; f < 8; ++f) vertex[f] = full[f];
-        // Counting grid lines: mirrored repetition turns this into the
-        // full grid's 0, 1, 0, 1 across every cell in between.
-        vertex[3] = (float)i;
-        vertex[4] = (float)j;
-      }
-    }
-    buffer->unlock();
-    level.coarseVertices[detail - 1] = buffer;
-    level.coarseIndices[detail - 1] = gridIndices(lines);
-  }
+Tesk::IndexBuffer* uploadIndices(const std::vector<int>& indices) {
+  Tesk::IndexBuffer* buffer = new Tesk::IndexBuffer((int)indices.size());
+  std::copy(indices.begin(), indices.end(), buffer->lock());
+  buffer->unlock();
+  return buffer;
 }
 
 // The z where row `row` of cells of a detail begins and ends.
@@ -178,33 +268,57 @@ int levelDetailLines(int detail) {
   return (Level::GRID - 2) / stride + 2;
 }
 
+void prepareLevel(float size) {
+  if (preparation.thread != nullptr) return;
+  preparation.data = new LevelData();
+  preparation.data->size = size;
+  preparation.complete = false;
+  preparation.thread = Tesk::createThread(prepareOnThread, nullptr);
+  if (preparation.thread == nullptr) {
+    delete preparation.data;
+    preparation.data = nullptr;
+  }
+}
+
 void initLevel(Tesk::VertexStructure** structures, MeshObject* stones, int stoneCount, HeightField** heightField,
                float size) {
   // Both maps are read before anything is made on the GPU. The normal map
   // keeps a component of the normal in its alpha channel, so its colour
   // bytes must stay as stored.
-  Tesk::Image heightMap("Data/Textures/map.png", true);
-  level.normalMap = new Tesk::Image("Data/Textures/mapnormals.png", true, Tesk::Image::StraightAlpha);
+  LevelData* data = takePreparedData(size);
+  if (data != nullptr) {
+    // Named in the order and words the images would print when loaded here.
+    printf("Image %s\nImage %s\n", HEIGHT_MAP, NORMAL_MAP);
+  } else {
+    data = new LevelData();
+    data->size = size;
+    data->heightMap = new Tesk::Image(HEIGHT_MAP, true);
+    data->normalMap = new Tesk::Image(NORMAL_MAP, true, Tesk::Image::StraightAlpha);
+    buildLevelData(*data);
+  }
+  level.normalMap = data->normalMap;
   level.sandTexture = new Tesk::Texture("Data/Textures/sand.png", true);
   level.size = size;
+  level.lowest = data->lowest;
+  level.highest = data->highest;
 
-  level.vertexBuffers[0] = new Tesk::VertexBuffer(Level::VERTICES, *structures[0], 0);
-  float* vertices = level.vertexBuffers[0]->lock();
-  // Zero-filled: the stride of 250 leaves the last row of entries unwritten,
-  // and heightAt reads them at the far edge.
-  float* heights = new float[Level::VERTICES]();
-  vec3* normals = new vec3[Level::VERTICES];  // a vec3 starts at zero
-  buildGrid(heightMap, *level.normalMap, size, vertices, heights, normals);
-  *heightField = new HeightField(heights, normals, Level::GRID - 1, Level::GRID - 1, size, size, Level::VERTICES);
+  *heightField =
+      new HeightField(data->heights, data->normals, Level::GRID - 1, Level::GRID - 1, size, size, Level::VERTICES);
 
   level.stones = stones;
   level.stoneCount = stoneCount;
-  placeStones(stones, stoneCount, vertices);
-  buildCoarseGrids(structures[0], vertices);
-  level.vertexBuffers[0]->unlock();
+  placeStones(stones, stoneCount, data->vertices[0].data());
 
+  level.vertexBuffers[0] = uploadVertices(data->vertices[0], structures[0]);
   level.vertexBuffers[1] = new Tesk::VertexBuffer(1, *structures[1], 1);
-  level.indexBuffer = gridIndices(Level::GRID);
+  level.indexBuffer = uploadIndices(data->indices[0]);
+  for (int detail = 1; detail < Level::DETAILS; ++detail) {
+    level.coarseVertices[detail - 1] = uploadVertices(data->vertices[detail], structures[0]);
+    level.coarseIndices[detail - 1] = uploadIndices(data->indices[detail]);
+  }
+  // The height map was needed only to build; the normal map stays for normalAt.
+  delete data->heightMap;
+  delete data;
 }
 
 void renderLevel(int unit) {

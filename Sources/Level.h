@@ -74,6 +74,14 @@ extern Level level;
 void initLevel(Tesk::VertexStructure** structures, MeshObject* stones, int stoneCount, HeightField** heightField,
                float size);
 
+// Starts making what initLevel needs that involves no GL (the two maps
+// decoded, the grids' vertices and triangles, the height field's arrays) on
+// a thread of its own, so that initLevel, later in the start-up, finds it
+// ready and only uploads it and places the stones. Call it once, early; the
+// terrain comes out the same with or without it. A missing map is left to
+// initLevel, which ends the program naming it as it would without this.
+void prepareLevel(float size);
+
 // Draws the terrain at level.detail and its stones with their textures at
 // `unit`. The terrain is drawn without blending when opaqueTerrain is set;
 // the blending state is back as it was for the stones.

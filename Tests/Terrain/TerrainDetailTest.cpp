@@ -13,6 +13,8 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdio>
+#include <filesystem>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -211,6 +213,70 @@ TEST_F(TerrainDetailTest, OpaqueTerrainIsDrawnWithoutBlendingWhichIsRestoredForT
       EXPECT_EQ(green, unblended);
     }
   }
+}
+
+// Everything the level uploads and the stones' records, to compare two builds.
+struct LevelContents {
+  std::vector<std::vector<float>> vertices;
+  std::vector<std::vector<int>> indices;
+  std::vector<float> heights, stones;
+  float lowest = 0, highest = 0;
+  std::string printed;
+};
+
+LevelContents contents(MeshObject* stones, HeightField* field, const std::string& printed) {
+  LevelContents c;
+  Tesk::VertexBuffer* vertices[3] = {level.vertexBuffers[0], level.coarseVertices[0], level.coarseVertices[1]};
+  Tesk::IndexBuffer* indices[3] = {level.indexBuffer, level.coarseIndices[0], level.coarseIndices[1]};
+  for (int d = 0; d < 3; ++d) {
+    const float* v = vertices[d]->lock();
+    c.vertices.emplace_back(v, v + vertices[d]->count() * 8);
+    const int* i = indices[d]->lock();
+    c.indices.emplace_back(i, i + indices[d]->count());
+  }
+  c.heights.assign(field->heights, field->heights + Level::VERTICES);
+  const float* records = stones->vertexBuffers[1]->lock();
+  c.stones.assign(records, records + 64 * 36);
+  c.lowest = level.lowest;
+  c.highest = level.highest;
+  c.printed = printed;
+  return c;
+}
+
+TEST_F(TerrainDetailTest, LevelPreparedOnAThreadIsTheSameLevel) {
+  std::vector<LevelContents> builds;
+  for (bool prepared : {false, true}) {
+    SCOPED_TRACE(prepared ? "prepared" : "built in place");
+    level = Level();
+    testing::internal::CaptureStdout();
+    if (prepared) prepareLevel(300.0f);
+    build(64, 99);
+    fflush(stdout);
+    builds.push_back(contents(stones, heightField, testing::internal::GetCapturedStdout()));
+  }
+  EXPECT_EQ(builds[1].printed, builds[0].printed);
+  EXPECT_NE(builds[0].printed.find("Image Data/Textures/map.png\nImage Data/Textures/mapnormals.png\n"
+                                   "Image Data/Textures/sand.png\n"),
+            std::string::npos)
+      << builds[0].printed;
+  EXPECT_EQ(builds[1].vertices, builds[0].vertices);
+  EXPECT_EQ(builds[1].indices, builds[0].indices);
+  EXPECT_EQ(builds[1].heights, builds[0].heights);
+  EXPECT_EQ(builds[1].stones, builds[0].stones);
+  EXPECT_EQ(builds[1].lowest, builds[0].lowest);
+  EXPECT_EQ(builds[1].highest, builds[0].highest);
+  EXPECT_LT(builds[0].lowest, builds[0].highest);
+}
+
+TEST_F(TerrainDetailTest, PreparedLevelWithAMissingMapEndsTheProgramNamingIt) {
+  std::filesystem::remove("Data/Textures/mapnormals.png");
+  HeightField* field = nullptr;
+  EXPECT_EXIT(
+      {
+        prepareLevel(300.0f);
+        initLevel(nullptr, nullptr, 0, &field, 300.0f);
+      },
+      testing::ExitedWithCode(1), "Could not open file Data/Textures/mapnormals.png\\.");
 }
 
 // The battlefield from the generated assets, seeded as in the pictures of
