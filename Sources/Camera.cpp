@@ -42,3 +42,9 @@ void skipIntro(double now) {
   game.startTime -= shift;
   game.lastTime += shift;
 }
+
+vec3 unproject(float x, float y) {
+  const vec4 device(2.0f * x / 1024.0f - 1.0f, -(2.0f * y / 768.0f - 1.0f), 0.0f, 1.0f);
+  const vec4 q = inverse(game.view) * (inverse(game.projection) * device);
+  return vec3(q.x, q.y, q.z) * (1.0f / q.w);
+}

@@ -27,6 +27,7 @@
 #include "Overlay.h"
 #include "ParticleRenderer.h"
 #include "Projectiles.h"
+#include "Screenshot.h"
 #include "TankSystem.h"
 #include "TextRenderer.h"
 
@@ -86,15 +87,30 @@ void loadText() {
 }  // namespace
 
 void frame() {
-  double elapsed = System::time() - game.startTime;
+  double elapsed = elapsedAt(System::time());
   double previous = game.lastTime;
   game.lastTime = elapsed;
 
   SoundOutput::update();
 
+  // The camera moves during a pause too; the battle does not.
   controlCamera(elapsed);
-  if (elapsed >= INTRO_SECONDS) stepBattle((float)(elapsed - previous));
+  if (elapsed >= INTRO_SECONDS && !game.paused) stepBattle((float)(elapsed - previous));
   drawFrame(elapsed);
+}
+
+double elapsedAt(double now) { return (game.paused ? game.pausedAt : now) - game.startTime; }
+
+void togglePause(double now) {
+  if (!game.paused) {
+    game.paused = true;
+    game.pausedAt = now;
+    return;
+  }
+  // The clock moves on by the length of the pause, as the intro skip moves
+  // it, so that the war's time leaves the pause out and the next step is short.
+  game.startTime += now - game.pausedAt;
+  game.paused = false;
 }
 
 void stepBattle(float dt) {
@@ -127,6 +143,12 @@ void drawFrame(double elapsed) {
 
   drawOverlay(elapsed);
 
+  if (game.screenshotWanted) {
+    // Read before the swap, while the back buffer still holds this frame.
+    game.screenshotWanted = false;
+    saveScreenshot(System::windowWidth(WINDOW), System::windowHeight(WINDOW), timeOfDay());
+  }
+
   Graphics::end(WINDOW);
   Graphics::swapBuffers(WINDOW);
 }
@@ -135,8 +157,11 @@ void keyDown(int key, int character) {
   switch (key) {
     case KeyA:
       log(Info, "CONTROLL");
-      // Holding A adds clicked tanks to the selection (the tank system's control mode).
+      // Holding A adds clicked tanks to the selection.
+      if (game.tankSystem) game.tankSystem->setControlMode(true);
       break;
+    case KeyP: togglePause(System::time()); break;
+    case KeyF12: game.screenshotWanted = true; break;
     case KeyLeft: game.leftKey = true; break;
     case KeyUp: game.upKey = true; break;
     case KeyRight: game.rightKey = true; break;
@@ -147,6 +172,9 @@ void keyDown(int key, int character) {
 
 void keyUp(int key, int character) {
   switch (key) {
+    case KeyA:
+      if (game.tankSystem) game.tankSystem->setControlMode(false);
+      break;
     case KeyLeft: game.leftKey = false; break;
     case KeyUp: game.upKey = false; break;
     case KeyRight: game.rightKey = false; break;
@@ -155,18 +183,25 @@ void keyUp(int key, int character) {
   }
 }
 
+vec3 pointerDirection() {
+  return normalize(unproject((float)game.mouseX, (float)game.mouseY) - game.cameraPosition);
+}
+
 void mouseMove(int window, int x, int y, int dx, int dy) {
   game.mouseX = x;
   game.mouseY = y;
-  // The ray through the pointer marks the tank under it (tank system hover).
+  // The tank under the pointer is marked.
+  if (game.tankSystem) game.tankSystem->hover(game.cameraPosition, pointerDirection());
 }
 
 void mousePress(int window, int button, int x, int y) {
+  // The ray comes from the last pointer position the motion events left, not
+  // from the press event's own coordinates.
   if (button == 0) {
-    if (System::time() - game.startTime < INTRO_SECONDS) skipIntro(System::time());
-    // Then the tank under the pointer is selected.
+    if (elapsedAt(System::time()) < INTRO_SECONDS) skipIntro(game.paused ? game.pausedAt : System::time());
+    if (game.tankSystem) game.tankSystem->select(game.cameraPosition, pointerDirection());
   } else if (button == 1) {
-    // The selected tanks are ordered to the tank or point under the pointer.
+    if (game.tankSystem) game.tankSystem->command(game.cameraPosition, pointerDirection());
   }
 }
 

@@ -21,6 +21,15 @@ void stepBattle(float dt);
 // the scene, the overlay, then presents it.
 void drawFrame(double elapsed);
 
+// The frame's elapsed time at the clock time now: the time since the start,
+// less the intro skip and the pauses; it stands still during a pause.
+double elapsedAt(double now);
+// P: pauses the battle, or resumes it with the clock shifted by the pause's
+// length. During a pause nothing is simulated or spawned; the camera moves.
+void togglePause(double now);
+// The unit direction from the eye through the last pointer position.
+Tesk::vec3 pointerDirection();
+
 // The input handlers the start-up registers.
 void keyDown(int key, int character);
 void keyUp(int key, int character);

@@ -32,6 +32,7 @@ struct GameState {
   // Input: the last pointer position in the window and the arrow keys held.
   int mouseX = 512, mouseY = 384;
   bool leftKey = false, upKey = false, rightKey = false, downKey = false;
+  bool screenshotWanted = false;  // F12: the next frame is saved before it is shown
 
   // Clock.
   double startTime = 0;  // System::time when the run began, shifted by an intro skip and by pauses

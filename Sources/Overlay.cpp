@@ -1,14 +1,30 @@
 #include "Overlay.h"
 
+#include <cstdio>
+
 #include "Camera.h"
 #include "Font.h"
+#include "TankSystem.h"
 #include "TextRenderer.h"
 
 using namespace Tesk;
 
+std::vector<DrawnText>* overlayRecord = nullptr;
+
+const char* const CREDITS_HEADING = "Thanks for playing our jam game:";
+const char* const MAKERS[5] = {
+    "Engine: Brastel!", "Game: Brastel!", "Art: Brastel!", "Sound: Brastel!", "Music: Brastel!",
+};
+const char* const MUSIC_CREDIT = "Music: \"War Theme\", generated for the game by the Brastel! project";
+
 namespace {
 const uint32_t SHADOW_COLOR = 0x000000AA;
 const uint32_t TEXT_COLOR = 0xFFFFFFFF;
+// The end screen comes once more than this many tanks have deserted.
+const int DESERTERS_ALLOWED = 4;
+
+int destroyedTanks() { return game.tankSystem ? game.tankSystem->destroyed : 0; }
+int desertedTanks() { return game.tankSystem ? game.tankSystem->deserted : 0; }
 
 void drawIntro() {
   game.textRenderer->setFont(game.font44);
@@ -17,14 +33,59 @@ void drawIntro() {
   drawCentered("Make the war last forever. But be warned, experienced", 434, 512);
   drawCentered("soldiers might realize that the bloodshed is pointless.", 484, 512);
 }
+
+void drawHud(double elapsed) {
+  char line[42];
+  game.textRenderer->setFont(game.font24);
+  std::snprintf(line, sizeof line, "Time: %i", (int)elapsed - 8);
+  drawText(line, 15, 15);
+  std::snprintf(line, sizeof line, "Destroyed: %i", destroyedTanks());
+  drawText(line, 15, 45);
+  std::snprintf(line, sizeof line, "Deserted: %i / %i", desertedTanks(), DESERTERS_ALLOWED + 1);
+  drawText(line, 15, 75);
+}
+
+void drawEndScreen(double elapsed) {
+  game.textRenderer->setFont(game.font44);
+  drawCentered("Game over!", 164, 512);
+
+  // The figures are taken on the first end-screen frame and kept, while the
+  // battle goes on underneath.
+  game.textRenderer->setFont(game.font34);
+  if (game.warDuration == 0) game.warDuration = elapsed - 8;
+  if (game.killed == 0) game.killed = destroyedTanks();
+  char line[256];
+  std::snprintf(line, sizeof line, "The war lasted %i seconds and killed %i...", (int)game.warDuration, game.killed);
+  drawCentered(line, 314, 512);
+
+  game.textRenderer->setFont(game.font24);
+  drawCentered(CREDITS_HEADING, 464, 512);
+  drawCentered(MAKERS[0], 524, 256);
+  drawCentered(MAKERS[1], 524, 512);
+  drawCentered(MAKERS[2], 524, 768);
+  drawCentered(MAKERS[3], 584, 341.33334f);
+  drawCentered(MAKERS[4], 584, 682.6667f);
+
+  game.textRenderer->setFont(game.font14);
+  drawCentered(MUSIC_CREDIT, 664, 512);
+}
+
+void drawPaused() {
+  game.textRenderer->setFont(game.font44);
+  drawCentered("Paused", (768 - 44) / 2, 512);
+}
+
+void drawString(const char* text, uint32_t color, float x, float y) {
+  game.textRenderer->drawString(text, color, mat3::Identity(), x, y);
+  if (overlayRecord) overlayRecord->push_back(DrawnText{text, x, y, color, game.textRenderer->font->size});
+}
 }  // namespace
 
 void drawText(const char* text, float x, float y) {
   Font* font = game.textRenderer->font;
   int offset = (int)(font->size / 12);
-  mat3 identity = mat3::Identity();
-  game.textRenderer->drawString(text, SHADOW_COLOR, identity, x + offset, y + offset);
-  game.textRenderer->drawString(text, TEXT_COLOR, identity, x, y);
+  drawString(text, SHADOW_COLOR, x + offset, y + offset);
+  drawString(text, TEXT_COLOR, x, y);
 }
 
 void drawCentered(const char* text, float y, float centerX) {
@@ -34,8 +95,13 @@ void drawCentered(const char* text, float y, float centerX) {
 
 void drawOverlay(double elapsed) {
   game.textRenderer->begin();
-  if (elapsed < INTRO_SECONDS) drawIntro();
-  // After the intro the HUD and the end screen are drawn here; they show the
-  // tank system's counters.
+  if (!game.gameOver) game.gameOver = desertedTanks() > DESERTERS_ALLOWED;
+  if (elapsed < INTRO_SECONDS)
+    drawIntro();
+  else if (game.gameOver)
+    drawEndScreen(elapsed);
+  else
+    drawHud(elapsed);
+  if (game.paused) drawPaused();
   game.textRenderer->end();
 }

@@ -80,6 +80,9 @@ void begin(int window);
 void end(int window);
 void swapBuffers(int window);
 void flush();
+// Copies a rectangle of the frame being drawn (the back buffer) into rgba, 4
+// bytes per pixel; x and y count from the bottom left, rows run upwards.
+void readPixels(int x, int y, int width, int height, unsigned char* rgba);
 void changeResolution(int width, int height);
 
 // color is 0xAARRGGBB; flags combine ClearColorFlag, ClearDepthFlag, ClearStencilFlag.

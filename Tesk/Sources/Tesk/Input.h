@@ -18,6 +18,7 @@ enum KeyCode {
   KeyShift = 288,
   KeyControl = 289,
   KeyAlt = 291,
+  KeyF12 = 311,
 };
 
 // Keyboard input: the application assigns the callbacks directly.

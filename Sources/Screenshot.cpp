@@ -1,0 +1,84 @@
+#include "Screenshot.h"
+
+#include <Tesk/Graphics.h>
+#include <Tesk/Log.h>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb/stb_image_write.h>
+
+using namespace Tesk;
+
+namespace {
+const char* const FOLDER = "screenshots";
+// Two presses in one millisecond would otherwise share a name.
+const int MAX_SUFFIX = 100;
+}  // namespace
+
+std::string screenshotName(double secondsSinceEpoch) {
+  const time_t seconds = (time_t)std::floor(secondsSinceEpoch);
+  int millis = (int)((secondsSinceEpoch - (double)seconds) * 1000.0);
+  if (millis < 0) millis = 0;
+  if (millis > 999) millis = 999;
+  tm local;
+  if (localtime_r(&seconds, &local) == nullptr) std::memset(&local, 0, sizeof local);
+  char name[96];
+  std::snprintf(name, sizeof name, "%s/brastel-%04d-%02d-%02d-%02d-%02d-%02d-%03d.png", FOLDER, local.tm_year + 1900,
+                local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, millis);
+  return name;
+}
+
+double timeOfDay() {
+  using namespace std::chrono;
+  return duration<double>(system_clock::now().time_since_epoch()).count();
+}
+
+std::string saveScreenshot(int width, int height, double secondsSinceEpoch) {
+  if (width <= 0 || height <= 0) {
+    log(Warning, "Could not save a screenshot: the window is %d x %d pixels.", width, height);
+    return "";
+  }
+  std::error_code failure;
+  std::filesystem::create_directories(FOLDER, failure);
+  if (failure || !std::filesystem::is_directory(FOLDER, failure)) {
+    log(Warning, "Could not make the folder %s for screenshots: %s.", FOLDER,
+        failure ? failure.message().c_str() : "a file of that name is in the way");
+    return "";
+  }
+
+  const size_t stride = (size_t)width * 4;
+  std::vector<unsigned char> pixels(stride * (size_t)height);
+  Graphics::readPixels(0, 0, width, height, pixels.data());
+  // GL's rows run upwards, a PNG's downwards; and the frame's alpha is what
+  // blending left behind, so the picture is made opaque.
+  std::vector<unsigned char> image(pixels.size());
+  for (int y = 0; y < height; ++y)
+    std::memcpy(&image[(size_t)y * stride], &pixels[(size_t)(height - 1 - y) * stride], stride);
+  for (size_t i = 3; i < image.size(); i += 4) image[i] = 255;
+
+  const std::string base = screenshotName(secondsSinceEpoch);
+  std::string path = base;
+  for (int n = 2; std::filesystem::exists(path, failure); ++n) {
+    if (n > MAX_SUFFIX) {
+      log(Warning, "Could not save a screenshot: %s and its numbered variants exist already.", base.c_str());
+      return "";
+    }
+    path = base.substr(0, base.size() - 4) + "-" + std::to_string(n) + ".png";
+  }
+  errno = 0;
+  if (stbi_write_png(path.c_str(), width, height, 4, image.data(), (int)stride) == 0) {
+    log(Warning, "Could not write the screenshot %s: %s.", path.c_str(), errno ? std::strerror(errno) : "write failed");
+    return "";
+  }
+  log(Info, "Screenshot saved to %s", path.c_str());
+  return path;
+}

@@ -1,0 +1,236 @@
+// What the overlay draws over a frame: the intro, the counters, the end
+// screen with its frozen figures and credits, and the pause, each string
+// over its shadow.
+#include <algorithm>
+#include <cstring>
+
+#include "Font.h"
+#include "Overlay.h"
+#include "PlayerFixture.h"
+#include "TextRenderer.h"
+
+using namespace Tesk;
+
+namespace {
+const uint32_t WHITE = 0xFFFFFFFF;
+const uint32_t SHADOW = 0x000000AA;
+}  // namespace
+
+class OverlayTest : public PlayerTest {
+ protected:
+  void SetUp() override {
+    PlayerTest::SetUp();
+    if (HasFatalFailure()) return;
+    FontStyle plain;
+    game.font14 = Font::load("Data/Fonts/arial", plain, 14);
+    game.font24 = Font::load("Data/Fonts/arial", plain, 24);
+    game.font34 = Font::load("Data/Fonts/arial", plain, 34);
+    game.font44 = Font::load("Data/Fonts/arial", plain, 44);
+    game.textRenderer = new TextRenderer();
+    game.textRenderer->setProjection(1024, 768);
+    game.textRenderer->setFont(game.font44);
+    overlayRecord = &drawn;
+  }
+  void TearDown() override {
+    overlayRecord = nullptr;
+    PlayerTest::TearDown();
+  }
+
+  // The white strings of one overlay at the elapsed time (their shadows are
+  // checked to be there, one twelfth of the font size down and right).
+  std::vector<DrawnText> frame(double elapsed) {
+    drawn.clear();
+    drawOverlay(elapsed);
+    std::vector<DrawnText> white;
+    for (size_t i = 0; i < drawn.size(); ++i) {
+      if (drawn[i].color != WHITE) continue;
+      white.push_back(drawn[i]);
+      const int offset = (int)(drawn[i].fontSize / 12);
+      EXPECT_GT(i, 0u) << drawn[i].text << " has no shadow";
+      if (i == 0) continue;
+      const DrawnText& shadow = drawn[i - 1];
+      EXPECT_EQ(shadow.text, drawn[i].text);
+      EXPECT_EQ(shadow.color, SHADOW);
+      EXPECT_EQ(shadow.x, drawn[i].x + offset) << drawn[i].text;
+      EXPECT_EQ(shadow.y, drawn[i].y + offset) << drawn[i].text;
+    }
+    return white;
+  }
+
+  static const DrawnText* find(const std::vector<DrawnText>& texts, const std::string& text) {
+    for (const DrawnText& t : texts)
+      if (t.text == text) return &t;
+    return nullptr;
+  }
+
+  static std::vector<std::string> strings(const std::vector<DrawnText>& texts) {
+    std::vector<std::string> out;
+    for (const DrawnText& t : texts) out.push_back(t.text);
+    return out;
+  }
+
+  std::vector<DrawnText> drawn;
+};
+
+TEST_F(OverlayTest, TheIntroGivesWayToTheCountersAtEightSeconds) {
+  struct Case {
+    double elapsed;
+    int destroyed, deserted;
+    std::vector<std::string> texts;
+  };
+  const Case cases[] = {
+      {0.0, 0, 0,
+       {"Brastel!", "Make the war last forever. But be warned, experienced",
+        "soldiers might realize that the bloodshed is pointless."}},
+      {7.9, 0, 0,
+       {"Brastel!", "Make the war last forever. But be warned, experienced",
+        "soldiers might realize that the bloodshed is pointless."}},
+      {8.0, 0, 0, {"Time: 0", "Destroyed: 0", "Deserted: 0 / 5"}},
+      {8.99, 0, 0, {"Time: 0", "Destroyed: 0", "Deserted: 0 / 5"}},
+      {20.5, 3, 1, {"Time: 12", "Destroyed: 3", "Deserted: 1 / 5"}},
+      {100.0, 17, 4, {"Time: 92", "Destroyed: 17", "Deserted: 4 / 5"}},
+  };
+  for (const Case& c : cases) {
+    tanks->destroyed = c.destroyed;
+    tanks->deserted = c.deserted;
+    const std::vector<DrawnText> texts = frame(c.elapsed);
+    EXPECT_EQ(strings(texts), c.texts) << "at " << c.elapsed;
+    EXPECT_FALSE(game.gameOver);
+    if (c.elapsed < 8) continue;
+    // The counters in the font of size 24, one under the other at the left.
+    const float tops[3] = {15, 45, 75};
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(texts[(size_t)i].x, 15);
+      EXPECT_EQ(texts[(size_t)i].y, tops[i]);
+      EXPECT_EQ(texts[(size_t)i].fontSize, 24);
+    }
+  }
+}
+
+TEST_F(OverlayTest, TheFifthDeserterEndsTheGameInTheSameFrameWithItsFiguresFrozen) {
+  struct Step {
+    double elapsed;
+    int destroyed, deserted;
+    bool gameOver;
+    const char* figures;  // the end screen's line, or null for the counters
+  };
+  const Step steps[] = {
+      {60.0, 3, 4, false, nullptr},
+      {68.5, 3, 5, true, "The war lasted 60 seconds and killed 3..."},
+      // The battle goes on underneath; the figures stay, and so does the
+      // screen when a deserter is destroyed.
+      {80.0, 7, 4, true, "The war lasted 60 seconds and killed 3..."},
+      {200.0, 12, 0, true, "The war lasted 60 seconds and killed 3..."},
+  };
+  for (const Step& s : steps) {
+    tanks->destroyed = s.destroyed;
+    tanks->deserted = s.deserted;
+    const std::vector<DrawnText> texts = frame(s.elapsed);
+    EXPECT_EQ(game.gameOver, s.gameOver) << "at " << s.elapsed;
+    if (!s.figures) {
+      EXPECT_NE(find(texts, "Deserted: 4 / 5"), nullptr);
+      continue;
+    }
+    EXPECT_EQ(find(texts, "Deserted: 4 / 5"), nullptr);
+    const DrawnText* over = find(texts, "Game over!");
+    ASSERT_NE(over, nullptr) << "at " << s.elapsed;
+    EXPECT_EQ(over->y, 164);
+    EXPECT_EQ(over->fontSize, 44);
+    const DrawnText* figures = find(texts, s.figures);
+    ASSERT_NE(figures, nullptr) << "at " << s.elapsed;
+    EXPECT_EQ(figures->y, 314);
+    EXPECT_EQ(figures->fontSize, 34);
+    EXPECT_DOUBLE_EQ(game.warDuration, 60.5);
+  }
+}
+
+TEST_F(OverlayTest, WithNoKillsYetTheEndScreenCountsTheFirstOnes) {
+  tanks->deserted = 5;
+  EXPECT_NE(find(frame(30.0), "The war lasted 22 seconds and killed 0..."), nullptr);
+  tanks->destroyed = 2;
+  EXPECT_NE(find(frame(31.0), "The war lasted 22 seconds and killed 2..."), nullptr);
+  tanks->destroyed = 3;
+  EXPECT_NE(find(frame(32.0), "The war lasted 22 seconds and killed 2..."), nullptr);
+}
+
+TEST_F(OverlayTest, TheCreditsSitInTheirColumnsWithinTheWindow) {
+  tanks->deserted = 5;
+  const std::vector<DrawnText> texts = frame(50.0);
+  struct Place {
+    const char* text;
+    float centre, top, size;
+  };
+  const Place places[] = {
+      {"Thanks for playing our jam game:", 512, 464, 24},
+      {MAKERS[0], 256, 524, 24},
+      {MAKERS[1], 512, 524, 24},
+      {MAKERS[2], 768, 524, 24},
+      {MAKERS[3], 341.33334f, 584, 24},
+      {MAKERS[4], 682.6667f, 584, 24},
+      {MUSIC_CREDIT, 512, 664, 14},
+  };
+  float right[2] = {0, 0};  // the right edge of the previous line on each row
+  for (const Place& p : places) {
+    const DrawnText* t = find(texts, p.text);
+    ASSERT_NE(t, nullptr) << p.text;
+    Font* font = p.size == 24 ? game.font24 : game.font14;
+    const float width = font->stringWidth(p.text);
+    EXPECT_NEAR(t->x + width / 2, p.centre, 1e-3) << p.text;
+    EXPECT_EQ(t->y, p.top) << p.text;
+    EXPECT_EQ(t->fontSize, p.size) << p.text;
+    EXPECT_GE(t->x, 0) << p.text;
+    EXPECT_LE(t->x + width, 1024) << p.text;
+    // The makers of one row do not run into each other.
+    const int row = p.top == 524 ? 0 : (p.top == 584 ? 1 : -1);
+    if (row >= 0) {
+      EXPECT_GT(t->x, right[row] + 10) << p.text << " touches its neighbour";
+      right[row] = t->x + width;
+    }
+  }
+  // The credits name the game's own makers, no people.
+  for (const char* line : MAKERS) EXPECT_NE(std::strstr(line, "Brastel!"), nullptr) << line;
+  EXPECT_NE(std::strstr(MUSIC_CREDIT, "Brastel!"), nullptr);
+}
+
+TEST_F(OverlayTest, ShadowsLieATwelfthOfTheFontSizeDownAndRight) {
+  struct Case {
+    Font** font;
+    int offset;
+  };
+  const Case cases[] = {{&game.font14, 1}, {&game.font24, 2}, {&game.font34, 2}, {&game.font44, 3}};
+  for (const Case& c : cases) {
+    drawn.clear();
+    game.textRenderer->begin();
+    game.textRenderer->setFont(*c.font);
+    drawText("Shadow", 100, 200);
+    game.textRenderer->end();
+    ASSERT_EQ(drawn.size(), 2u);
+    EXPECT_EQ(drawn[0].color, SHADOW);
+    EXPECT_EQ(drawn[0].x, 100 + c.offset) << "size " << (*c.font)->size;
+    EXPECT_EQ(drawn[0].y, 200 + c.offset) << "size " << (*c.font)->size;
+    EXPECT_EQ(drawn[1].color, WHITE);
+    EXPECT_EQ(drawn[1].x, 100);
+    EXPECT_EQ(drawn[1].y, 200);
+  }
+}
+
+TEST_F(OverlayTest, APauseIsShownCentredOverWhateverIsUnderIt) {
+  struct Case {
+    double elapsed;
+    int deserted;
+    const char* under;
+  };
+  const Case cases[] = {{3.0, 0, "Brastel!"}, {30.0, 0, "Time: 22"}, {30.0, 5, "Game over!"}};
+  for (const Case& c : cases) {
+    tanks->deserted = c.deserted;
+    game.paused = true;
+    std::vector<DrawnText> texts = frame(c.elapsed);
+    EXPECT_NE(find(texts, c.under), nullptr) << c.under;
+    const DrawnText* paused = find(texts, "Paused");
+    ASSERT_NE(paused, nullptr) << c.under;
+    EXPECT_NEAR(paused->x + game.font44->stringWidth("Paused") / 2, 512, 1e-3);
+    EXPECT_EQ(paused->y, (768 - 44) / 2);
+    game.paused = false;
+    EXPECT_EQ(find(frame(c.elapsed), "Paused"), nullptr);
+  }
+}

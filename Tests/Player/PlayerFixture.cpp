@@ -1,0 +1,64 @@
+#include "PlayerFixture.h"
+
+#include <unistd.h>
+
+#include <sstream>
+
+#include "GameState.h"
+#include "Support/TestSupport.h"
+
+using namespace Tesk;
+
+void PlayerTest::SetUp() {
+  ASSERT_TRUE(TestSupport::haveDisplay()) << "no X server: run the tests through scripts/test.sh";
+  ASSERT_EQ(chdir(TestSupport::runDir().c_str()), 0);
+  TestSupport::addGameLayouts(meshStructure, instanceStructure);
+  window = TestSupport::openTestWindow("player", 320, 240);
+  const int samples = 4;
+  ground.reset(new HeightField(new float[samples](), new vec3[samples], 2, 2, 300, 300, samples));
+  particleRenderer.reset(new ParticleRenderer(structures));
+  tanks = new TankSystem(&world, particleRenderer.get(), nullptr, nullptr, nullptr, vec3(-100, 6, -100),
+                         vec3(-100, 6, 100), vec3(100, 6, -100), vec3(100, 6, 100), 3.0f, nullptr, structures,
+                         ground.get());
+  // Nothing spawns during a test: the tanks are the test's own.
+  tanks->spawnTimer = 1e9f;
+  resetGame();
+  game.tankSystem = tanks;
+}
+
+void PlayerTest::TearDown() {
+  // The tank system and its tanks are left to the end of the process, which
+  // runs this one test: the world they are registered with goes first.
+  game.tankSystem = nullptr;
+}
+
+Tank* PlayerTest::addTank(int side, vec3 p) {
+  Tank* tank = new Tank(side);
+  tank->position = p;
+  tank->collider.center = p;
+  tank->tanks = &tanks->tanks;
+  tanks->tanks.push_back(tank);
+  tanks->explosions.push_back(nullptr);
+  world.AddDynamicObject(tank);
+  return tank;
+}
+
+std::vector<int> PlayerTest::selectionIndices() {
+  std::vector<int> out;
+  for (Tank* s : tanks->selection) {
+    int index = -1;
+    for (size_t i = 0; i < tanks->tanks.size(); ++i)
+      if (tanks->tanks[i] == s) index = (int)i;
+    out.push_back(index);
+  }
+  return out;
+}
+
+std::vector<std::string> loggedLines(const std::function<void()>& f) {
+  testing::internal::CaptureStdout();
+  f();
+  std::istringstream text(testing::internal::GetCapturedStdout());
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(text, line);) lines.push_back(line);
+  return lines;
+}

@@ -1,0 +1,103 @@
+// F12's screenshots: the frame as a PNG under screenshots/, named by the
+// clock, and a warning instead of a crash when it cannot be written.
+#include <Tesk/Graphics.h>
+#include <Tesk/Graphics/Image.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "PlayerFixture.h"
+#include "Screenshot.h"
+#include "Support/TempDirs.h"
+
+using namespace Tesk;
+namespace fs = std::filesystem;
+
+class ScreenshotTest : public PlayerTest {
+ protected:
+  void SetUp() override {
+    PlayerTest::SetUp();
+    folder = makeTempDir();
+    ASSERT_EQ(chdir(folder.c_str()), 0);
+  }
+  // A frame whose top half is red and bottom half blue, not yet shown.
+  void drawHalves() {
+    Graphics::begin(window);
+    Graphics::clear(ClearColorFlag, 0xff0000ff);
+    Graphics::scissor(0, 0, 320, 120);
+    Graphics::clear(ClearColorFlag, 0xffff0000);
+    Graphics::disableScissor();
+  }
+  std::string folder;
+};
+
+TEST_F(ScreenshotTest, TheFrameIsSavedAsAnOpaquePngTheRightWayUp) {
+  drawHalves();
+  std::string path;
+  const std::vector<std::string> lines = loggedLines([&] { path = saveScreenshot(320, 240, timeOfDay()); });
+  Graphics::end(window);
+  ASSERT_FALSE(path.empty());
+  EXPECT_EQ(path.rfind("screenshots/brastel-", 0), 0u) << path;
+  EXPECT_EQ(lines, std::vector<std::string>{"Screenshot saved to " + path});
+  Image image(path.c_str(), true);
+  ASSERT_EQ(image.width, 320);
+  ASSERT_EQ(image.height, 240);
+  EXPECT_EQ(image.at(10, 10), 0xff0000ffu);   // red, at the top
+  EXPECT_EQ(image.at(10, 230), 0xffff0000u);  // blue, at the bottom
+}
+
+TEST_F(ScreenshotTest, ShotsInTheSameMillisecondKeepTheirOwnFiles) {
+  const double now = 1797336000.25;
+  drawHalves();
+  std::vector<std::string> paths;
+  for (int i = 0; i < 3; ++i) paths.push_back(saveScreenshot(320, 240, now));
+  Graphics::end(window);
+  ASSERT_EQ(paths.size(), 3u);
+  EXPECT_EQ(paths[1], paths[0].substr(0, paths[0].size() - 4) + "-2.png");
+  EXPECT_EQ(paths[2], paths[0].substr(0, paths[0].size() - 4) + "-3.png");
+  for (const std::string& p : paths) EXPECT_TRUE(fs::is_regular_file(p)) << p;
+}
+
+TEST_F(ScreenshotTest, WhatCannotBeWrittenGivesAWarningAndTheGameGoesOn) {
+  const double now = 1797336000.25;
+  struct Case {
+    const char* what;
+    std::function<void()> block;
+  };
+  const Case cases[] = {
+      {"a file named screenshots is in the way", [] { std::ofstream("screenshots") << "not a folder"; }},
+      {"the picture's name leads nowhere",
+       [&] {
+         fs::create_directories("screenshots");
+         fs::create_symlink("/nonexistent-folder/picture.png", screenshotName(now));
+       }},
+  };
+  for (const Case& c : cases) {
+    std::error_code ignored;
+    fs::remove_all("screenshots", ignored);
+    c.block();
+    drawHalves();
+    testing::internal::CaptureStderr();
+    const std::string path = saveScreenshot(320, 240, now);
+    const std::string warnings = testing::internal::GetCapturedStderr();
+    Graphics::end(window);
+    EXPECT_EQ(path, "") << c.what;
+    EXPECT_NE(warnings.find("screenshot"), std::string::npos) << c.what << ": " << warnings;
+  }
+}
+
+TEST(ScreenshotName, TheNameComesFromTheLocalDateAndTime) {
+  setenv("TZ", "UTC", 1);
+  tzset();
+  struct Case {
+    double time;
+    const char* name;
+  };
+  const Case cases[] = {
+      {0.0, "screenshots/brastel-1970-01-01-00-00-00-000.png"},
+      {1797336000.25, "screenshots/brastel-2026-12-15-12-00-00-250.png"},
+      {1797336059.9996, "screenshots/brastel-2026-12-15-12-00-59-999.png"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(screenshotName(c.time), c.name);
+}
