@@ -148,10 +148,12 @@ TEST_F(GameShellTest, AfterTheIntroTheCameraLooksDownAndTheArrowKeysMoveIt) {
   waitUntil(9.0);
   Capture above = captureWindow(window);
   keep(above, "above");
-  // From above: sand up to the top of the window, no intro text.
+  // From above: sand up to the top of the window, no intro text; the
+  // counters at the top left.
   EXPECT_GT(share(above, 312, 0, 712, 8, isSand), 0.9);
   EXPECT_GT(share(above, 312, 300, 712, 500, isSand), 0.9);
-  EXPECT_EQ(share(above, 0, 0, 1024, 768, isWhite), 0);
+  EXPECT_EQ(share(above, 0, 120, 1024, 768, isWhite), 0);
+  EXPECT_GT(share(above, 15, 15, 215, 105, isWhite), 0.02);
 
   Capture still = captureWindow(window);
   EXPECT_LT(differingShare(above, still), 0.01) << "the view moves by itself";
@@ -175,7 +177,8 @@ TEST_F(GameShellTest, ALeftClickSkipsTheIntro) {
   Capture skipped = captureWindow(window);
   keep(skipped, "skipped");
   EXPECT_GT(share(skipped, 312, 0, 712, 8, isSand), 0.9);  // straight down from high
-  EXPECT_EQ(share(skipped, 0, 0, 1024, 768, isWhite), 0);  // the intro text is gone
+  EXPECT_EQ(share(skipped, 0, 120, 1024, 768, isWhite), 0);  // the intro text is gone
+  EXPECT_GT(share(skipped, 15, 15, 215, 105, isWhite), 0.02);  // the counters are there
   pressEscapeAndExpectQuickExit();
 }
 
