@@ -5,6 +5,8 @@
 
 #include <unistd.h>
 
+#include "Game.h"
+#include "GameState.h"
 #include "HeightField.h"
 #include "Level.h"
 #include "MeshObject.h"
@@ -54,24 +56,26 @@ HeightField* BattleResources::gameTerrain() {
   return terrain;
 }
 
-Battle::Battle(BattleResources& resources, HeightField* ground) : particleRenderer(resources.structures) {
+Battle::Battle(BattleResources& resources, HeightField* ground)
+    : world(physicsWorld), particleRenderer(resources.structures) {
   projectiles =
       new Projectiles(1000, 20.0f, resources.particleTexture, resources.projectileMesh, resources.structures, &world);
   tankSystem = new TankSystem(&world, &particleRenderer, resources.bottomMesh, resources.topMesh, resources.flagMesh,
                               vec3(-100, 6, -100), vec3(-100, 6, 100), vec3(100, 6, -100), vec3(100, 6, 100), 3.0f,
                               projectiles, resources.structures, ground);
+  game.projectiles = projectiles;
+  game.particleRenderer = &particleRenderer;
+  game.tankSystem = tankSystem;
 }
 
 Battle::~Battle() {
-  delete tankSystem;
+  resetGame();
+  delete tankSystem;  // unregisters its tanks
+  for (PhysicsObject* body : projectiles->bodies) world.RemoveDynamicObject(body);
   delete projectiles;
 }
 
-void Battle::step(float dt) {
-  projectiles->update(dt);
-  world.Update(dt);
-  tankSystem->update(dt);
-}
+void Battle::step(float dt) { stepBattle(dt); }
 
 Tank* Battle::addTank(int side, vec3 p) {
   Tank* tank = tankSystem->spawn(side, p, p);

@@ -50,11 +50,12 @@ struct BattleResources {
   HeightField* gameTerrain();
 };
 
-// One battle as the game steps it: a physics world of its own, the pool of
+// One battle in the game's own state: the game's physics world, a pool of
 // 1000 shells, a particle renderer and the tank system with the game's spawn
-// segments and interval.
+// segments and interval, stepped by the game's stepBattle. Only one exists at
+// a time; its end takes every body it registered out of the world again.
 struct Battle {
-  PhysicsWorld world;
+  PhysicsWorld& world;
   ParticleRenderer particleRenderer;
   Projectiles* projectiles = nullptr;
   TankSystem* tankSystem = nullptr;
@@ -64,7 +65,7 @@ struct Battle {
   Battle(const Battle&) = delete;
   Battle& operator=(const Battle&) = delete;
 
-  // One frame of battle: the pool, the world, the tanks, in the game's order.
+  // One frame of battle as the game runs it after the intro.
   void step(float dt);
   // A live tank of the side at p (on the ground the tank system keeps it on),
   // appended to the list and registered like a spawned one.

@@ -119,6 +119,7 @@ class TankRecords : public BattleTest {
     BattleTest::SetUp();
     if (HasFatalFailure()) return;
     Tesk::Random::restart(5);
+    battle.reset();  // one battle at a time
     battle.reset(new Battle(resources, resources.gameTerrain()));
     system()->spawnTimer = 1e9f;
   }
@@ -258,6 +259,7 @@ class TankPicture : public ::testing::Test {
     resources.open(WIDTH, HEIGHT);
     if (HasFatalFailure()) return;
     Tesk::Random::restart(11);
+    battle.reset();  // one battle at a time
     battle.reset(new Battle(resources, resources.gameTerrain()));
     battle->tankSystem->spawnTimer = 1e9f;
     // Kept for the process, like the game's own program.

@@ -112,6 +112,7 @@ class SpawnPlaceTest : public BattleTest, public ::testing::WithParamInterface<i
 TEST_P(SpawnPlaceTest, PairsStandOnOppositeEdgesOnTheGround) {
   Tesk::Random::restart(GetParam());
   HeightField* terrain = resources.gameTerrain();
+  battle.reset();  // one battle at a time
   battle.reset(new Battle(resources, terrain));
   TankSystem* s = system();
   s->spawnTimer = 0;
