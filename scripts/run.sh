@@ -46,6 +46,8 @@ shot() {
 shot 1 01-intro
 shot 4 02-intro-rising
 shot 10 03-battlefield
+# Half a minute into the war: tanks of both sides fighting.
+shot 35 04-battle
 # Escape through XTEST, with the pointer over the window so that it has the focus.
 xdotool mousemove --window "$window" 512 384 key Escape
 status=0

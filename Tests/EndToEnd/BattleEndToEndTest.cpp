@@ -1,0 +1,184 @@
+// The real game with a fixed seed on the virtual X server, playing into a
+// null sink of its own: the battle a player sees and hears after the intro.
+#include <gtest/gtest.h>
+// X11 after gtest: it defines macros such as None and Bool.
+#include <X11/keysym.h>
+#include <Tesk/Audio/Sound.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Support/TestSupport.h"
+
+using namespace TestSupport;
+
+namespace {
+const char* Title = "Brastel!Brastel!";
+
+double now() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return ts.tv_sec + ts.tv_nsec * 1e-9;
+}
+
+int red(uint32_t p) { return (p >> 16) & 0xFF; }
+int green(uint32_t p) { return (p >> 8) & 0xFF; }
+int blue(uint32_t p) { return p & 0xFF; }
+
+// The side colours of live tanks, lit.
+bool isBlueTank(uint32_t p) { return blue(p) > 90 && red(p) < 60 && green(p) < 60; }
+bool isRedTank(uint32_t p) { return red(p) > 90 && green(p) < 60 && blue(p) < 60; }
+// The lit white of a status bar's background (and of deserters).
+bool isBarWhite(uint32_t p) {
+  const int low = std::min({red(p), green(p), blue(p)}), high = std::max({red(p), green(p), blue(p)});
+  return low > 180 && high - low < 25;
+}
+// Grey as smoke over the sand (and stones) shows.
+bool isGrey(uint32_t p) {
+  const int low = std::min({red(p), green(p), blue(p)}), high = std::max({red(p), green(p), blue(p)});
+  return low > 60 && high < 200 && high - low < 12;
+}
+// Sparks, from yellow to red.
+bool isFiery(uint32_t p) { return red(p) > 200 && blue(p) < 90 && green(p) < red(p) - 30; }
+
+int count(const Capture& c, bool (*test)(uint32_t)) {
+  int n = 0;
+  for (uint32_t p : c.pixels) n += test(p);
+  return n;
+}
+
+// Pixels that pass the test in `now` but did not in `before`.
+int newlyPassing(const Capture& before, const Capture& now, bool (*test)(uint32_t)) {
+  int n = 0;
+  for (size_t i = 0; i < now.pixels.size() && i < before.pixels.size(); ++i)
+    n += test(now.pixels[i]) && !test(before.pixels[i]);
+  return n;
+}
+
+void keep(const Capture& c, const char* name) {
+  const char* dir = getenv("BRASTEL_SCREENSHOT_DIR");
+  if (dir && *dir) savePpm(c, std::string(dir) + "/" + name + ".ppm");
+}
+
+std::string gameSink() {
+  const char* sink = getenv("BRASTEL_GAME_SINK");
+  return sink ? sink : "";
+}
+
+// The root mean square of the music itself between two times, 0 to 1.
+double musicRms(const Tesk::Sound& music, double from, double to) {
+  const int first = std::max(0, (int)(from * 44100)), last = std::min(music.frames(), (int)(to * 44100));
+  double sum = 0;
+  for (int i = first; i < last; ++i) sum += (double)music.left[i] * music.left[i] + (double)music.right[i] * music.right[i];
+  return last > first ? std::sqrt(sum / (2.0 * (last - first))) / 32768.0 : 0;
+}
+}  // namespace
+
+class BattleEndToEnd : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!useInputDisplay()) GTEST_FAIL() << "no X server for input tests: run the tests through scripts/test.sh";
+    if (gameSink().empty()) GTEST_FAIL() << "no sound server: run the tests through scripts/test.sh";
+  }
+
+  void TearDown() override {
+    if (recorder.joinable()) recorder.join();
+  }
+
+  // Starts the seeded game and waits for its first frame, the start of its clock.
+  void startGame(const std::string& seed) {
+    game.reset(new ChildProcess({runDir() + "/brastel"}, runDir(), {"PULSE_SINK=" + gameSink(), "BRASTEL_SEED=" + seed}));
+    window = findWindow(Title, 30);
+    ASSERT_NE(window, 0ul) << game->wait(1).err;
+    ASSERT_TRUE(waitViewable(window, 10));
+    int x, y, w, h;
+    windowRootPosition(window, x, y, w, h);
+    fakeMotion(x + 512, y + 384);
+    const double deadline = now() + 30;
+    do {
+      const Capture c = captureWindow(window);
+      if (std::any_of(c.pixels.begin(), c.pixels.end(), [](uint32_t p) { return p != 0; })) break;
+      usleep(20000);
+    } while (now() < deadline);
+    started = now();
+  }
+
+  void waitUntil(double secondsAfterStart) {
+    const double left = started + secondsAfterStart - now();
+    if (left > 0) usleep((useconds_t)(left * 1e6));
+  }
+
+  std::unique_ptr<ChildProcess> game;
+  unsigned long window = 0;
+  double started = 0;
+  // Recorded on a thread of its own while the test takes pictures.
+  std::thread recorder;
+  std::vector<int16_t> fighting;
+};
+
+TEST_F(BattleEndToEnd, TanksOfBothSidesFightAndTheirShotsAndExplosionsAreHeard) {
+  startGame("7");
+
+  // The music alone, during the intro.
+  waitUntil(1.0);
+  const std::vector<int16_t> intro = recordSource(gameSink() + ".monitor", 6.0);
+
+  // The view from above once the intro is over, before any tank has come.
+  waitUntil(9.0);
+  const Capture empty = captureWindow(window);
+  keep(empty, "battle-empty");
+  EXPECT_EQ(count(empty, isBlueTank), 0);
+  EXPECT_EQ(count(empty, isRedTank), 0);
+
+  // The battle's sound, recorded while the pictures below are taken.
+  waitUntil(25.0);
+  recorder = std::thread([&] { fighting = recordSource(gameSink() + ".monitor", 30.0); });
+
+  waitUntil(30.0);
+  const Capture battle = captureWindow(window);
+  keep(battle, "battle");
+  std::printf("at 30 s: %d blue, %d red, %d new bar-white, %d new grey pixels\n", count(battle, isBlueTank),
+              count(battle, isRedTank), newlyPassing(empty, battle, isBarWhite), newlyPassing(empty, battle, isGrey));
+  EXPECT_GT(count(battle, isBlueTank), 200) << "no blue tanks";
+  EXPECT_GT(count(battle, isRedTank), 200) << "no red tanks";
+  EXPECT_GT(newlyPassing(empty, battle, isBarWhite), 20) << "no status bars";
+  EXPECT_GT(newlyPassing(empty, battle, isGrey), 30) << "no smoke of shells";
+
+  // Within the first minute a tank blows up.
+  bool exploded = false;
+  while (!exploded && now() - started < 60) {
+    const Capture c = captureWindow(window);
+    if (count(c, isFiery) > 80) {
+      exploded = true;
+      std::printf("explosion at %.1f s: %d fiery pixels\n", now() - started, count(c, isFiery));
+      keep(c, "explosion");
+    }
+    usleep(200000);
+  }
+  EXPECT_TRUE(exploded) << "no explosion within a minute";
+
+  recorder.join();
+  // Shots and explosions on top of the music: against the music's own level
+  // at the same moments, the battle is clearly louder than the intro.
+  Tesk::Sound music((runDir() + "/Data/Sounds/WarTheme.wav").c_str());
+  ASSERT_GT(intro.size(), 44100u);
+  ASSERT_GT(fighting.size(), 10 * 44100u);
+  const double introShare = rms(intro) / musicRms(music, 1, 7);
+  const double battleShare = rms(fighting) / musicRms(music, 25, 55);
+  std::printf("sound against the music's own level: intro %.3f, battle %.3f\n", introShare, battleShare);
+  EXPECT_GT(introShare, 0.5) << "the music is not heard";
+  EXPECT_GT(battleShare / introShare, 1.12) << "the battle is not heard over the music: intro " << introShare
+                                            << ", battle " << battleShare;
+
+  fakeKey(XK_Escape, true);
+  fakeKey(XK_Escape, false);
+  EXPECT_EQ(game->wait(5).exitStatus, 0);
+}
