@@ -93,15 +93,17 @@ TEST(Pause, APausedBattleStandsStillWhileTheCameraMoves) {
 
   keyDown(KeyP, 'p');
   ASSERT_TRUE(game.paused);
+  const double pauseBegan = System::time();
   const BattleSnapshot before = snapshot();
   const double pausedElapsed = elapsedAt(System::time());
+  const std::string pausedTime = "Time: " + std::to_string((int)pausedElapsed - 8);
   const vec3 cameraBefore = game.cameraPosition;
   game.upKey = true;
   for (int i = 0; i < 20; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(60));
     drawn.clear();
     frame();
-    EXPECT_EQ(hudTime(drawn), "Time: 20");
+    EXPECT_EQ(hudTime(drawn), pausedTime);
     EXPECT_TRUE(drewPaused(drawn));
   }
   game.upKey = false;
@@ -109,17 +111,21 @@ TEST(Pause, APausedBattleStandsStillWhileTheCameraMoves) {
   EXPECT_EQ(elapsedAt(System::time()), pausedElapsed);
   EXPECT_FLOAT_EQ(game.cameraPosition.z, cameraBefore.z + 20 * 1.5f);
 
-  // Resumed, the clock goes on from where it stood, and so does the battle.
+  // Resumed, the clock goes on from where it stood, and so does the battle:
+  // the war's time grows by no more than the time since the resume.
+  const double resumed = System::time();
   keyDown(KeyP, 'p');
   ASSERT_FALSE(game.paused);
-  EXPECT_NEAR(elapsedAt(System::time()), pausedElapsed, 0.2);
-  drawn.clear();
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  drawn.clear();
   frame();
-  EXPECT_EQ(hudTime(drawn), "Time: 20");
+  const double sinceResume = System::time() - resumed;
+  ASSERT_GT(resumed - pauseBegan, 1.0);
+  EXPECT_GE(game.lastTime, pausedElapsed);
+  EXPECT_LE(game.lastTime - pausedElapsed, sinceResume + 1e-3) << "the pause was counted";
+  EXPECT_EQ(hudTime(drawn), "Time: " + std::to_string((int)game.lastTime - 8));
   EXPECT_FALSE(drewPaused(drawn));
   EXPECT_FALSE(snapshot() == before) << "the battle did not go on after the pause";
-  EXPECT_LT(game.lastTime - pausedElapsed, 0.5) << "the first step after the pause was long";
   overlayRecord = nullptr;
 }
 
