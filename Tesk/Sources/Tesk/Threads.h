@@ -1,24 +1,30 @@
 #pragma once
 
-#include <pthread.h>
-
 namespace Tesk {
+
+// Room for a platform object that this portable header keeps opaque: the
+// backend builds its own type in the bytes and checks at compile time that it
+// fits and is aligned.
+template <int Size>
+struct alignas(8) OpaqueHandle {
+  unsigned char bytes[Size];
+};
 
 class Mutex {
  public:
+  // Initialises the mutex with default attributes; call before the first lock.
   void create();
   void destroy();
   void lock();
   void unlock();
 
- private:
-  pthread_mutex_t mutex;
+  OpaqueHandle<64> handle;  // the platform's mutex
 };
 
 struct Thread {
   void* param;
   void (*function)(void* param);
-  pthread_t thread;
+  OpaqueHandle<16> thread;  // the platform's thread handle
 };
 
 const int MAX_THREADS = 8;

@@ -1,14 +1,27 @@
 #include <Tesk/Log.h>
 #include <Tesk/Threads.h>
 
+#include <pthread.h>
+
 #include <cerrno>
+#include <new>
 
 namespace Tesk {
 
-void Mutex::create() { pthread_mutex_init(&mutex, nullptr); }
-void Mutex::destroy() { pthread_mutex_destroy(&mutex); }
-void Mutex::lock() { pthread_mutex_lock(&mutex); }
-void Mutex::unlock() { pthread_mutex_unlock(&mutex); }
+static_assert(sizeof(pthread_mutex_t) <= sizeof(Mutex::handle) && alignof(pthread_mutex_t) <= alignof(Mutex),
+              "a pthread mutex must fit the opaque handle of Mutex");
+static_assert(sizeof(pthread_t) <= sizeof(Thread::thread) && alignof(pthread_t) <= alignof(Thread),
+              "a pthread handle must fit the opaque handle of Thread");
+
+namespace {
+pthread_mutex_t* native(Mutex* m) { return reinterpret_cast<pthread_mutex_t*>(m->handle.bytes); }
+pthread_t* native(Thread* t) { return reinterpret_cast<pthread_t*>(t->thread.bytes); }
+}  // namespace
+
+void Mutex::create() { pthread_mutex_init(new (handle.bytes) pthread_mutex_t, nullptr); }
+void Mutex::destroy() { pthread_mutex_destroy(native(this)); }
+void Mutex::lock() { pthread_mutex_lock(native(this)); }
+void Mutex::unlock() { pthread_mutex_unlock(native(this)); }
 
 namespace {
 Thread threads[MAX_THREADS];
@@ -39,7 +52,7 @@ Thread* createThread(void (*function)(void* param), void* param) {
   sched_param sp = {};
   sp.sched_priority = 0;
   pthread_attr_setschedparam(&attr, &sp);
-  int result = pthread_create(&t->thread, &attr, threadEntry, t);
+  int result = pthread_create(new (t->thread.bytes) pthread_t, &attr, threadEntry, t);
   pthread_attr_destroy(&attr);
   pthread_mutex_unlock(&tableMutex);
   if (result != 0) {
@@ -55,7 +68,7 @@ void waitAndDestroy(Thread* thread) {
   // A join that reports an error is retried, as long as the thread exists;
   // joining an unknown or already joined thread cannot succeed, so stop there.
   int result;
-  while ((result = pthread_join(thread->thread, nullptr)) != 0 && result != ESRCH && result != EINVAL) {
+  while ((result = pthread_join(*native(thread), nullptr)) != 0 && result != ESRCH && result != EINVAL) {
   }
   pthread_mutex_unlock(&tableMutex);
 }
