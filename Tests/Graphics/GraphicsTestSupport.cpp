@@ -5,8 +5,6 @@
 
 #include "Support/TestSupport.h"
 
-#define STB_IMAGE_WRITE_STATIC
-#define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
 
 #include <unistd.h>
