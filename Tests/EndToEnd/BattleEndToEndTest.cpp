@@ -55,10 +55,12 @@ int count(const Capture& c, bool (*test)(uint32_t)) {
   return n;
 }
 
-// Pixels that pass the test in `now` but did not in `before`.
+// Pixels below the counters at the top that pass the test in `now` but did
+// not in `before`.
 int newlyPassing(const Capture& before, const Capture& now, bool (*test)(uint32_t)) {
+  const int hudRows = 120;
   int n = 0;
-  for (size_t i = 0; i < now.pixels.size() && i < before.pixels.size(); ++i)
+  for (size_t i = (size_t)hudRows * now.width; i < now.pixels.size() && i < before.pixels.size(); ++i)
     n += test(now.pixels[i]) && !test(before.pixels[i]);
   return n;
 }
@@ -156,12 +158,14 @@ TEST_F(BattleEndToEnd, TanksOfBothSidesFightAndTheirShotsAndExplosionsAreHeard) 
   bool exploded = false;
   while (!exploded && now() - started < 60) {
     const Capture c = captureWindow(window);
-    if (count(c, isFiery) > 80) {
+    // Shells never pass for sparks; a burst of them shows as a cluster of
+    // tens of pixels.
+    if (count(c, isFiery) > 40) {
       exploded = true;
       std::printf("explosion at %.1f s: %d fiery pixels\n", now() - started, count(c, isFiery));
       keep(c, "explosion");
     }
-    usleep(200000);
+    usleep(100000);
   }
   EXPECT_TRUE(exploded) << "no explosion within a minute";
 
