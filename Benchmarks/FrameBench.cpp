@@ -9,16 +9,28 @@
 // time of all of the process's threads, the software renderer's included,
 // which drifts less when other work shares the machine.
 //
+// Before the timings it draws the top-down battle frame once each way and
+// prints the mean absolute difference of the two pictures' colour bytes;
+// with --pictures=DIR it also writes them there as top-down-before.png and
+// top-down-now.png, and the middle 512 × 384 pixels of each side by side
+// (before on the left) as top-down-side-by-side.png, which is
+// docs/terrain-lod.png.
+//
 // Needs an X display, a sound server and the run folder's assets:
 //   source scripts/services.sh && start_services
-//   (cd build/run && ../Benchmarks/FrameBench)
+//   (cd build/run && ../Benchmarks/FrameBench [--pictures=DIR])
 #include <Tesk/Graphics.h>
 #include <Tesk/System.h>
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb/stb_image_write.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -75,6 +87,61 @@ void battleFrame(benchmark::State& state, float zoom, bool asBefore) {
   state.counters["detail"] = level.detail;
   level.opaqueTerrain = true;
   level.coarsestDetail = Level::DETAILS - 1;
+}
+
+// The top-down battle frame drawn once, as now or as before, read back from
+// the back buffer after it was presented (the software renderer presents a
+// copy and keeps the buffer): RGBA rows from the bottom.
+std::vector<uint8_t> topDownPicture(bool asBefore) {
+  ensureStarted();
+  level.opaqueTerrain = !asBefore;
+  level.coarsestDetail = asBefore ? 0 : Level::DETAILS - 1;
+  game.zoom = 1.0f;
+  game.cameraPosition = vec3(0, 0, 0);
+  drawFrame(ELAPSED);
+  level.opaqueTerrain = true;
+  level.coarsestDetail = Level::DETAILS - 1;
+  const int width = System::windowWidth(0), height = System::windowHeight(0);
+  std::vector<uint8_t> rgba((size_t)width * height * 4);
+  Graphics::begin(0);
+  glFinish();
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  Graphics::end(0);
+  return rgba;
+}
+
+// Prints the mean absolute difference of the top-down battle frame as now
+// and as before, and writes both into `directory` unless it is empty.
+void comparePictures(const std::string& directory) {
+  const std::vector<uint8_t> before = topDownPicture(true);
+  const std::vector<uint8_t> now = topDownPicture(false);
+  double sum = 0;
+  for (size_t i = 0; i < now.size(); ++i)
+    if (i % 4 != 3) sum += std::abs(int(now[i]) - int(before[i]));
+  printf("top-down battle frame, now against as before: mean absolute difference %.3f / 255 (terrain detail %d)\n",
+         sum / ((double)now.size() * 3 / 4), level.detail);
+  if (directory.empty()) return;
+  const int width = System::windowWidth(0), height = System::windowHeight(0);
+  stbi_flip_vertically_on_write(1);
+  for (auto& [name, picture] : {std::pair{"top-down-before.png", &before}, std::pair{"top-down-now.png", &now}}) {
+    const std::string path = directory + "/" + name;
+    if (stbi_write_png(path.c_str(), width, height, 4, picture->data(), width * 4)) printf("Wrote %s\n", path.c_str());
+  }
+  // RGB rows from the top: the middle of before, then the middle of now.
+  const int w = 512, h = 384, x0 = (width - w) / 2, y0 = (height - h) / 2;
+  std::vector<uint8_t> both((size_t)w * 2 * h * 3);
+  for (int row = 0; row < h; ++row)
+    for (int side = 0; side < 2; ++side)
+      for (int x = 0; x < w; ++x)
+        for (int c = 0; c < 3; ++c) {
+          const std::vector<uint8_t>& picture = side == 0 ? before : now;
+          const size_t from = ((size_t)(height - 1 - y0 - row) * width + x0 + x) * 4 + c;
+          both[((size_t)row * w * 2 + side * w + x) * 3 + c] = picture[from];
+        }
+  stbi_flip_vertically_on_write(0);
+  const std::string path = directory + "/top-down-side-by-side.png";
+  if (stbi_write_png(path.c_str(), w * 2, h, 3, both.data(), w * 2 * 3)) printf("Wrote %s\n", path.c_str());
 }
 
 void TopDownBattleFrame(benchmark::State& state) { battleFrame(state, 1.0f, false); }
@@ -134,7 +201,15 @@ void rate(MedianReporter& reporter, const char* label, const char* a) {
 int main(int argc, char** argv) {
   // Random interleaving unless the command line says otherwise: the frames
   // compared share the machine's drift.
-  std::vector<char*> args(argv, argv + argc);
+  std::vector<char*> args;
+  std::string pictures;
+  for (int i = 0; i < argc; ++i) {
+    if (strncmp(argv[i], "--pictures=", 11) == 0) {
+      pictures = argv[i] + 11;
+    } else {
+      args.push_back(argv[i]);
+    }
+  }
   std::string interleave = "--benchmark_enable_random_interleaving=true";
   args.insert(args.begin() + 1, &interleave[0]);
   int count = (int)args.size();
@@ -143,6 +218,7 @@ int main(int argc, char** argv) {
     fprintf(stderr, "FrameBench needs an X display (source scripts/services.sh; start_services)\n");
     return 1;
   }
+  comparePictures(pictures);
   frameBenchmark("BareClearAndSwap", BareClearAndSwap);
   frameBenchmark("TopDownBattleFrame", TopDownBattleFrame);
   frameBenchmark("TopDownBattleFrameAsBefore", TopDownBattleFrameAsBefore);

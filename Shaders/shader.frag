@@ -5,7 +5,7 @@ uniform sampler2D tex;
 in vec2 texCoord;
 in vec3 normal;
 in vec3 toLight;
-in vec4 colour;
+flat in vec4 colour;
 
 out vec4 fragColour;
 

@@ -15,7 +15,7 @@ uniform vec3 lightPos;
 out vec2 texCoord;
 out vec3 normal;
 out vec3 toLight;
-out vec4 colour;
+flat out vec4 colour;  // the tint of the instance: the same at every vertex
 
 void main() {
   vec4 world = M * vec4(pos, 1.0);

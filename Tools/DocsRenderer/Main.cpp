@@ -4,12 +4,7 @@
 //               the intro draw them, over the sand of the battlefield;
 //   meshes.png  the generated meshes on the terrain: a blue and a red tank
 //               (hull, turret and flag at the game's scales 10, 8 and 2), a
-//               shell in flight between them and stones;
-//   terrain-lod.png  the battlefield straight from above as the game shows
-//               it after the intro, drawn as before (left: the full grid,
-//               blended) and as now (right: opaque, at the level of detail
-//               the camera chooses); the mean absolute difference of the
-//               two pictures' colour bytes is printed.
+//               shell in flight between them and stones.
 //
 // To regenerate them after a build, from the source folder:
 //   source scripts/services.sh && start_services
@@ -34,7 +29,6 @@
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb_image_write.h>
 
-#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -42,7 +36,6 @@
 #include <string>
 #include <vector>
 
-#include "Camera.h"
 #include "Font.h"
 #include "HeightField.h"
 #include "InstanceData.h"
@@ -133,15 +126,24 @@ void beginScene(Scene& s, const mat4& P, const mat4& V) {
   Graphics::setFloat3(s.lightLocation, 100, 100, 100);
 }
 
-// Writes RGB rows from the top as a PNG: through ImageMagick's convert where
-// it is installed (its compression makes files a third of the size), else
-// with stb_image_write. The sand's fine grain makes a PNG large: colours
-// rounded to steps of 8 keep the look and save half of the bytes.
-bool writePng(const std::string& path, std::vector<uint8_t> rgb, int width, int height) {
-  for (uint8_t& value : rgb) {
-    const int rounded = (value + 4) / 8 * 8;
-    value = uint8_t(rounded > 255 ? 255 : rounded);
-  }
+// Writes the back buffer's rectangle (x, y from the top) as a PNG: through
+// ImageMagick's convert where it is installed (its compression makes files a
+// third of the size), else with stb_image_write.
+bool savePng(const std::string& path, int x, int y, int width, int height) {
+  glFinish();
+  std::vector<uint8_t> rgba(size_t(width) * height * 4);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(x, HEIGHT - y - height, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  // RGB rows from the top. The sand's fine grain makes a PNG large: colours
+  // rounded to steps of 8 keep the look and save half of the bytes.
+  std::vector<uint8_t> rgb(size_t(width) * height * 3);
+  for (int row = 0; row < height; ++row)
+    for (int column = 0; column < width * 3; ++column) {
+      const int value = rgba[size_t(height - 1 - row) * width * 4 + size_t(column / 3 * 4 + column % 3)];
+      const int rounded = (value + 4) / 8 * 8;
+      rgb[size_t(row) * width * 3 + size_t(column)] = uint8_t(rounded > 255 ? 255 : rounded);
+    }
+
   bool ok = false;
   const std::string command = "convert ppm:- -define png:compression-level=9 '" + path + "' 2>/dev/null";
   if (FILE* pipe = popen(command.c_str(), "w")) {
@@ -155,31 +157,6 @@ bool writePng(const std::string& path, std::vector<uint8_t> rgb, int width, int 
   }
   std::printf("%s %s\n", ok ? "Wrote" : "Could not write", path.c_str());
   return ok;
-}
-
-// The RGB rows, from the top, of the rectangle (x, y from the top) of a
-// frame read with glReadPixels (rows from the bottom, RGBA).
-std::vector<uint8_t> cropRgb(const std::vector<uint8_t>& rgba, int x, int y, int width, int height) {
-  std::vector<uint8_t> rgb(size_t(width) * height * 3);
-  for (int row = 0; row < height; ++row)
-    for (int column = 0; column < width * 3; ++column)
-      rgb[size_t(row) * width * 3 + size_t(column)] =
-          rgba[(size_t(HEIGHT - 1 - y - row) * WIDTH + size_t(x + column / 3)) * 4 + size_t(column % 3)];
-  return rgb;
-}
-
-// The colour bytes of the whole back buffer, rows from the bottom.
-std::vector<uint8_t> readFrame() {
-  glFinish();
-  std::vector<uint8_t> rgba(size_t(WIDTH) * HEIGHT * 4);
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(0, 0, WIDTH, HEIGHT, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-  return rgba;
-}
-
-// Writes the back buffer's rectangle (x, y from the top) as a PNG.
-bool savePng(const std::string& path, int x, int y, int width, int height) {
-  return writePng(path, cropRgb(readFrame(), x, y, width, height), width, height);
 }
 
 // The HUD's drawText: first a shadow offset by the font's size / 12, then white.
@@ -305,55 +282,6 @@ void renderMeshes(Scene& s, const std::string& out) {
   savePng(out + "/meshes.png", 112, 134, 800, 500);
 }
 
-// The battlefield from the game's camera after the intro (zoom 1, straight
-// down over the centre), with the terrain drawn at `detail` (-1: as the
-// camera chooses), blended or opaque.
-std::vector<uint8_t> renderTopDown(Scene& s, int detail, bool opaque) {
-  game.zoom = 1.0f;
-  game.cameraPosition = vec3(0, 0, 0);
-  poseCamera();
-  beginScene(s, game.projection, game.view);
-  if (detail < 0) {
-    setLevelView(game.projection, game.view, HEIGHT);
-  } else {
-    level.detail = detail;
-    level.viewZMin = -1e30f;
-    level.viewZMax = 1e30f;
-  }
-  level.opaqueTerrain = opaque;
-  renderLevel(s.unit);
-  std::vector<uint8_t> frame = readFrame();
-  Graphics::end(0);
-  return frame;
-}
-
-// Mean absolute difference of the colour bytes (alpha left out), 0 to 255.
-double meanDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
-  double sum = 0;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (i % 4 != 3) sum += std::abs(int(a[i]) - int(b[i]));
-  return sum / (double(a.size()) * 3 / 4);
-}
-
-// Before and after side by side, each a 512 × 384 cut from the middle of
-// the frame at one pixel per pixel, where a difference would show.
-void renderTerrainDetail(Scene& s, const std::string& out) {
-  const std::vector<uint8_t> before = renderTopDown(s, 0, false);
-  const std::vector<uint8_t> after = renderTopDown(s, -1, true);
-  std::printf("Terrain at detail %d against the full blended grid: mean absolute difference %.3f / 255\n",
-              level.detail, meanDifference(before, after));
-  const int w = 512, h = 384;
-  const std::vector<uint8_t> left = cropRgb(before, (WIDTH - w) / 2, (HEIGHT - h) / 2, w, h);
-  const std::vector<uint8_t> right = cropRgb(after, (WIDTH - w) / 2, (HEIGHT - h) / 2, w, h);
-  std::vector<uint8_t> both(size_t(w) * 2 * h * 3);
-  for (int row = 0; row < h; ++row) {
-    std::copy(left.begin() + row * w * 3, left.begin() + (row + 1) * w * 3, both.begin() + row * w * 6);
-    std::copy(right.begin() + row * w * 3, right.begin() + (row + 1) * w * 3, both.begin() + row * w * 6 + w * 3);
-  }
-  writePng(out + "/terrain-lod.png", both, w * 2, h);
-  level.detail = 0;
-}
-
 // build/run beside build/Tools/DocsRenderer.
 std::string defaultRunDir() {
   char exe[PATH_MAX] = {};
@@ -394,6 +322,5 @@ int main(int argc, char** argv) {
   build(scene);
   renderText(scene, out);
   renderMeshes(scene, out);
-  renderTerrainDetail(scene, out);
   return 0;
 }
