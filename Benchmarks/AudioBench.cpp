@@ -8,6 +8,8 @@
 #include <Tesk/Audio/Sound.h>
 #include <Tesk/Audio/SoundOutput.h>
 #include <Tesk/Audio/SoundStream.h>
+#include <Tesk/Audio/VorbisDecoder.h>
+#include <Tesk/Threads.h>
 #include <benchmark/benchmark.h>
 #include <time.h>
 #include <unistd.h>
@@ -19,6 +21,9 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#define STB_VORBIS_HEADER_ONLY
+#include <stb/stb_vorbis.h>
 
 using namespace Tesk;
 
@@ -149,6 +154,170 @@ BENCHMARK(BM_MixSixteenSounds)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MixAStream)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MixOneSound)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MixSilence)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The mixer's former shape, kept here to measure against.
+namespace PerSample {
+
+// A stream decoded one frame at a time.
+struct Stream {
+  std::vector<uint8_t> file;
+  stb_vorbis* decoder = nullptr;
+  uint8_t* memory = nullptr;
+  int channels = 2, rate = 22050;
+  bool looping = true, halfServed = false, repeatPending = false, ended = false;
+  float volume = 1.0f;
+  float frame[2] = {0, 0};
+
+  explicit Stream(const std::string& path) {
+    FILE* f = fopen(path.c_str(), "rb");
+    uint8_t buffer[65536];
+    size_t n;
+    while (f && (n = fread(buffer, 1, sizeof(buffer), f)) > 0) file.insert(file.end(), buffer, buffer + n);
+    if (f) fclose(f);
+    decoder = openVorbis(file.data(), (int)file.size(), memory);
+    if (decoder) {
+      channels = stb_vorbis_get_info(decoder).channels;
+      rate = (int)stb_vorbis_get_info(decoder).sample_rate;
+    }
+  }
+  void reset() {
+    stb_vorbis_seek_start(decoder);
+    halfServed = repeatPending = ended = false;
+  }
+  bool decodeFrame() {
+    int wanted = channels < 2 ? channels : 2;
+    if (stb_vorbis_get_samples_float_interleaved(decoder, wanted, frame, wanted) <= 0) return false;
+    if (wanted == 1) frame[1] = frame[0];
+    return true;
+  }
+  float nextSample() {
+    if (!decoder) return 0;
+    if (rate == 22050 && repeatPending) {
+      if (halfServed) {
+        halfServed = false;
+        return frame[0];
+      }
+      repeatPending = false;
+      halfServed = true;
+      return frame[1];
+    }
+    if (halfServed) {
+      halfServed = false;
+      return channels == 1 ? frame[0] : frame[1];
+    }
+    if (!decodeFrame()) {
+      if (!looping) {
+        ended = true;
+        return 0;
+      }
+      stb_vorbis_seek_start(decoder);
+      decodeFrame();
+    }
+    halfServed = true;
+    repeatPending = true;
+    return frame[0];
+  }
+};
+
+struct Channel {
+  Sound* sound;
+  float position, pitch;
+};
+
+Channel channels[Mixer::CHANNEL_COUNT];
+Stream* stream = nullptr;
+Mutex mutex;
+
+float clamp(float value) {
+  if (value >= 1.0f) return 1.0f;
+  if (value < -1.0f) return -1.0f;
+  return value;
+}
+
+float mixOne(bool right) {
+  float value = 0.0f;
+  for (Channel& channel : channels) {
+    Sound* sound = channel.sound;
+    if (!sound) continue;
+    int frames = sound->size / 4;
+    float p = channel.position;
+    if (!(p >= 0.0f && p + 1.0f < (float)frames)) {
+      channel.sound = nullptr;
+      continue;
+    }
+    const int16_t* data = right ? sound->right : sound->left;
+    int i = (int)p;
+    float f = p - (float)i;
+    float x = data[i] / 32767.0f * (1.0f - f) + data[(int)(p + 1.0f)] / 32767.0f * f;
+    value = clamp(value + x * sound->volume());
+    if (right) channel.position += channel.pitch;
+    if (channel.position >= (float)(frames - 12)) channel.sound = nullptr;
+  }
+  if (stream) {
+    float x = stream->nextSample();
+    value = clamp(value + x * stream->volume);
+    if (stream->ended) stream = nullptr;
+  }
+  return value;
+}
+
+void mix(int samples) {
+  for (int k = 0; k < samples; ++k) {
+    mutex.lock();
+    float value = mixOne(k % 2 == 1);
+    mutex.unlock();
+    SoundOutput::ring.put(value);
+  }
+}
+
+}  // namespace PerSample
+
+double threadSeconds() {
+  timespec ts;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return ts.tv_sec + ts.tv_nsec * 1e-9;
+}
+
+// One second of sixteen sounds and a stream with each shape in turn, the
+// same load for both; the multiples of real time are taken over the CPU
+// time of this thread, which other work on a shared machine does not
+// inflate.
+void BM_BlocksAgainstPerSample(benchmark::State& state) {
+  sounds();
+  static PerSample::Stream oldStream(oggFile());
+  stream();
+  PerSample::mutex.create();
+  double blockSeconds = 0, perSampleSeconds = 0;
+  int rounds = 0;
+  for (auto _ : state) {
+    startLoad(16, true);
+    for (int i = 0; i < 16; ++i) PerSample::channels[i] = {sounds()[i].get(), 0.0f, 0.5f + 1.5f * i / 15};
+    oldStream.reset();
+    PerSample::stream = &oldStream;
+    // Which goes first alternates, so that neither always finds the caches
+    // warmed by the other.
+    for (int turn = 0; turn < 2; ++turn) {
+      bool block = (turn + rounds) % 2 == 0;
+      double start = threadSeconds();
+      for (int part = 0; part < 10; ++part) {
+        SoundOutput::ring.reset();
+        if (block) {
+          Mixer::mix(2 * RATE / 10);
+        } else {
+          PerSample::mix(2 * RATE / 10);
+        }
+      }
+      (block ? blockSeconds : perSampleSeconds) += threadSeconds() - start;
+    }
+    benchmark::DoNotOptimize(SoundOutput::ring.data[0]);
+    ++rounds;
+  }
+  state.counters["block_x_realtime"] = rounds / blockSeconds;
+  state.counters["per_sample_x_realtime"] = rounds / perSampleSeconds;
+  state.counters["ratio"] = perSampleSeconds / blockSeconds;
+}
+
+BENCHMARK(BM_BlocksAgainstPerSample)->Unit(benchmark::kMillisecond)->MinTime(3);
 
 // The output thread's own CPU time, read on that thread at every turn.
 std::atomic<double> outputThreadCpu{0};

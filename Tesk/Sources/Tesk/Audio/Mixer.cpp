@@ -5,6 +5,15 @@
 #include <Tesk/Threads.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#ifdef __SSE__
+#include <xmmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace Tesk {
 namespace Mixer {
@@ -23,18 +32,153 @@ float clamp(float value) {
 }
 
 // A 16-bit sample as a float: exactly sample / 32767.0f, without a division.
-// The product in double precision rounds to the same float as the quotient
-// for every 16-bit value, because the exact quotient of an integer by 32767
-// never lies close enough to the middle between two floats for the double's
-// own rounding to tip it. (A float reciprocal would not do: it is off by one
-// unit in the last place for about 1500 of the values.)
-inline float toFloat(int16_t sample) { return (float)(sample * (1.0 / 32767.0)); }
+// 1 / 32767 is 2^-15 (1 + 2^-15 + 2^-30 + ...): the sample times 2^-15 is
+// exact, and adding the sample times 2^-30 (1 + 2^-15) rounds to the same
+// float as the quotient for every 16-bit value (checked for all of them by
+// the tests). A float reciprocal alone would be one unit in the last place
+// off for about 1500 of the values.
+const float SAMPLE_HIGH = 1.0f / 32768.0f;
+const float SAMPLE_LOW = (float)(1.0 / 32768.0 / 32768.0 * (1.0 + 1.0 / 32768.0));
 
-// Adds a sound played once to frameCount output frames of out (left, right,
-// ...). The clamp follows every contribution, not only the last, so the
-// channels are added in index order, sample by sample as far as each sample
-// is concerned. Frees the channel when the sound ends.
-void mixOnce(SoundChannel& channel, float* out, int frameCount) {
+inline float toFloat(int sample) { return (float)sample * SAMPLE_HIGH + (float)sample * SAMPLE_LOW; }
+
+// Four lanes of the same arithmetic, one output frame in each. The compiler
+// turns these into SIMD instructions where the machine has them and into
+// plain ones elsewhere; lane by lane the operations are those of the scalar
+// code, so the results are the same floats.
+typedef float Floats4 __attribute__((vector_size(16)));
+typedef int32_t Ints4 __attribute__((vector_size(16)));
+
+inline Floats4 toFloat(Ints4 samples) {
+  Floats4 f = __builtin_convertvector(samples, Floats4);
+  return f * SAMPLE_HIGH + f * SAMPLE_LOW;
+}
+
+// As the scalar clamp, a number that is not one stays as it is; written so
+// that it becomes a minimum and a maximum instruction.
+inline Floats4 clamp(Floats4 value) {
+  const Floats4 one = {1.0f, 1.0f, 1.0f, 1.0f};
+  const Floats4 minusOne = -one;
+#ifdef __SSE__
+  // minps and maxps answer with their second operand when one is not a
+  // number, as the scalar clamp does.
+  value = (Floats4)_mm_min_ps((__m128)one, (__m128)value);
+  return (Floats4)_mm_max_ps((__m128)minusOne, (__m128)value);
+#else
+  value = one < value ? one : value;
+  return minusOne > value ? minusOne : value;
+#endif
+}
+
+// The samples at and after four positions: the pairs data[i], data[i + 1]
+// are read 32 bits at a time and split.
+inline void samplePairs(const int16_t* data, Ints4 i, Ints4& at, Ints4& after) {
+  Ints4 pairs;
+  for (int lane = 0; lane < 4; ++lane) {
+    uint32_t pair;
+    memcpy(&pair, data + i[lane], sizeof(pair));
+    pairs[lane] = (int32_t)pair;
+  }
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  at = (pairs << 16) >> 16;
+  after = pairs >> 16;
+#else
+  after = (pairs << 16) >> 16;
+  at = pairs >> 16;
+#endif
+}
+
+// Sixteen sounds are 32 streams of samples, more than a processor's own
+// prefetching follows: the mixer asks for the samples this far ahead.
+const int PREFETCH_FRAMES = 1024;
+
+// The output block, one side at a time.
+struct Block {
+  float left[BLOCK_FRAMES];
+  float right[BLOCK_FRAMES];
+};
+
+// Adds one frame of a sound at position p to frame k of the block.
+inline void mixFrame(const int16_t* left, const int16_t* right, float p, int j, float volume, Block& out, int k) {
+  int i = (int)p;
+  float f = p - (float)i;
+  float x = toFloat(left[i]) * (1.0f - f) + toFloat(left[j]) * f;
+  out.left[k] = clamp(out.left[k] + x * volume);
+  x = toFloat(right[i]) * (1.0f - f) + toFloat(right[j]) * f;
+  out.right[k] = clamp(out.right[k] + x * volume);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same steps eight frames at a time on processors with AVX2. Only AVX2
+// is enabled here, not FMA: a fused multiply-add would round differently.
+// Starts at frame k with the sound at p; returns the frame where it stopped
+// (the end of the block, a group reaching the sound's end, or one whose
+// next frames do not follow their positions) and leaves p there.
+__attribute__((target("avx2"))) int mixOnceEight(const int16_t* left, const int16_t* right, float& p, float pitch,
+                                                  float end, float volume, Block& out, int k, int frameCount) {
+  const __m256 ones = _mm256_set1_ps(1.0f);
+  const __m256 minusOnes = _mm256_set1_ps(-1.0f);
+  const __m256 volumes = _mm256_set1_ps(volume);
+  const __m256 high = _mm256_set1_ps(SAMPLE_HIGH);
+  const __m256 low = _mm256_set1_ps(SAMPLE_LOW);
+  const __m256i oneInts = _mm256_set1_epi32(1);
+  for (; k + 8 <= frameCount; k += 8) {
+    // The positions add up one frame after the other, as they always did.
+    float p1 = p + pitch, p2 = p1 + pitch, p3 = p2 + pitch, p4 = p3 + pitch;
+    float p5 = p4 + pitch, p6 = p5 + pitch, p7 = p6 + pitch, p8 = p7 + pitch;
+    if (p8 >= end) break;
+    __m256 at = _mm256_set_ps(p7, p6, p5, p4, p3, p2, p1, p);
+    __m256i i = _mm256_cvttps_epi32(at);
+    __m256 f = _mm256_sub_ps(at, _mm256_cvtepi32_ps(i));
+    __m256i j = _mm256_cvttps_epi32(_mm256_add_ps(at, ones));
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(j, _mm256_add_epi32(i, oneInts))) != -1) break;
+    __m256 g = _mm256_sub_ps(ones, f);
+    __m128i low4 = _mm256_castsi256_si128(i), high4 = _mm256_extracti128_si256(i, 1);
+    int i0 = _mm_cvtsi128_si32(low4), i1 = _mm_extract_epi32(low4, 1), i2 = _mm_extract_epi32(low4, 2),
+        i3 = _mm_extract_epi32(low4, 3), i4 = _mm_cvtsi128_si32(high4), i5 = _mm_extract_epi32(high4, 1),
+        i6 = _mm_extract_epi32(high4, 2), i7 = _mm_extract_epi32(high4, 3);
+    const int16_t* sides[2] = {left, right};
+    float* sums[2] = {out.left + k, out.right + k};
+    for (int side = 0; side < 2; ++side) {
+      // The pairs are read one by one: on many processors a gather
+      // instruction is slower than its eight loads.
+      const int16_t* d = sides[side];
+      __builtin_prefetch(d + i0 + PREFETCH_FRAMES);
+      int32_t q[8];
+      memcpy(&q[0], d + i0, 4);
+      memcpy(&q[1], d + i1, 4);
+      memcpy(&q[2], d + i2, 4);
+      memcpy(&q[3], d + i3, 4);
+      memcpy(&q[4], d + i4, 4);
+      memcpy(&q[5], d + i5, 4);
+      memcpy(&q[6], d + i6, 4);
+      memcpy(&q[7], d + i7, 4);
+      __m256i pairs = _mm256_set_epi32(q[7], q[6], q[5], q[4], q[3], q[2], q[1], q[0]);
+      __m256 a = _mm256_cvtepi32_ps(_mm256_srai_epi32(_mm256_slli_epi32(pairs, 16), 16));
+      __m256 b = _mm256_cvtepi32_ps(_mm256_srai_epi32(pairs, 16));
+      a = _mm256_add_ps(_mm256_mul_ps(a, high), _mm256_mul_ps(a, low));
+      b = _mm256_add_ps(_mm256_mul_ps(b, high), _mm256_mul_ps(b, low));
+      __m256 x = _mm256_add_ps(_mm256_mul_ps(a, g), _mm256_mul_ps(b, f));
+      __m256 sum = _mm256_add_ps(_mm256_loadu_ps(sums[side]), _mm256_mul_ps(x, volumes));
+      sum = _mm256_max_ps(minusOnes, _mm256_min_ps(ones, sum));
+      _mm256_storeu_ps(sums[side], sum);
+    }
+    p = p8;
+  }
+  return k;
+}
+
+bool haveAvx2() {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  return avx2;
+}
+#endif
+
+// Adds a sound played once to frameCount frames of the block. The clamp
+// follows every contribution, not only the last, so the channels are added
+// in index order: sample by sample, the sums are those of mixing one sample
+// at a time. Frees the channel when the sound ends.
+void mixOnce(SoundChannel& channel, Block& out, int frameCount) {
   const Sound* sound = channel.sound;
   const int frames = sound->size / 4;
   const float length = (float)frames;
@@ -45,7 +189,56 @@ void mixOnce(SoundChannel& channel, float* out, int frameCount) {
   const float pitch = channel.pitch;
   const float volume = channel.volume;
   float p = channel.position;
-  for (int k = 0; k < frameCount; ++k) {
+  int k = 0;
+  // Four frames at a time while the sound goes forward and all four lie
+  // before its end: then every position is inside the sound with its next
+  // frame, and the channel plays on after them.
+  if (pitch >= 0.0f && p >= 0.0f && p < end) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (haveAvx2()) k = mixOnceEight(left, right, p, pitch, end, volume, out, k, frameCount);
+#endif
+    const Floats4 volumes = {volume, volume, volume, volume};
+    const Floats4 ones = {1.0f, 1.0f, 1.0f, 1.0f};
+    for (; k + 4 <= frameCount; k += 4) {
+      // The positions add up one frame after the other, as they always did.
+      float p1 = p + pitch, p2 = p1 + pitch, p3 = p2 + pitch, p4 = p3 + pitch;
+      if (p4 >= end) break;
+      Floats4 positions = {p, p1, p2, p3};
+      Ints4 i = __builtin_convertvector(positions, Ints4);
+      Floats4 f = positions - __builtin_convertvector(i, Floats4);
+      Ints4 j = __builtin_convertvector(positions + ones, Ints4);
+      Ints4 leftAt, leftAfter, rightAt, rightAfter;
+      typedef long long Longs2 __attribute__((vector_size(16)));
+      Longs2 next = (Longs2)(j == i + 1);
+      if ((next[0] & next[1]) == -1) {
+        __builtin_prefetch(left + i[0] + PREFETCH_FRAMES);
+        __builtin_prefetch(right + i[0] + PREFETCH_FRAMES);
+        samplePairs(left, i, leftAt, leftAfter);
+        samplePairs(right, i, rightAt, rightAfter);
+      } else {
+        // A position just below a whole number whose next one rounds up
+        // by two frames.
+        for (int lane = 0; lane < 4; ++lane) {
+          leftAt[lane] = left[i[lane]];
+          leftAfter[lane] = left[j[lane]];
+          rightAt[lane] = right[i[lane]];
+          rightAfter[lane] = right[j[lane]];
+        }
+      }
+      Floats4 g = ones - f;
+      Floats4 x = toFloat(leftAt) * g + toFloat(leftAfter) * f;
+      Floats4 sum;
+      memcpy(&sum, out.left + k, sizeof(sum));
+      sum = clamp(sum + x * volumes);
+      memcpy(out.left + k, &sum, sizeof(sum));
+      x = toFloat(rightAt) * g + toFloat(rightAfter) * f;
+      memcpy(&sum, out.right + k, sizeof(sum));
+      sum = clamp(sum + x * volumes);
+      memcpy(out.right + k, &sum, sizeof(sum));
+      p = p4;
+    }
+  }
+  for (; k < frameCount; ++k) {
     // Both interpolation frames must lie inside the sound: a sound of fewer
     // than two frames, or a position out of range, frees the channel without
     // reading anything.
@@ -57,17 +250,16 @@ void mixOnce(SoundChannel& channel, float* out, int frameCount) {
     // left and right of one output frame use the same position.
     int i = (int)p;
     float f = p - (float)i;
-    int j = (int)(p + 1.0f);
-    float x = toFloat(left[i]) * (1.0f - f) + toFloat(left[j]) * f;
-    out[2 * k] = clamp(out[2 * k] + x * volume);
+    float x = toFloat(left[i]) * (1.0f - f) + toFloat(left[(int)(p + 1.0f)]) * f;
+    out.left[k] = clamp(out.left[k] + x * volume);
     // Only a sound of 12 frames or fewer gets here at its end: it stops
     // after its first left sample.
     if (p >= end) {
       channel.sound = nullptr;
       return;
     }
-    x = toFloat(right[i]) * (1.0f - f) + toFloat(right[j]) * f;
-    out[2 * k + 1] = clamp(out[2 * k + 1] + x * volume);
+    x = toFloat(right[i]) * (1.0f - f) + toFloat(right[(int)(p + 1.0f)]) * f;
+    out.right[k] = clamp(out.right[k] + x * volume);
     p += pitch;
     if (p >= end) {
       channel.position = p;
@@ -81,12 +273,10 @@ void mixOnce(SoundChannel& channel, float* out, int frameCount) {
 // Adds a looping sound: every frame of it plays, and after the last one the
 // first follows at once (the interpolation runs across the seam), so the
 // loop has neither a gap nor a jump.
-void mixLooping(SoundChannel& channel, float* out, int frameCount) {
+void mixLooping(SoundChannel& channel, Block& out, int frameCount) {
   const Sound* sound = channel.sound;
   const int frames = sound->size / 4;
   const float length = (float)frames;
-  const int16_t* left = sound->left;
-  const int16_t* right = sound->right;
   const float pitch = channel.pitch;
   const float volume = channel.volume;
   float p = channel.position;
@@ -98,12 +288,7 @@ void mixLooping(SoundChannel& channel, float* out, int frameCount) {
       return;
     }
     int i = (int)p;
-    float f = p - (float)i;
-    int j = i + 1 < frames ? i + 1 : 0;
-    float x = toFloat(left[i]) * (1.0f - f) + toFloat(left[j]) * f;
-    out[2 * k] = clamp(out[2 * k] + x * volume);
-    x = toFloat(right[i]) * (1.0f - f) + toFloat(right[j]) * f;
-    out[2 * k + 1] = clamp(out[2 * k + 1] + x * volume);
+    mixFrame(sound->left, sound->right, p, i + 1 < frames ? i + 1 : 0, volume, out, k);
     p += pitch;
     if (p >= length) {
       p -= length;
@@ -116,12 +301,18 @@ void mixLooping(SoundChannel& channel, float* out, int frameCount) {
 
 // Adds a stream's next samples, at the stream's volume of this block; frees
 // the channel once the stream has ended (after the 0 it ended with).
-void mixStream(StreamChannel& channel, float* out, int samples) {
+void mixStream(StreamChannel& channel, Block& out, int frameCount) {
   SoundStream* stream = channel.stream;
   const float volume = stream->volume();
   float in[2 * BLOCK_FRAMES];
-  int served = stream->nextSamples(in, samples);
-  for (int k = 0; k < served; ++k) out[k] = clamp(out[k] + in[k] * volume);
+  int served = stream->nextSamples(in, 2 * frameCount);
+  int k = 0;
+  for (; 2 * k + 1 < served; ++k) {
+    out.left[k] = clamp(out.left[k] + in[2 * k] * volume);
+    out.right[k] = clamp(out.right[k] + in[2 * k + 1] * volume);
+  }
+  // A stream that ended on a left sample.
+  if (2 * k < served) out.left[k] = clamp(out.left[k] + in[2 * k] * volume);
   if (stream->ended()) channel.stream = nullptr;
 }
 
@@ -201,11 +392,12 @@ void stop(SoundStream* stream) {
 void mix(int samples) {
   // Mixed a block at a time, channel after channel, under one turn of the
   // lock per block; the block stays on this thread's stack.
-  float block[2 * BLOCK_FRAMES];
+  Block block;
+  float interleaved[2 * BLOCK_FRAMES];
   int frames = samples / 2;
   while (frames > 0) {
     int count = frames < BLOCK_FRAMES ? frames : BLOCK_FRAMES;
-    for (int k = 0; k < 2 * count; ++k) block[k] = 0.0f;
+    for (int k = 0; k < count; ++k) block.left[k] = block.right[k] = 0.0f;
     mutex.lock();
     for (int c = 0; c < CHANNEL_COUNT; ++c) {
       SoundChannel& channel = soundChannels[c];
@@ -217,10 +409,14 @@ void mix(int samples) {
       }
     }
     for (int c = 0; c < CHANNEL_COUNT; ++c) {
-      if (streamChannels[c].stream) mixStream(streamChannels[c], block, 2 * count);
+      if (streamChannels[c].stream) mixStream(streamChannels[c], block, count);
     }
     mutex.unlock();
-    SoundOutput::ring.write(block, 2 * count);
+    for (int k = 0; k < count; ++k) {
+      interleaved[2 * k] = block.left[k];
+      interleaved[2 * k + 1] = block.right[k];
+    }
+    SoundOutput::ring.write(interleaved, 2 * count);
     frames -= count;
   }
   // The ring gets exactly as many floats as asked for, even an odd count.

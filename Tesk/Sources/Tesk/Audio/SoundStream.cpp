@@ -103,9 +103,27 @@ inline float SoundStream::serve() {
 float SoundStream::nextSample() { return serve(); }
 
 int SoundStream::nextSamples(float* out, int count) {
-  for (int k = 0; k < count; ++k) {
-    out[k] = serve();
-    if (endedFlag) return k + 1;
+  int k = 0;
+  while (k < count) {
+    // A stereo stream between two frames hands out the decoded frames as
+    // they are: copied straight, leaving the state as serving them one
+    // sample at a time would.
+    if (decoder && channels == 2 && sampleRate != 22050 && !halfServed) {
+      int frames = (count - k) / 2;
+      int buffered = decodedFrames - decodedPosition;
+      if (frames > buffered) frames = buffered;
+      if (frames > 0) {
+        memcpy(out + k, decoded + 2 * decodedPosition, (size_t)frames * 2 * sizeof(float));
+        decodedPosition += frames;
+        k += 2 * frames;
+        frame[0] = out[k - 2];
+        frame[1] = out[k - 1];
+        repeatPending = true;
+        continue;
+      }
+    }
+    out[k++] = serve();
+    if (endedFlag) return k;
   }
   return count;
 }
