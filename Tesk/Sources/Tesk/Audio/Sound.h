@@ -34,7 +34,7 @@ class Sound {
   void loadWav(const char* name, const uint8_t* bytes, int byteCount);
   void loadOgg(const char* name, const uint8_t* bytes, int byteCount);
 
-  // Read on the thread that plays the sound, when it starts playing.
+  // Taken by Mixer::play, on the caller's thread, each time the sound starts.
   float volume() const { return volumeValue; }
   void setVolume(float value) { volumeValue = value; }
   int frames() const { return size / 4; }
