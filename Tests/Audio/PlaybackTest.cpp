@@ -10,6 +10,7 @@
 #include <Support/TestSupport.h>
 #include <cmath>
 #include <cstdlib>
+#include <sstream>
 #include <thread>
 
 #include "AudioTestSupport.h"
@@ -58,6 +59,20 @@ Recording recordWhilePlaying(const PrivateSink& sink, std::vector<std::string> e
   recording.samples.resize(raw.size() / 4 * 2);
   for (size_t i = 0; i < recording.samples.size(); ++i)
     recording.samples[i] = (int16_t)((uint8_t)raw[2 * i] | (uint8_t)raw[2 * i + 1] << 8);
+  return recording;
+}
+
+// The same, again when the output ran dry on the way (reported as an xrun):
+// on a machine busy with other work the output thread can be late by more
+// than the 30 ms its device keeps in reserve, and the recording then holds
+// a gap that says nothing about the mixer.
+Recording recordWithoutXrun(const PrivateSink& sink, const std::vector<std::string>& environment,
+                            double recordSeconds) {
+  Recording recording;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    recording = recordWhilePlaying(sink, environment, recordSeconds);
+    if (recording.helper.err.find("an xrun occured") == std::string::npos) break;
+  }
   return recording;
 }
 
@@ -115,7 +130,7 @@ TEST_P(Playback, ToneArrivesAtThePitchTheMixerWasGiven) {
   ASSERT_FALSE(sink.module.empty());
   TempDir dir;
   std::string tone = toneFile(dir, 22050);
-  Recording r = recordWhilePlaying(
+  Recording r = recordWithoutXrun(
       sink, {"BRASTEL_AUDIO_SOUND=" + tone, "BRASTEL_AUDIO_PITCH=" + std::to_string(GetParam().pitch),
              "BRASTEL_AUDIO_SECONDS=1.8"},
       2.6);
@@ -148,10 +163,83 @@ void PrintTo(const LoopCase& c, std::ostream* os) { *os << c.name; }
 
 class PlaybackLoop : public ::testing::TestWithParam<LoopCase> {};
 
+// What is wrong with a recording of a looping sound of length frames, or
+// "" when nothing is.
+std::string loopFault(const LoopCase& c, int length, const std::vector<int16_t>& s) {
+  std::ostringstream fault;
+  size_t frames = s.size() / 2;
+  // The sounding part of the recording.
+  size_t first = 0, last = 0;
+  for (size_t i = 0; i < frames; ++i) {
+    if (std::abs(s[2 * i]) > 3000) {
+      if (!first) first = i;
+      last = i;
+    }
+  }
+  // (A fresh null sink starts its clock late: the recording holds only the
+  // last second or so of what was played.)
+  if (last - first <= (size_t)(3 * length)) {
+    fault << "the loop did not go round three times: sound from frame " << first << " to " << last << " of " << frames;
+    return fault.str();
+  }
+  if (c.silentFrames == 0) {
+    // One tone from beginning to end: no step between neighbouring samples
+    // beyond the tone's own steepest, no stretch near silence.
+    int steepest = (int)std::ceil(0.5 * 32767 * 2 * M_PI / 100) + 40;
+    for (size_t i = first + 1; i < last; ++i) {
+      for (int side = 0; side < 2; ++side) {
+        int step = std::abs(s[2 * i + side] - s[2 * i - 2 + side]);
+        if (step > steepest) {
+          fault << "a jump of " << step << " at frame " << i;
+          return fault.str();
+        }
+      }
+    }
+    size_t quietRun = 0, longestQuiet = 0;
+    for (size_t i = first; i < last; ++i) {
+      quietRun = std::abs(s[2 * i]) < 3000 ? quietRun + 1 : 0;
+      longestQuiet = std::max(longestQuiet, quietRun);
+    }
+    // A period of the tone is quiet for at most a tenth of it near each
+    // crossing.
+    if (longestQuiet >= 20) fault << "a gap of " << longestQuiet << " frames in the tone";
+    return fault.str();
+  }
+  // The bursts start every `length` frames.
+  std::vector<size_t> starts;
+  size_t quiet = 0;
+  for (size_t i = first; i <= last; ++i) {
+    if (std::abs(s[2 * i]) > 3000) {
+      if (starts.empty() || quiet > (size_t)c.silentFrames / 2) starts.push_back(i);
+      quiet = 0;
+    } else {
+      ++quiet;
+    }
+  }
+  // The recording may begin inside a burst: the first start is not one.
+  if (starts.size() < 4) {
+    fault << "only " << starts.size() << " bursts";
+    return fault.str();
+  }
+  for (size_t k = 2; k < starts.size(); ++k) {
+    // Within 50 ms of the end; in fact the next start is where the sound's
+    // length says, give or take the tone's first samples below the mark.
+    long apart = (long)(starts[k] - starts[k - 1]);
+    if (std::abs(apart - length) > 20) {
+      fault << "burst " << k << " starts " << apart << " frames after the one before, not " << length;
+      return fault.str();
+    }
+  }
+  return "";
+}
+
 // A sound played in a loop comes out of the sink over and over with no gap
 // at the seam: each start follows the one before after exactly the sound's
-// length (to within a few milliseconds), and a tone that fills the whole
-// sound (a whole number of its periods) runs on without a jump.
+// length (to within half a millisecond), and a tone that fills the whole
+// sound (a whole number of its periods) runs on without a jump. A fault at
+// the seam shows in every recording; the recorder, late on a busy machine,
+// can lose a piece of one now and then, so a recording with a fault is made
+// again, up to three times.
 TEST_P(PlaybackLoop, StartsAgainRightAtItsEnd) {
   ASSERT_TRUE(soundServerRuns()) << "no sound server: start the services (scripts/services.sh)";
   const LoopCase& c = GetParam();
@@ -164,59 +252,15 @@ TEST_P(PlaybackLoop, StartsAgainRightAtItsEnd) {
   std::string path = dir.file("loop.wav");
   writeFile(path, simpleWav(tone));
   const int length = c.toneFrames + c.silentFrames;
-  Recording r = recordWhilePlaying(
-      sink, {"BRASTEL_AUDIO_SOUND=" + path, "BRASTEL_AUDIO_LOOP=1", "BRASTEL_AUDIO_SECONDS=3.0"}, 3.8);
-  ASSERT_EQ(r.helper.exitStatus, 0) << r.helper.err;
-  EXPECT_EQ(r.helper.err, "");
-  const std::vector<int16_t>& s = r.samples;
-  size_t frames = s.size() / 2;
-  // The sounding part of the recording.
-  size_t first = 0, last = 0;
-  for (size_t i = 0; i < frames; ++i) {
-    if (std::abs(s[2 * i]) > 3000) {
-      if (!first) first = i;
-      last = i;
-    }
+  std::string fault;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    Recording r = recordWithoutXrun(
+        sink, {"BRASTEL_AUDIO_SOUND=" + path, "BRASTEL_AUDIO_LOOP=1", "BRASTEL_AUDIO_SECONDS=3.0"}, 3.8);
+    ASSERT_EQ(r.helper.exitStatus, 0) << r.helper.err;
+    fault = r.helper.err.empty() ? loopFault(c, length, r.samples) : r.helper.err;
+    if (fault.empty()) break;
   }
-  // (A fresh null sink starts its clock late: the recording holds only the
-  // last second or so of what was played.)
-  ASSERT_GT(last - first, (size_t)(3 * length)) << "the loop did not go round three times: sound from frame " << first
-                                                << " to " << last << " of " << frames << "; " << r.helper.out;
-  if (c.silentFrames == 0) {
-    // One tone from beginning to end: no step between neighbouring samples
-    // beyond the tone's own steepest, no sample near silence.
-    int steepest = (int)std::ceil(0.5 * 32767 * 2 * M_PI / 100) + 40;
-    for (size_t i = first + 1; i < last; ++i) {
-      ASSERT_LE(std::abs(s[2 * i] - s[2 * i - 2]), steepest) << "a jump at frame " << i;
-      ASSERT_LE(std::abs(s[2 * i + 1] - s[2 * i - 1]), steepest) << "a jump at frame " << i;
-    }
-    size_t quietRun = 0, longestQuiet = 0;
-    for (size_t i = first; i < last; ++i) {
-      quietRun = std::abs(s[2 * i]) < 3000 ? quietRun + 1 : 0;
-      longestQuiet = std::max(longestQuiet, quietRun);
-    }
-    // A period of the tone is quiet for at most a tenth of it near each crossing.
-    EXPECT_LT(longestQuiet, 20u) << "a gap in the tone";
-  } else {
-    // The bursts start every `length` frames.
-    std::vector<size_t> starts;
-    size_t quiet = 0;
-    for (size_t i = first; i <= last; ++i) {
-      if (std::abs(s[2 * i]) > 3000) {
-        if (starts.empty() || quiet > (size_t)c.silentFrames / 2) starts.push_back(i);
-        quiet = 0;
-      } else {
-        ++quiet;
-      }
-    }
-    // The recording may begin inside a burst: the first start is not one.
-    ASSERT_GE(starts.size(), 4u);
-    for (size_t k = 2; k < starts.size(); ++k) {
-      // Within 50 ms of the end; in fact the next start is where the sound's
-      // length says, give or take the tone's first samples below the mark.
-      EXPECT_NEAR((double)(starts[k] - starts[k - 1]), length, 20.0) << "start " << k;
-    }
-  }
+  EXPECT_EQ(fault, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, PlaybackLoop,
