@@ -1,0 +1,76 @@
+// A seeded war stepped headless to its end: the end screen comes on the frame
+// of the fifth deserter, with the war's length and toll, and stays with the
+// same figures while the battle goes on under it.
+#include <Tesk/System.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "Game.h"
+#include "Overlay.h"
+#include "PlayerFixture.h"
+#include "Support/TestSupport.h"
+
+using namespace Tesk;
+namespace fs = std::filesystem;
+
+namespace {
+const float DT = 1 / 60.0f;
+const int GIVE_UP_STEPS = 60 * 60 * 20;  // twenty minutes of war
+
+bool drew(const std::vector<DrawnText>& drawn, const std::string& text) {
+  for (const DrawnText& t : drawn)
+    if (t.text == text) return true;
+  return false;
+}
+}  // namespace
+
+TEST(EndScreen, ASeededWarEndsOnTheEndScreenWithItsFiguresKept) {
+  ASSERT_TRUE(TestSupport::haveDisplay()) << "no X server: run the tests through scripts/test.sh";
+  const std::string testFolder = fs::current_path().string();
+  ASSERT_EQ(chdir(TestSupport::runDir().c_str()), 0);
+  setenv("BRASTEL_SEED", "1", 1);
+  startUp();
+  ASSERT_NE(game.tankSystem, nullptr);
+  game.zoom = 1;  // from above, as after the intro
+
+  std::vector<DrawnText> drawn;
+  overlayRecord = &drawn;
+  int steps = 0;
+  while (game.tankSystem->deserted <= 4 && steps < GIVE_UP_STEPS) {
+    stepBattle(DT);
+    ++steps;
+  }
+  ASSERT_GT(game.tankSystem->deserted, 4) << "no end in twenty minutes of war";
+  const double elapsed = 8 + steps * (double)DT;
+  const int destroyed = game.tankSystem->destroyed;
+  char figures[256];
+  std::snprintf(figures, sizeof figures, "The war lasted %i seconds and killed %i...", (int)(elapsed - 8), destroyed);
+
+  // The frame of the fifth deserter already shows the end screen; it is kept
+  // as a picture (the game's F12 path) for the docs.
+  EXPECT_FALSE(game.gameOver);
+  game.screenshotWanted = true;
+  drawFrame(elapsed);
+  EXPECT_TRUE(game.gameOver);
+  EXPECT_TRUE(drew(drawn, "Game over!"));
+  EXPECT_TRUE(drew(drawn, figures)) << figures;
+  EXPECT_TRUE(drew(drawn, "Thanks for playing our jam game:"));
+  EXPECT_FALSE(drew(drawn, "Deserted: 5 / 5"));
+  for (const fs::directory_entry& e : fs::directory_iterator("screenshots")) {
+    if (e.path().filename().string().rfind("brastel-", 0) != 0) continue;
+    fs::rename(e.path(), testFolder + "/endscreen.png");
+    break;
+  }
+  EXPECT_TRUE(fs::exists(testFolder + "/endscreen.png"));
+
+  // Ten more seconds of battle: it goes on, the figures do not.
+  for (int i = 0; i < 600; ++i) stepBattle(DT);
+  drawn.clear();
+  drawFrame(elapsed + 10);
+  EXPECT_TRUE(drew(drawn, "Game over!"));
+  EXPECT_TRUE(drew(drawn, figures)) << figures;
+  overlayRecord = nullptr;
+}
