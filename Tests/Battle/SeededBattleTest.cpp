@@ -121,6 +121,7 @@ TEST_P(LongBattle, HalfAnHourKeepsEveryRule) {
   TankSystem& s = *battle->tankSystem;
   int lastDestroyed = 0;
   double gameOverAt = -1;
+  float farthest = 0;  // the largest |x| or |z| of a live tank
   for (int step = 1; step <= 30 * STEPS_PER_MINUTE; ++step) {
     battle->step(DT);
     if (step % 600 == 0 && !s.tanks.empty()) {
@@ -128,14 +129,19 @@ TEST_P(LongBattle, HalfAnHourKeepsEveryRule) {
       s.hovered = someone;
       s.selection.push_back(someone);
     }
+    for (size_t i = 0; i < s.tanks.size(); ++i) {
+      if (s.explosions[i] != nullptr) continue;
+      farthest = std::max(farthest, std::max(std::abs(s.tanks[i]->position.x), std::abs(s.tanks[i]->position.z)));
+    }
     const std::string problem = broken(*battle, lastDestroyed);
     ASSERT_EQ(problem, "") << "seed " << seed << ", step " << step;
     lastDestroyed = s.destroyed;
     if (gameOverAt < 0 && s.deserted > 4) gameOverAt = step * DT;
   }
   EXPECT_GT(s.destroyed, 10);
-  std::printf("seed %d: destroyed %d, deserted %d after 30 min; more than four deserters from %.1f s\n", seed,
-              s.destroyed, s.deserted, gameOverAt);
+  std::printf("seed %d: destroyed %d, deserted %d after 30 min; more than four deserters from %.1f s; live tanks "
+              "up to %.1f from the centre line\n",
+              seed, s.destroyed, s.deserted, gameOverAt, farthest);
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, LongBattle, ::testing::Values(1, 20261215));
