@@ -78,9 +78,13 @@ void TankSystem::writeInstances(float* hulls, float* turrets, float* flags, floa
     assert(k < MAX_TANKS);
 
     const vec3 p = tank->position;
+    // Leaned onto the ground first, then turned by the heading: the lean
+    // follows the slope exactly only for heading 0 (the terrain is gentle).
     const mat4 H = translation(p) * mat4::rotationY(tank->heading) * groundTilt(normalAt(p.x, p.z));
     const vec4 colour = tankColour(*tank, hovered);
-    // The normal matrices take the view in as the tanks are lit.
+    // The tanks' normal matrices have the view on the right of the model
+    // matrix, unlike the rest of the scene's: their shading turns with the
+    // camera.
     writeRecord(hulls, k, H, normalMatrix(H * view), colour);
     const mat4 turret = mat4::translation(0, 1, 0) * H * mat4::rotationY(tank->turretAngle);
     writeRecord(turrets, k, turret, normalMatrix(turret * view), colour);
