@@ -93,6 +93,7 @@ TEST_F(InputTest, KeysReachTheCallbacksWithEngineCodes) {
       {XK_Return, "down 261 32", "up 261 32"},  {XK_BackSpace, "down 259 32", "up 259 32"},
       {XK_Tab, "down 257 32", "up 257 32"},     {XK_Delete, "down 263 32", "up 263 32"},
       {XK_Control_L, "down 289 32", "up 289 32"}, {XK_Shift_R, "down 288 32", "up 288 32"},
+      {XK_p, "down 80 112", "up 80 112"},       {XK_F12, "down 311 32", "up 311 32"},
   };
   for (const Case& c : cases) {
     calls.clear();
