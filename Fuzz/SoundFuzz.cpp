@@ -15,19 +15,23 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 
 using namespace Tesk;
 
 namespace {
 
-// Plays the sound through the mixer for up to 2048 output frames.
+// Plays the sound through the mixer for up to 2048 output frames, once and
+// then in a loop.
 void play(Sound& sound, float pitch) {
-  Mixer::play(&sound, pitch);
-  for (int i = 0; i < 16 && Mixer::soundChannels[0].sound != nullptr; ++i) {
-    SoundOutput::ring.reset();
-    Mixer::mix(256);
+  for (bool looping : {false, true}) {
+    Mixer::play(&sound, pitch, looping);
+    for (int i = 0; i < 16 && Mixer::soundChannels[0].sound != nullptr; ++i) {
+      SoundOutput::ring.reset();
+      Mixer::mix(256);
+    }
+    Mixer::stop(&sound);
   }
-  Mixer::stop(&sound);
 }
 
 }  // namespace

@@ -10,6 +10,10 @@
 //            BRASTEL_AUDIO_FRAMES frames were produced); with
 //            BRASTEL_AUDIO_STALL_MS the producer stalls once that long;
 //            with BRASTEL_AUDIO_LOOP=1 the sound plays in a loop
+//   shots    plays BRASTEL_AUDIO_SOUND again and again from this thread for
+//            BRASTEL_AUDIO_SECONDS while the output thread mixes, setting
+//            the shared sound's volume before every play as the game's
+//            shots and explosions do
 //
 // Each prints name=value lines about what it saw.
 
@@ -112,6 +116,21 @@ int runHelper(const char* name) {
     Mixer::play(&sound, (float)env("BRASTEL_AUDIO_PITCH", 1), env("BRASTEL_AUDIO_LOOP", 0) != 0);
     SoundOutput::start();
     waitForEnd(seconds);
+  } else if (strcmp(name, "shots") == 0) {
+    Mixer::init();
+    static Sound sound(getenv("BRASTEL_AUDIO_SOUND"));
+    SoundOutput::sampleProducer = mixerProducer;
+    SoundOutput::start();
+    double end = now() + seconds;
+    int plays = 0;
+    while (now() < end) {
+      sound.setVolume(plays % 2 ? 0.3f : 0.6f);
+      Mixer::play(&sound, 0.5f + (plays % 16) / 10.0f);
+      ++plays;
+      usleep(2000);
+    }
+    SoundOutput::stop();
+    printf("plays=%d\n", plays);
   } else {
     fprintf(stderr, "unknown helper %s\n", name);
     return 2;

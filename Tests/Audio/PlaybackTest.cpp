@@ -41,7 +41,7 @@ struct Recording {
 
 // Records the sink's monitor while the helper plays.
 Recording recordWhilePlaying(const PrivateSink& sink, std::vector<std::string> environment,
-                             double recordSeconds) {
+                             double recordSeconds, const std::string& helper = "play") {
   Recording recording;
   std::string raw;
   std::thread recorder([&] {
@@ -54,7 +54,7 @@ Recording recordWhilePlaying(const PrivateSink& sink, std::vector<std::string> e
   // The recorder listens before anything plays.
   usleep(400000);
   environment.push_back("PULSE_SINK=" + sink.name);
-  recording.helper = runHelper("play", environment);
+  recording.helper = runHelper(helper, environment);
   recorder.join();
   recording.samples.resize(raw.size() / 4 * 2);
   for (size_t i = 0; i < recording.samples.size(); ++i)
@@ -267,6 +267,31 @@ INSTANTIATE_TEST_SUITE_P(Table, PlaybackLoop,
                          ::testing::Values(LoopCase{"ToneFillingTheSound", 4400, 0},
                                            LoopCase{"BurstThenSilence", 2200, 2200}),
                          [](const ::testing::TestParamInfo<LoopCase>& info) { return std::string(info.param.name); });
+
+// The game's shots: the main thread sets a shared sound's volume and plays
+// it every few milliseconds while the output thread mixes. The shots reach
+// the sink, sixteen at a time at most, and nothing else is touched by both
+// threads outside the mixer's lock: a ThreadSanitizer build of this test
+// reports any such access on the helper's standard error.
+TEST(PlaybackShots, SoundsStartedWhileTheOutputMixes) {
+  ASSERT_TRUE(soundServerRuns()) << "no sound server: start the services (scripts/services.sh)";
+  PrivateSink sink;
+  ASSERT_FALSE(sink.module.empty());
+  TempDir dir;
+  std::string wav = dir.file("shot.wav");
+  writeFile(wav, simpleWav(sine(300, 44100, 4410, 2, 0.5)));
+  Recording r = recordWhilePlaying(sink, {"BRASTEL_AUDIO_SOUND=" + wav, "BRASTEL_AUDIO_SECONDS=2.5"}, 3.3, "shots");
+  ASSERT_EQ(r.helper.exitStatus, 0) << r.helper.err;
+  // Nothing but the reports of a late output thread on a busy machine.
+  std::string err = r.helper.err;
+  for (size_t at; (at = err.find("an xrun occured\n")) != std::string::npos;) err.erase(at, 16);
+  EXPECT_EQ(err, "");
+  EXPECT_GT(outputValue(r.helper.out, "plays"), 200) << r.helper.out;
+  // Sixteen shots at 0.3 and 0.6 of a half-scale tone add up beyond full
+  // scale: the sink hears the clamp.
+  EXPECT_EQ(peak(r.samples, 0), 32767);
+  EXPECT_EQ(peak(r.samples, 1), 32767);
+}
 
 // The producer stalls for 400 ms, so the device runs dry: the output reports
 // the xrun, recovers and goes on playing the tone.

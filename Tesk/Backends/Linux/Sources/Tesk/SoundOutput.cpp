@@ -152,14 +152,15 @@ void start() {
   // still compiling shaders or uploading textures.
   setUpDevice();
   running = true;
+  // Set before the thread exists: a producer may call stop from the thread.
+  threadStarted = true;
   if (pthread_create(&outputThread, nullptr, outputThreadMain, nullptr) != 0) {
     fprintf(stderr, "cannot start the sound output thread\n");
+    threadStarted = false;
     running = false;
     snd_pcm_close(pcm);
     pcm = nullptr;
-    return;
   }
-  threadStarted = true;
 }
 
 void update() {}
