@@ -9,6 +9,8 @@
 #include <Tesk/Audio/SoundOutput.h>
 #include <Tesk/Audio/SoundStream.h>
 #include <Tesk/Audio/VorbisDecoder.h>
+#include <Tesk/IO/FileReader.h>
+#include <Tesk/IO/Reader.h>
 #include <Tesk/Threads.h>
 #include <benchmark/benchmark.h>
 #include <time.h>
@@ -18,6 +20,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -318,6 +321,69 @@ void BM_BlocksAgainstPerSample(benchmark::State& state) {
 }
 
 BENCHMARK(BM_BlocksAgainstPerSample)->Unit(benchmark::kMillisecond)->MinTime(3);
+
+// A WAV file of 66 s, the war theme's length, written once.
+std::string musicFile() {
+  static std::string path;
+  if (path.empty()) {
+    path = "/tmp/tesk-audio-bench-music-" + std::to_string(getpid()) + ".wav";
+    std::vector<uint8_t> bytes = sineWav(220, 66 * RATE);
+    FILE* f = fopen(path.c_str(), "wb");
+    fwrite(bytes.data(), 1, bytes.size(), f);
+    fclose(f);
+  }
+  return path;
+}
+
+double wallSeconds() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return ts.tv_sec + ts.tv_nsec * 1e-9;
+}
+
+void BM_LoadMusic(benchmark::State& state) {
+  std::string path = musicFile();
+  double newSeconds = 0, formerSeconds = 0;
+  int rounds = 0;
+  for (auto _ : state) {
+    for (int turn = 0; turn < 2; ++turn) {
+      bool former = (turn + rounds) % 2 == 0;
+      double start = wallSeconds();
+      if (former) {
+        // The whole file, a copy of its samples (which was kept), the split.
+        FileReader reader(path.c_str());
+        uint8_t* bytes = reader.readAll();
+        int size = reader.size() - 44;
+        uint8_t* data = new uint8_t[size];
+        memcpy(data, bytes + 44, size);
+        int frames = size / 4;
+        int16_t* left = new int16_t[frames];
+        int16_t* right = new int16_t[frames];
+        for (int i = 0; i < frames; ++i) {
+          left[i] = Reader::readS16LE(data + 4 * i);
+          right[i] = Reader::readS16LE(data + 4 * i + 2);
+        }
+        benchmark::DoNotOptimize(left[frames / 2] + right[frames / 2]);
+        delete[] data;
+        delete[] left;
+        delete[] right;
+      } else {
+        Sound sound;
+        char problem[Sound::PROBLEM_SIZE];
+        sound.load(path.c_str(), problem);
+        benchmark::DoNotOptimize(sound.left[sound.frames() / 2]);
+      }
+      (former ? formerSeconds : newSeconds) += wallSeconds() - start;
+    }
+    ++rounds;
+  }
+  state.counters["ms_per_load"] = 1000 * newSeconds / rounds;
+  state.counters["former_ms_per_load"] = 1000 * formerSeconds / rounds;
+  state.counters["ratio"] = formerSeconds / newSeconds;
+  remove(path.c_str());
+}
+
+BENCHMARK(BM_LoadMusic)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // The output thread's own CPU time, read on that thread at every turn.
 std::atomic<double> outputThreadCpu{0};
