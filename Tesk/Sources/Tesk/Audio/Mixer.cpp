@@ -114,8 +114,9 @@ inline void mixFrame(const int16_t* left, const int16_t* right, float p, int j, 
 // Starts at frame k with the sound at p; returns the frame where it stopped
 // (the end of the block, a group reaching the sound's end, or one whose
 // next frames do not follow their positions) and leaves p there.
-__attribute__((target("avx2"))) int mixOnceEight(const int16_t* left, const int16_t* right, float& p, float pitch,
-                                                  float end, float volume, Block& out, int k, int frameCount) {
+__attribute__((target("avx2"))) int mixOnceEight(const int16_t* left, const int16_t* right, int frames, float& p,
+                                                  float pitch, float end, float volume, Block& out, int k,
+                                                  int frameCount) {
   const __m256 ones = _mm256_set1_ps(1.0f);
   const __m256 minusOnes = _mm256_set1_ps(-1.0f);
   const __m256 volumes = _mm256_set1_ps(volume);
@@ -133,15 +134,44 @@ __attribute__((target("avx2"))) int mixOnceEight(const int16_t* left, const int1
     __m256i j = _mm256_cvttps_epi32(_mm256_add_ps(at, ones));
     if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(j, _mm256_add_epi32(i, oneInts))) != -1) break;
     __m256 g = _mm256_sub_ps(ones, f);
+    // At pitches up to 2 the eight frames read from at most 17 samples in a
+    // row: two loads of sixteen, one a sample later than the other, hold
+    // every pair, and a permutation picks them out.
+    int i0 = _mm_cvtsi128_si32(_mm256_castsi256_si128(i));
+    __m256i offsets = _mm256_sub_epi32(i, _mm256_set1_epi32(i0));
+    if (_mm256_extract_epi32(offsets, 7) <= 15 && i0 + 17 <= frames) {
+      __m256i lanes = _mm256_srli_epi32(offsets, 1);
+      __m256 odd = _mm256_castsi256_ps(_mm256_slli_epi32(offsets, 31));
+      const int16_t* sides[2] = {left, right};
+      float* sums[2] = {out.left + k, out.right + k};
+      for (int side = 0; side < 2; ++side) {
+        const int16_t* d = sides[side] + i0;
+        __builtin_prefetch(d + PREFETCH_FRAMES);
+        __m256i even = _mm256_permutevar8x32_epi32(_mm256_loadu_si256((const __m256i*)d), lanes);
+        __m256i shifted = _mm256_permutevar8x32_epi32(_mm256_loadu_si256((const __m256i*)(d + 1)), lanes);
+        __m256i pairs = _mm256_castps_si256(
+            _mm256_blendv_ps(_mm256_castsi256_ps(even), _mm256_castsi256_ps(shifted), odd));
+        __m256 a = _mm256_cvtepi32_ps(_mm256_srai_epi32(_mm256_slli_epi32(pairs, 16), 16));
+        __m256 b = _mm256_cvtepi32_ps(_mm256_srai_epi32(pairs, 16));
+        a = _mm256_add_ps(_mm256_mul_ps(a, high), _mm256_mul_ps(a, low));
+        b = _mm256_add_ps(_mm256_mul_ps(b, high), _mm256_mul_ps(b, low));
+        __m256 x = _mm256_add_ps(_mm256_mul_ps(a, g), _mm256_mul_ps(b, f));
+        __m256 sum = _mm256_add_ps(_mm256_loadu_ps(sums[side]), _mm256_mul_ps(x, volumes));
+        sum = _mm256_max_ps(minusOnes, _mm256_min_ps(ones, sum));
+        _mm256_storeu_ps(sums[side], sum);
+      }
+      p = p8;
+      continue;
+    }
+    // Otherwise the pairs are read one by one (on many processors a gather
+    // instruction is slower than its eight loads).
     __m128i low4 = _mm256_castsi256_si128(i), high4 = _mm256_extracti128_si256(i, 1);
-    int i0 = _mm_cvtsi128_si32(low4), i1 = _mm_extract_epi32(low4, 1), i2 = _mm_extract_epi32(low4, 2),
+    int i1 = _mm_extract_epi32(low4, 1), i2 = _mm_extract_epi32(low4, 2),
         i3 = _mm_extract_epi32(low4, 3), i4 = _mm_cvtsi128_si32(high4), i5 = _mm_extract_epi32(high4, 1),
         i6 = _mm_extract_epi32(high4, 2), i7 = _mm_extract_epi32(high4, 3);
     const int16_t* sides[2] = {left, right};
     float* sums[2] = {out.left + k, out.right + k};
     for (int side = 0; side < 2; ++side) {
-      // The pairs are read one by one: on many processors a gather
-      // instruction is slower than its eight loads.
       const int16_t* d = sides[side];
       __builtin_prefetch(d + i0 + PREFETCH_FRAMES);
       int32_t q[8];
@@ -195,7 +225,7 @@ void mixOnce(SoundChannel& channel, Block& out, int frameCount) {
   // frame, and the channel plays on after them.
   if (pitch >= 0.0f && p >= 0.0f && p < end) {
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (haveAvx2()) k = mixOnceEight(left, right, p, pitch, end, volume, out, k, frameCount);
+    if (haveAvx2()) k = mixOnceEight(left, right, frames, p, pitch, end, volume, out, k, frameCount);
 #endif
     const Floats4 volumes = {volume, volume, volume, volume};
     const Floats4 ones = {1.0f, 1.0f, 1.0f, 1.0f};
