@@ -27,6 +27,8 @@ enum class Damage {
   RandomBytes,  // 4096 bytes of noise from a fixed seed
   NoFaces,      // an OBJ file without its "f" lines, as if cut off
   Directory,    // a folder stands where the file should be
+  CutShort,     // only the first 6 bytes of the file are left
+  OggPage,      // the start of an Ogg page where another format is expected
 };
 
 const char* describe(Damage d) {
@@ -36,6 +38,8 @@ const char* describe(Damage d) {
     case Damage::RandomBytes: return "random bytes";
     case Damage::NoFaces: return "no faces";
     case Damage::Directory: return "a directory";
+    case Damage::CutShort: return "cut after 6 bytes";
+    case Damage::OggPage: return "an Ogg page";
   }
   return "?";
 }
@@ -77,6 +81,12 @@ void damage(const fs::path& original, const fs::path& path, Damage d) {
     }
     case Damage::Directory:
       fs::create_directories(path);
+      break;
+    case Damage::CutShort:
+      writeText(path, readText(original).substr(0, 6));
+      break;
+    case Damage::OggPage:
+      writeText(path, std::string("OggS\0\2\0\0\0\0\0\0\0\0", 14));
       break;
   }
 }
@@ -143,6 +153,12 @@ TEST(BadInput, EachDamagedFileIsNamedWithWhatIsWrongOnStandardError) {
        1},
       {"Data/Sounds/WarTheme.wav", Damage::RandomBytes,
        "Could not load sound Data/Sounds/WarTheme.wav: it is not a WAV file", 1},
+      {"Data/Sounds/WarTheme.wav", Damage::OggPage,
+       "Could not load sound Data/Sounds/WarTheme.wav: it is not a WAV file (it starts with \"OggS\" instead of "
+       "\"RIFF\").\n",
+       1},
+      {"Data/Sounds/WarTheme.wav", Damage::CutShort,
+       "Could not load sound Data/Sounds/WarTheme.wav: the file ends after 6 bytes, before its \"WAVE\" tag.\n", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.file) + ", " + describe(c.damage));
