@@ -9,6 +9,9 @@
 // time of all of the process's threads, the software renderer's included,
 // which drifts less when other work shares the machine.
 //
+// With the battlefield emptied (tanks, shells and explosions not drawn) the
+// same top-down frame shows what the army itself costs.
+//
 // Before the timings it draws the top-down battle frame once each way and
 // prints the mean absolute difference of the two pictures' colour bytes;
 // with --pictures=DIR it also writes them there as top-down-before.png and
@@ -18,7 +21,7 @@
 //
 // Needs an X display, a sound server and the run folder's assets:
 //   source scripts/services.sh && start_services
-//   (cd build/run && ../Benchmarks/FrameBench [--pictures=DIR])
+//   (cd build/run && ../Benchmarks/FrameBench [--pictures=DIR] [--battle-seconds=N])
 #include <Tesk/Graphics.h>
 #include <Tesk/System.h>
 #include <benchmark/benchmark.h>
@@ -32,11 +35,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "Engine/PhysicsObject.h"
+#include "Explosion.h"
 #include "Game.h"
 #include "Level.h"
+#include "ParticleRenderer.h"
+#include "Projectiles.h"
+#include "TankSystem.h"
 
 using namespace Tesk;
 
@@ -44,9 +53,12 @@ namespace {
 
 const int SEED = 4711;
 const float STEP = 1.0f / 60;
-const double BATTLE_SECONDS = 20;
+// How far the seeded battle is advanced before its frames are drawn; 20 s
+// unless --battle-seconds=N says otherwise (about 60 s gives the full army of
+// 20 tanks with explosions burning).
+double battleSeconds = 20;
 // The elapsed time the overlay is drawn at.
-const double ELAPSED = INTRO_SECONDS + BATTLE_SECONDS;
+double elapsedAtBattle() { return INTRO_SECONDS + battleSeconds; }
 
 bool started = false;
 
@@ -54,8 +66,15 @@ void ensureStarted() {
   if (started) return;
   setenv("BRASTEL_SEED", std::to_string(SEED).c_str(), 1);
   startUp();
-  for (int k = 0; k < (int)(BATTLE_SECONDS / STEP); ++k) stepBattle(STEP);
+  for (int k = 0; k < (int)(battleSeconds / STEP); ++k) stepBattle(STEP);
   started = true;
+  int shells = 0;
+  for (int i = 0; i < game.projectiles->capacity; ++i) shells += game.projectiles->bodies[i]->active ? 1 : 0;
+  int burning = 0;
+  for (Explosion* explosion : game.tankSystem->explosions) burning += explosion != nullptr ? 1 : 0;
+  printf("battle after %.0f s (seed %d): %d tanks, %d of them exploding, %d shells in flight, %d destroyed, %d deserted\n",
+         battleSeconds, SEED, (int)game.tankSystem->tanks.size(), burning, shells, game.tankSystem->destroyed,
+         game.tankSystem->deserted);
 }
 
 // Waits for the GL work of a frame so that its cost is counted in it.
@@ -81,7 +100,7 @@ void battleFrame(benchmark::State& state, float zoom, bool asBefore) {
   for (auto _ : state) {
     game.zoom = zoom;
     game.cameraPosition = vec3(0, 0, 0);
-    drawFrame(ELAPSED);
+    drawFrame(elapsedAtBattle());
     finish();
   }
   state.counters["detail"] = level.detail;
@@ -98,7 +117,7 @@ std::vector<uint8_t> topDownPicture(bool asBefore) {
   level.coarsestDetail = asBefore ? 0 : Level::DETAILS - 1;
   game.zoom = 1.0f;
   game.cameraPosition = vec3(0, 0, 0);
-  drawFrame(ELAPSED);
+  drawFrame(elapsedAtBattle());
   level.opaqueTerrain = true;
   level.coarsestDetail = Level::DETAILS - 1;
   const int width = System::windowWidth(0), height = System::windowHeight(0);
@@ -148,6 +167,27 @@ void TopDownBattleFrame(benchmark::State& state) { battleFrame(state, 1.0f, fals
 void TopDownBattleFrameAsBefore(benchmark::State& state) { battleFrame(state, 1.0f, true); }
 void ObliqueBattleFrame(benchmark::State& state) { battleFrame(state, 0.5f, false); }
 void ObliqueBattleFrameAsBefore(benchmark::State& state) { battleFrame(state, 0.5f, true); }
+
+// The same top-down frame with the battlefield emptied: no tanks, shells,
+// trails or explosions drawn, only the terrain, its stones and the counters.
+void TopDownEmptyField(benchmark::State& state) {
+  ensureStarted();
+  TankSystem* tanks = game.tankSystem;
+  Projectiles* shells = game.projectiles;
+  std::set<ParticleSystem*> explosions;
+  explosions.swap(game.particleRenderer->systems);
+  game.tankSystem = nullptr;
+  game.projectiles = nullptr;
+  for (auto _ : state) {
+    game.zoom = 1.0f;
+    game.cameraPosition = vec3(0, 0, 0);
+    drawFrame(elapsedAtBattle());
+    finish();
+  }
+  game.tankSystem = tanks;
+  game.projectiles = shells;
+  explosions.swap(game.particleRenderer->systems);
+}
 
 // Halfway through the intro: the camera halfway up, the intro's text.
 void IntroFrame(benchmark::State& state) {
@@ -206,6 +246,8 @@ int main(int argc, char** argv) {
   for (int i = 0; i < argc; ++i) {
     if (strncmp(argv[i], "--pictures=", 11) == 0) {
       pictures = argv[i] + 11;
+    } else if (strncmp(argv[i], "--battle-seconds=", 17) == 0) {
+      battleSeconds = atof(argv[i] + 17);
     } else {
       args.push_back(argv[i]);
     }
@@ -224,6 +266,7 @@ int main(int argc, char** argv) {
   frameBenchmark("TopDownBattleFrameAsBefore", TopDownBattleFrameAsBefore);
   frameBenchmark("ObliqueBattleFrame", ObliqueBattleFrame);
   frameBenchmark("ObliqueBattleFrameAsBefore", ObliqueBattleFrameAsBefore);
+  frameBenchmark("TopDownEmptyField", TopDownEmptyField);
   frameBenchmark("IntroFrame", IntroFrame);
   MedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -233,6 +276,8 @@ int main(int argc, char** argv) {
   ratio(reporter, "oblique battle frame, now / with the terrain as before", "ObliqueBattleFrame",
         "ObliqueBattleFrameAsBefore");
   ratio(reporter, "top-down battle frame / bare clear and swap", "TopDownBattleFrame", "BareClearAndSwap");
+  ratio(reporter, "top-down battle frame / the same frame with the battlefield empty", "TopDownBattleFrame",
+        "TopDownEmptyField");
   rate(reporter, "top-down battle frame", "TopDownBattleFrame");
   rate(reporter, "top-down battle frame as before", "TopDownBattleFrameAsBefore");
   benchmark::Shutdown();
