@@ -17,9 +17,11 @@ const int GLYPH_RECORD_BYTES = 20;
 const int ATLAS_SIZE_OFFSET = HEADER_BYTES + Font::GLYPH_COUNT * GLYPH_RECORD_BYTES;  // 4496
 const int ATLAS_OFFSET = ATLAS_SIZE_OFFSET + 8;                                       // 4504
 
+// Fonts live until the program ends: the cache is never destroyed, so that
+// they stay reachable to the end (and a leak checker sees them as kept).
 std::map<std::string, Font*>& cache() {
-  static std::map<std::string, Font*> fonts;
-  return fonts;
+  static std::map<std::string, Font*>* fonts = new std::map<std::string, Font*>;
+  return *fonts;
 }
 
 // The atlas texture: width x height Grey8 pixels read row by row from the

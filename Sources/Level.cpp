@@ -304,6 +304,7 @@ void initLevel(Tesk::VertexStructure** structures, MeshObject* stones, int stone
 
   *heightField =
       new HeightField(data->heights, data->normals, Level::GRID - 1, Level::GRID - 1, size, size, Level::VERTICES);
+  level.heightField = *heightField;
 
   level.stones = stones;
   level.stoneCount = stoneCount;
@@ -319,6 +320,20 @@ void initLevel(Tesk::VertexStructure** structures, MeshObject* stones, int stone
   // The height map was needed only to build; the normal map stays for normalAt.
   delete data->heightMap;
   delete data;
+}
+
+void releaseLevel() {
+  delete level.normalMap;
+  delete level.sandTexture;
+  delete level.vertexBuffers[0];
+  delete level.vertexBuffers[1];
+  delete level.indexBuffer;
+  for (int d = 0; d < Level::DETAILS - 1; ++d) {
+    delete level.coarseVertices[d];
+    delete level.coarseIndices[d];
+  }
+  delete level.heightField;
+  level = Level();
 }
 
 void renderLevel(int unit) {

@@ -40,6 +40,9 @@ struct Level {
   Tesk::IndexBuffer* indexBuffer = nullptr;
   MeshObject* stones = nullptr;  // not owned
   int stoneCount = 0;
+  // The height field handed out by initLevel, kept with the level for the
+  // whole run.
+  HeightField* heightField = nullptr;
 
   // The coarse grids: element d - 1 holds detail d.
   Tesk::VertexBuffer* coarseVertices[DETAILS - 1] = {nullptr, nullptr};
@@ -73,6 +76,11 @@ extern Level level;
 // the random generator seeded.
 void initLevel(Tesk::VertexStructure** structures, MeshObject* stones, int stoneCount, HeightField** heightField,
                float size);
+
+// Frees what initLevel made (the maps, textures, buffers and the height
+// field; not the stones) and empties the level, for a test that builds the
+// level more than once in one process.
+void releaseLevel();
 
 // Starts making what initLevel needs that involves no GL (the two maps
 // decoded, the grids' vertices and triangles, the height field's arrays) on

@@ -100,6 +100,12 @@ Projectiles::Projectiles(int capacity, float distanceThreshold, Tesk::Texture* p
   vertexBuffers[1]->unlock();
 }
 
+Projectiles::~Projectiles() {
+  for (PhysicsObject* body : bodies) delete body;
+  for (ParticleSystem* trail : trails) delete trail;
+  delete vertexBuffers[1];  // element 0 is the mesh's
+}
+
 int Projectiles::fire(vec3 position, PhysicsObject* target, float speed, int damage, Tank* shooter) {
   assert(inactiveProjectiles.size() > 0);
 

@@ -43,6 +43,9 @@ class Projectiles {
   // Registers every slot's body with the world. Needs the GL context current.
   Projectiles(int capacity, float distanceThreshold, Tesk::Texture* particleTexture, MeshObject* mesh,
               Tesk::VertexStructure** structures, PhysicsWorld* world);
+  // Frees the slots' bodies and trails and the instance records; remove the
+  // bodies from their world first.
+  ~Projectiles();
   // The bodies' callbacks hold this pool's address.
   Projectiles(const Projectiles&) = delete;
   Projectiles& operator=(const Projectiles&) = delete;

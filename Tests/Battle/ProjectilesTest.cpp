@@ -72,6 +72,20 @@ class ProjectilePool : public ::testing::Test {
     particleTexture = new Tesk::Texture("Data/Textures/particle.png", true);
   }
 
+  void TearDown() override {
+    if (pool != nullptr) {
+      // The pool may have registered with the game's world instead.
+      for (PhysicsObject* body : pool->bodies) {
+        world.RemoveDynamicObject(body);
+        physicsWorld.RemoveDynamicObject(body);
+      }
+      delete pool;
+      pool = nullptr;
+    }
+    delete projectileMesh;
+    delete particleTexture;
+  }
+
   void makePool(int capacity) {
     pool = new Projectiles(capacity, 20.0f, particleTexture, projectileMesh, structures, &world);
   }
@@ -116,7 +130,7 @@ class ProjectilePool : public ::testing::Test {
   Tesk::Texture* particleTexture = nullptr;
   PhysicsWorld world;
   std::vector<std::unique_ptr<Tank>> tanks;
-  // Made once per test process and kept, as in the game.
+  // Made once per test, as the game makes it once per run.
   Projectiles* pool = nullptr;
 };
 

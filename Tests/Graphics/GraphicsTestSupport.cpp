@@ -49,10 +49,19 @@ Program* GraphicsTest::buildProgram(const char* vertexSource, const char* fragme
   Shader* vertexShader = new Shader(vertexSource, (int)strlen(vertexSource), VertexShader);
   Shader* fragmentShader = new Shader(fragmentSource, (int)strlen(fragmentSource), FragmentShader);
   Program* program = new Program;
+  builtShaders.emplace_back(vertexShader);
+  builtShaders.emplace_back(fragmentShader);
+  builtPrograms.emplace_back(program);
   program->setVertexShader(vertexShader);
   program->setFragmentShader(fragmentShader);
   program->link(structures, count);
   return program;
+}
+
+void GraphicsTest::TearDown() {
+  // The programs go before the shaders they were linked from.
+  builtPrograms.clear();
+  builtShaders.clear();
 }
 
 uint32_t readPixel(int x, int y, int height) {

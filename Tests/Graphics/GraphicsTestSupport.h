@@ -9,7 +9,9 @@
 #include <epoxy/gl.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 // The size of the test window.
 const int WIDTH = 320;
@@ -20,6 +22,8 @@ const int HEIGHT = 240;
 class GraphicsTest : public ::testing::Test {
  protected:
   void SetUp() override;
+  // Frees the programs and shaders that buildProgram made.
+  void TearDown() override;
 
   // The game's two layouts: mesh vertices and instance records.
   static Tesk::VertexStructure meshStructure();
@@ -31,6 +35,8 @@ class GraphicsTest : public ::testing::Test {
                               Tesk::VertexStructure** structures, int count);
 
   int window = -1;
+  std::vector<std::unique_ptr<Tesk::Program>> builtPrograms;
+  std::vector<std::unique_ptr<Tesk::Shader>> builtShaders;
 };
 
 // The pixel at (x, y), y counted from the top of the framebuffer read from

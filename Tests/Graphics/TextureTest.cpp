@@ -57,6 +57,11 @@ class TexturedQuad {
     indices.unlock();
   }
 
+  ~TexturedQuad() {
+    delete vertexShader;
+    delete fragmentShader;
+  }
+
   void draw() {
     program.set();
     Graphics::setIndexBuffer(indices);

@@ -48,9 +48,7 @@ TEST_F(PlayerTest, PickTakesTheFirstListedTankThatTheRayMeets) {
       {"a ray with a NaN in it", {vec3(0, 2, 0)}, vec3(0, 100, 0), vec3(NaN, NaN, NaN), -1},
   };
   for (const Case& c : cases) {
-    for (Tank* t : tanks->tanks) world.RemoveDynamicObject(t);
-    tanks->tanks.clear();
-    tanks->explosions.clear();
+    removeAllTanks();
     std::vector<Tank*> made;
     for (vec3 p : c.tanks) made.push_back(addTank(0, p));
     Tank* expected = c.picked < 0 ? nullptr : made[(size_t)c.picked];
@@ -145,9 +143,7 @@ TEST_F(PlayerTest, RightClicksOrderEverySelectedTank) {
        {-1, -1, -1}, {"Moving to 20.000000, 2.000000, 60.000000", "Moving to 23.000000, 5.000000, 60.000000"}},
   };
   for (const Case& c : cases) {
-    for (Tank* t : tanks->tanks) world.RemoveDynamicObject(t);
-    tanks->tanks.clear();
-    tanks->explosions.clear();
+    removeAllTanks();
     std::vector<Tank*> made;
     for (int i = 0; i < 4; ++i) made.push_back(addTank(i == 2 ? 1 : 0, spots[i]));
     made[3]->deserted = true;
@@ -198,9 +194,7 @@ TEST_F(PlayerTest, ARayThatNeverReachesTheTanksHeightGivesNoMoveOrder) {
       {"upwards, away from the ground", normalize(vec3(0, 1, 1))},
   };
   for (const Case& c : cases) {
-    for (Tank* t : tanks->tanks) world.RemoveDynamicObject(t);
-    tanks->tanks.clear();
-    tanks->explosions.clear();
+    removeAllTanks();
     Tank* tank = addTank(0, vec3(0, 2, 0));
     tanks->selection.assign(1, tank);
     const std::vector<std::string> lines = loggedLines([&] { tanks->command(vec3(0, 50, 0), c.direction); });

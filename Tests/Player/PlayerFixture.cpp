@@ -27,9 +27,11 @@ void PlayerTest::SetUp() {
 }
 
 void PlayerTest::TearDown() {
-  // The tank system and its tanks are left to the end of the process, which
-  // runs this one test: the world they are registered with goes first.
+  // The tank system deletes its tanks and unregisters them from the world,
+  // which is still there (members go after TearDown).
   game.tankSystem = nullptr;
+  delete tanks;
+  tanks = nullptr;
 }
 
 Tank* PlayerTest::addTank(int side, vec3 p) {
@@ -41,6 +43,17 @@ Tank* PlayerTest::addTank(int side, vec3 p) {
   tanks->explosions.push_back(nullptr);
   world.AddDynamicObject(tank);
   return tank;
+}
+
+void PlayerTest::removeAllTanks() {
+  for (Tank* t : tanks->tanks) {
+    world.RemoveDynamicObject(t);
+    delete t;
+  }
+  tanks->tanks.clear();
+  tanks->explosions.clear();
+  tanks->selection.clear();
+  tanks->hovered = nullptr;
 }
 
 std::vector<int> PlayerTest::selectionIndices() {

@@ -28,6 +28,8 @@ class PlayerTest : public ::testing::Test {
 
   // A live tank of the side at p, listed and registered as a spawned one.
   Tank* addTank(int side, Tesk::vec3 p);
+  // Unregisters and deletes every listed tank, for a table's next case.
+  void removeAllTanks();
   // The indices in the tank list of the selection's entries, in order
   // (-1 for an entry that is not listed).
   std::vector<int> selectionIndices();

@@ -166,10 +166,20 @@ GameProgram loadGameProgram(Tesk::VertexStructure** structures) {
   Tesk::FileReader vertexReader((runDir() + "/shader.vert").c_str());
   Tesk::FileReader fragmentReader((runDir() + "/shader.frag").c_str());
   int vertexSize = vertexReader.size(), fragmentSize = fragmentReader.size();
+  // Like the game's, the program and its shaders serve the test process to
+  // its end: they are kept here, reachable, rather than lost.
+  struct Kept {
+    Tesk::Program* program;
+    Tesk::Shader* shaders[2];
+  };
+  static std::vector<Kept>* kept = new std::vector<Kept>;
   GameProgram g;
   g.program = new Tesk::Program;
-  g.program->setVertexShader(new Tesk::Shader(vertexReader.readAll(), vertexSize, Tesk::VertexShader));
-  g.program->setFragmentShader(new Tesk::Shader(fragmentReader.readAll(), fragmentSize, Tesk::FragmentShader));
+  Tesk::Shader* vertexShader = new Tesk::Shader(vertexReader.readAll(), vertexSize, Tesk::VertexShader);
+  Tesk::Shader* fragmentShader = new Tesk::Shader(fragmentReader.readAll(), fragmentSize, Tesk::FragmentShader);
+  kept->push_back({g.program, {vertexShader, fragmentShader}});
+  g.program->setVertexShader(vertexShader);
+  g.program->setFragmentShader(fragmentShader);
   g.program->link(structures, 2);
   g.unit = g.program->getTextureUnit("tex");
   g.pLocation = g.program->getConstantLocation("P");

@@ -247,7 +247,9 @@ TEST_F(TerrainDetailTest, LevelPreparedOnAThreadIsTheSameLevel) {
   std::vector<LevelContents> builds;
   for (bool prepared : {false, true}) {
     SCOPED_TRACE(prepared ? "prepared" : "built in place");
-    level = Level();
+    releaseLevel();
+    delete stones;
+    stones = nullptr;
     testing::internal::CaptureStdout();
     if (prepared) prepareLevel(300.0f);
     build(64, 99);
