@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Builds the tests with sanitizers and runs them; needs the services of
+# scripts/services.sh running (scripts/test.sh starts them first).
+#
+# - build-asan/: every test area but the end-to-end one (which plays the
+#   game for seconds at a time), under AddressSanitizer and
+#   UndefinedBehaviorSanitizer with leak detection on. A test that leaks,
+#   touches memory it should not or meets undefined behaviour fails.
+# - build-tsan/: the sound output and mixer tests under ThreadSanitizer, the
+#   one place where two threads share data.
+#
+# New test folders are picked up by area. Fails when any test fails.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+status=0
+
+# The areas: every folder of Tests/ with sources, less Support and EndToEnd.
+areas=()
+for dir in Tests/*/; do
+  area=$(basename "$dir")
+  case "$area" in Support | EndToEnd) continue ;; esac
+  compgen -G "$dir*.cpp" >/dev/null && areas+=("$area")
+done
+targets=()
+for area in "${areas[@]}"; do targets+=("${area}Tests"); done
+pattern="^($(IFS='|'; echo "${areas[*]}"))\\."
+
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DBRASTEL_SANITIZE=address,undefined -DBRASTEL_BENCHMARKS=OFF >/dev/null
+cmake --build build-asan -j2 --target "${targets[@]}"
+echo "sanitize: ${areas[*]} under AddressSanitizer and UndefinedBehaviorSanitizer"
+(
+  cd build-asan
+  export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=0
+  export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+  ctest -j2 --output-on-failure --timeout 600 -R "$pattern"
+) || status=1
+
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DBRASTEL_SANITIZE=thread -DBRASTEL_BENCHMARKS=OFF >/dev/null
+cmake --build build-tsan -j2 --target AudioTests
+echo "sanitize: the sound output and mixer tests under ThreadSanitizer"
+(
+  cd build-tsan
+  export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/../Tests/Audio/ThreadSanitizer.supp"
+  ctest -j2 --output-on-failure --timeout 600 -R '^Audio\.(.*Mixer|.*SoundOutput|.*Playback)'
+) || status=1
+
+exit $status
