@@ -167,7 +167,9 @@ void countFrames() {
     fakeKey(XK_Escape, true);
     fakeKey(XK_Escape, false);
     // Give the server time to deliver both halves before this pass's pump.
-    XSync(XOpenDisplay(nullptr), False);
+    Display* connection = XOpenDisplay(nullptr);
+    XSync(connection, False);
+    XCloseDisplay(connection);
     usleep(50000);
   }
 }
