@@ -37,19 +37,10 @@ Tesk::VertexStructure* structures[2] = {&meshStructure, &instanceStructure};
 MeshObject* stones = nullptr;
 HeightField* heightField = nullptr;
 
-// Releases what initLevel made, so that it can run again.
-void releaseLevel() {
-  delete level.normalMap;
-  delete level.sandTexture;
-  delete level.vertexBuffers[0];
-  delete level.vertexBuffers[1];
-  delete level.indexBuffer;
-  for (int d = 0; d < Level::DETAILS - 1; ++d) {
-    delete level.coarseVertices[d];
-    delete level.coarseIndices[d];
-  }
-  level = Level();
-  delete heightField;
+// Releases what initLevel made (the height field included), so that it can
+// run again.
+void rebuildable() {
+  releaseLevel();
   heightField = nullptr;
 }
 
@@ -57,7 +48,7 @@ void BM_InitLevel(benchmark::State& state) {
   // The level built last stays for the queries below.
   for (auto _ : state) {
     state.PauseTiming();
-    releaseLevel();
+    rebuildable();
     state.ResumeTiming();
     Tesk::Random::init(1);
     initLevel(structures, stones, 64, &heightField, 300.0f);

@@ -73,6 +73,7 @@ void createProgram(FileReader& vertexReader, FileReader& fragmentReader) {
   game.vLocation = game.program->getConstantLocation("V");
   game.lightPosLocation = game.program->getConstantLocation("lightPos");
 }
+}  // namespace
 
 void loadText() {
   FontStyle plain;
@@ -84,7 +85,6 @@ void loadText() {
   game.textRenderer->setProjection(1024, 768);
   game.textRenderer->setFont(game.font44);
 }
-}  // namespace
 
 void frame() {
   double elapsed = elapsedAt(System::time());

@@ -46,6 +46,10 @@ bool parseSeed(const char* text, int* seed);
 // program with a message and exit status 1.
 int chooseSeed(double now);
 
+// Loads the four fonts into the game state and makes the text renderer for
+// the 1024 x 768 screen with the size-44 font selected.
+void loadText();
+
 // Opens the window, loads everything and registers the callbacks, in the
 // game's fixed order; the main loop has not started yet.
 void startUp();

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Font.h"
+#include "Game.h"
 #include "Overlay.h"
 #include "PlayerFixture.h"
 #include "TextRenderer.h"
@@ -21,14 +22,7 @@ class OverlayTest : public PlayerTest {
   void SetUp() override {
     PlayerTest::SetUp();
     if (HasFatalFailure()) return;
-    FontStyle plain;
-    game.font14 = Font::load("Data/Fonts/arial", plain, 14);
-    game.font24 = Font::load("Data/Fonts/arial", plain, 24);
-    game.font34 = Font::load("Data/Fonts/arial", plain, 34);
-    game.font44 = Font::load("Data/Fonts/arial", plain, 44);
-    game.textRenderer = new TextRenderer();
-    game.textRenderer->setProjection(1024, 768);
-    game.textRenderer->setFont(game.font44);
+    loadText();
     overlayRecord = &drawn;
   }
   void TearDown() override {
