@@ -23,15 +23,6 @@ using namespace TestSupport;
 namespace {
 const char* Title = "Brastel!Brastel!";
 
-double now() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return ts.tv_sec + ts.tv_nsec * 1e-9;
-}
-
-int red(uint32_t p) { return (p >> 16) & 0xFF; }
-int green(uint32_t p) { return (p >> 8) & 0xFF; }
-int blue(uint32_t p) { return p & 0xFF; }
 
 // The side colours of live tanks, lit.
 bool isBlueTank(uint32_t p) { return blue(p) > 90 && red(p) < 60 && green(p) < 60; }

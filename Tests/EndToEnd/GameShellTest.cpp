@@ -18,15 +18,6 @@ namespace fs = std::filesystem;
 namespace {
 const char* Title = "Brastel!Brastel!";
 
-double now() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return ts.tv_sec + ts.tv_nsec * 1e-9;
-}
-
-int red(uint32_t p) { return (p >> 16) & 0xFF; }
-int green(uint32_t p) { return (p >> 8) & 0xFF; }
-int blue(uint32_t p) { return p & 0xFF; }
 bool isSand(uint32_t p) { return red(p) > 90 && red(p) >= green(p) && green(p) > blue(p) + 15; }
 bool isBlack(uint32_t p) { return red(p) < 16 && green(p) < 16 && blue(p) < 16; }
 bool isWhite(uint32_t p) { return red(p) > 225 && green(p) > 225 && blue(p) > 225; }

@@ -24,15 +24,6 @@ using namespace TestSupport;
 namespace {
 const char* Title = "Brastel!Brastel!";
 
-double now() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return ts.tv_sec + ts.tv_nsec * 1e-9;
-}
-
-int red(uint32_t p) { return (p >> 16) & 0xFF; }
-int green(uint32_t p) { return (p >> 8) & 0xFF; }
-int blue(uint32_t p) { return p & 0xFF; }
 
 // The tints of the tank drawing: each side's colour, darker under the
 // pointer, violet or pink when selected.

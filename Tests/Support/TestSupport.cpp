@@ -22,13 +22,13 @@
 
 namespace TestSupport {
 
-namespace {
 double now() {
   timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return ts.tv_sec + ts.tv_nsec * 1e-9;
 }
 
+namespace {
 Display* inputConnection() {
   static Display* d = XOpenDisplay(nullptr);
   return d;

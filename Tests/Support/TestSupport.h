@@ -96,8 +96,15 @@ struct Capture {
   uint32_t at(int x, int y) const { return pixels[(size_t)y * width + x]; }
 };
 Capture captureWindow(unsigned long window);
+// The colour channels of a captured 0xRRGGBB pixel.
+inline int red(uint32_t p) { return (p >> 16) & 0xFF; }
+inline int green(uint32_t p) { return (p >> 8) & 0xFF; }
+inline int blue(uint32_t p) { return p & 0xFF; }
 // Writes a capture as a binary PPM (for looking at a failing test's view).
 void savePpm(const Capture& capture, const std::string& path);
+
+// Seconds on the monotonic clock, for waiting on the real game.
+double now();
 
 // Records what a PulseAudio source (a sink's monitor) plays for the given
 // time, as interleaved 16-bit stereo samples at 44100 Hz.
