@@ -233,8 +233,9 @@ std::vector<float> referenceTurns(const std::vector<Turn>& turns, std::vector<st
 // Sixteen sounds of every kind at pitches from 0.5 to 2 (more than fit at
 // once, so that some plays are ignored and freed channels are taken again),
 // three streams (stereo looping, stereo at 22050 Hz ending in the middle of
-// a block, mono), the clamp at both ends, and mix calls of every size from
-// one frame to more than a block.
+// a block, mono), the clamp at both ends, mix calls of every size from one
+// frame to more than a block, and sounds long enough to cross several powers
+// of two in their positions.
 TEST(MixerReference, BlocksGiveTheSameSamplesAsThePerSampleMixer) {
   TempDir dir;
   std::string mono = encodeOgg(dir, "mono", tone(330, 30000, 0.4), 1, 44100);
@@ -274,6 +275,10 @@ TEST(MixerReference, BlocksGiveTheSameSamplesAsThePerSampleMixer) {
       {{{3, 0.5f}, {4, 1.3f}, {8, 2.0f}}, {0}, 88200},
       {{{0, 0.75f}}, {}, 1026},
       {{}, {}, 44100},
+      // Pitches halfway between two floats of the positions' spacing from
+      // 1024, 16384 and 32768 frames on, where adding the pitch rounds up
+      // and down by turns.
+      {{{0, 1.00006103515625f}, {2, 1.0009765625f}, {1, 1.001953125f}}, {}, 180000},
   };
 
   std::vector<std::unique_ptr<SoundStream>> streams;

@@ -108,6 +108,30 @@ inline void mixFrame(const int16_t* left, const int16_t* right, float p, int j, 
   out.right[k] = clamp(out.right[k] + x * volume);
 }
 
+// Adding the pitch to a position one frame after the other rounds each sum
+// to the floats' spacing at that position. Between two powers of two the
+// spacing u is fixed and every position is a multiple of it, so every sum
+// p + pitch rounds to p + (pitch rounded to a multiple of u) -- unless pitch
+// lies exactly halfway between two multiples, where the rounding to even
+// depends on p. Away from such a tie, positions n frames on are p + n * step
+// exactly, with no chain of additions to wait for. Sets step and the power
+// of two up to which it holds; where it does not hold (a position of 0 or
+// below the normal floats, a tie, a sum past the power of two) the limit is 0.
+inline void evenSteps(float p, float pitch, float& step, float& limit) {
+  uint32_t bits;
+  memcpy(&bits, &p, sizeof(bits));
+  bits &= 0x7f800000u;  // the power of two at or below p
+  float base;
+  memcpy(&base, &bits, sizeof(base));
+  const float spacing = base * (1.0f / 8388608.0f);  // 2^-23 of it
+  step = (p + pitch) - p;
+  limit = 2.0f * base;
+  if (!(spacing > 0.0f && std::fabs(pitch - step) < 0.5f * spacing && p + pitch < limit)) {
+    step = 0;
+    limit = 0;
+  }
+}
+
 #if defined(__x86_64__) && defined(__GNUC__)
 // The same steps eight frames at a time on processors with AVX2. Only AVX2
 // is enabled here, not FMA: a fused multiply-add would round differently.
@@ -123,12 +147,25 @@ __attribute__((target("avx2"))) int mixOnceEight(const int16_t* left, const int1
   const __m256 high = _mm256_set1_ps(SAMPLE_HIGH);
   const __m256 low = _mm256_set1_ps(SAMPLE_LOW);
   const __m256i oneInts = _mm256_set1_epi32(1);
+  const __m256 counts = _mm256_set_ps(7, 6, 5, 4, 3, 2, 1, 0);
+  // The step p + pitch really makes, and the power of two below which it
+  // stays the same (see evenSteps).
+  float step = 0, stepLimit = 0;
   for (; k + 8 <= frameCount; k += 8) {
-    // The positions add up one frame after the other, as they always did.
-    float p1 = p + pitch, p2 = p1 + pitch, p3 = p2 + pitch, p4 = p3 + pitch;
-    float p5 = p4 + pitch, p6 = p5 + pitch, p7 = p6 + pitch, p8 = p7 + pitch;
+    // The positions add up one frame after the other, as they always did:
+    // computed at once where the steps are even, one by one elsewhere.
+    if (p >= stepLimit) evenSteps(p, pitch, step, stepLimit);
+    __m256 at;
+    float p8 = p + 8.0f * step;
+    if (p < stepLimit && p8 < stepLimit) {
+      at = _mm256_add_ps(_mm256_set1_ps(p), _mm256_mul_ps(counts, _mm256_set1_ps(step)));
+    } else {
+      float p1 = p + pitch, p2 = p1 + pitch, p3 = p2 + pitch, p4 = p3 + pitch;
+      float p5 = p4 + pitch, p6 = p5 + pitch, p7 = p6 + pitch;
+      p8 = p7 + pitch;
+      at = _mm256_set_ps(p7, p6, p5, p4, p3, p2, p1, p);
+    }
     if (p8 >= end) break;
-    __m256 at = _mm256_set_ps(p7, p6, p5, p4, p3, p2, p1, p);
     __m256i i = _mm256_cvttps_epi32(at);
     __m256 f = _mm256_sub_ps(at, _mm256_cvtepi32_ps(i));
     __m256i j = _mm256_cvttps_epi32(_mm256_add_ps(at, ones));
