@@ -75,7 +75,9 @@ Projectiles::Projectiles(int capacity, float distanceThreshold, Tesk::Texture* p
       shooters(capacity, nullptr),
       bodies(capacity, nullptr),
       trails(capacity, nullptr),
-      targets(capacity, nullptr) {
+      targets(capacity, nullptr),
+      structures(structures),
+      particleTexture(particleTexture) {
   for (int i = 0; i < capacity; ++i) {
     inactiveProjectiles.insert(i);
     PhysicsObject* body = new PhysicsObject(PROJECTILE, true, true, false, 0.01f);
@@ -89,8 +91,6 @@ Projectiles::Projectiles(int capacity, float distanceThreshold, Tesk::Texture* p
     };
     bodies[i] = body;
     world->AddDynamicObject(body);
-    trails[i] = new ParticleSystem(100, structures, particleTexture, body->position, vec3(0, 10, 0), 10.0f, 0.3f,
-                                   vec4(0.5f, 0.5f, 0.5f, 1), vec4(0.5f, 0.5f, 0.5f, 0), 0.0f);
   }
   vertexBuffers[0] = mesh->vertexBuffers[0];
   vertexBuffers[1] = new Tesk::VertexBuffer(capacity, *structures[1], 1);
@@ -117,6 +117,12 @@ int Projectiles::fire(vec3 position, PhysicsObject* target, float speed, int dam
   // Fired from the target's own position the shell has no direction yet: it
   // starts upwards, as the arc would take it anyway.
   const vec3 n = directionOr(target->position - position, vec3(0, 1, 0));
+
+  // A slot's smoke trail is made at its first shot: most of the thousand
+  // slots never fly, and their GL buffers would only slow the start-up.
+  if (trails[i] == nullptr)
+    trails[i] = new ParticleSystem(100, structures, particleTexture, position, vec3(0, 10, 0), 10.0f, 0.3f,
+                                   vec4(0.5f, 0.5f, 0.5f, 1), vec4(0.5f, 0.5f, 0.5f, 0), 0.0f);
 
   PhysicsObject* body = bodies[i];
   body->position = position;

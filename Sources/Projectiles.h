@@ -36,9 +36,11 @@ class Projectiles {
   std::vector<ProjectileRecord> records;
   std::vector<Tank*> shooters;
   std::vector<PhysicsObject*> bodies;  // owned
-  std::vector<ParticleSystem*> trails;  // owned
+  std::vector<ParticleSystem*> trails;  // owned; a slot's is made at its first shot
   std::vector<PhysicsObject*> targets;
   std::set<int> inactiveProjectiles;  // the free slots, smallest used first
+  Tesk::VertexStructure** structures;  // for the trails; not owned
+  Tesk::Texture* particleTexture;      // the trails' smoke; not owned
 
   // Registers every slot's body with the world. Needs the GL context current.
   Projectiles(int capacity, float distanceThreshold, Tesk::Texture* particleTexture, MeshObject* mesh,

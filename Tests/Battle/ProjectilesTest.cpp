@@ -150,7 +150,8 @@ TEST_F(ProjectilePool, EverySlotStartsFreeWithAnInactiveShellBodyInTheWorld) {
     EXPECT_EQ(body->collider.radius, 0.05f);
     EXPECT_EQ(body->owner, &pool->records[i]);
     EXPECT_EQ(pool->timeToLive[i], 0.0f);
-    EXPECT_EQ(pool->trails[i]->count, 100);
+    // No slot has flown yet, so none has a trail.
+    EXPECT_EQ(pool->trails[i], nullptr);
   }
   EXPECT_EQ(pool->vertexBuffers[0], projectileMesh->vertexBuffers[0]);
   EXPECT_EQ(pool->vertexBuffers[1]->count(), 6);
@@ -172,9 +173,20 @@ TEST_F(ProjectilePool, ShotsTakeTheSmallestFreeSlotAndReuseEndedOnes) {
   EXPECT_TRUE(live(0));
   EXPECT_TRUE(live(1));
 
+  // A slot's first shot makes its trail of 100 particles, all waiting.
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_NE(pool->trails[i], nullptr);
+    EXPECT_EQ(pool->trails[i]->count, 100);
+    for (float ttl : pool->trails[i]->timeToLive) EXPECT_LE(ttl, 0.0f);
+  }
+  EXPECT_EQ(pool->trails[2], nullptr);
+
   pool->kill(0, false);
   EXPECT_FALSE(live(0));
+  ParticleSystem* firstTrail = pool->trails[0];
   EXPECT_EQ(fire(vec3(3, 7, 0), target, shooter), 0);
+  // A reused slot keeps its trail.
+  EXPECT_EQ(pool->trails[0], firstTrail);
   EXPECT_EQ(fire(vec3(3, 7, 0), target, shooter), 2);
   EXPECT_EQ(pool->inactiveProjectiles, (std::set<int>{3, 4, 5, 6, 7}));
 }
