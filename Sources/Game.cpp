@@ -239,6 +239,9 @@ void startUp() {
   // The terrain's maps are decoded and its grids built meanwhile; initLevel
   // takes them in its place.
   prepareLevel(LEVEL_SIZE);
+  // The sound server's connection is made meanwhile too; SoundOutput::start
+  // takes it (or reports why there is none) in its place.
+  SoundOutput::prepare();
 
   System::setName("Brastel!");
   initDisplays();

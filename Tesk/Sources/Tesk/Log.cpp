@@ -1,5 +1,7 @@
 #include "Log.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -54,8 +56,12 @@ void affirm(bool condition, const char* format, ...) {
 
 void startupFailure(const char* message) {
   fprintf(stderr, "main: %s\n", message);
+  fflush(stdout);
   fflush(stderr);
-  exit(1);
+  // Other threads of the start-up (loading the music, connecting to the
+  // sound server) may still be at work: the process ends at once, without
+  // running exit handlers and destructors under their feet.
+  _exit(1);
 }
 
 }  // namespace Tesk

@@ -17,9 +17,14 @@ extern SampleRing ring;
 // mixer, none before. Called on the output thread.
 extern void (*sampleProducer)(int samples);
 
-// Resets the ring, opens and sets up the device on the calling thread, then
-// starts the output thread that plays. A set-up failure prints its message
-// and ends the process with status 1 before any thread is started.
+// Begins opening and setting up the device on a thread of its own, so that
+// the (slow) connection to the sound server overlaps other start-up work.
+// Optional; start finishes what it began.
+void prepare();
+// Resets the ring, opens and sets up the device (or waits for the set-up
+// that prepare began), then starts the output thread that plays. A set-up
+// failure prints its message on the calling thread and ends the process with
+// status 1 before the output thread is started.
 void start();
 // Per-frame hook; nothing to do on this platform.
 void update();

@@ -33,52 +33,60 @@ pthread_t outputThread;
 bool threadStarted = false;
 snd_pcm_t* pcm = nullptr;
 
-// Set-up failures end the whole process: without its device the program
-// would run silent. The set-up runs on the thread that calls start, so the
-// process ends there, while no other thread of ours is at work.
-[[noreturn]] void fail(const char* format, int error) {
-  fprintf(stderr, format, snd_strerror(error));
-  exit(1);
-}
+// What the set-up found wrong: a message with %s for ALSA's words, and the
+// error; no message when the device is ready.
+struct SetUpResult {
+  const char* format;
+  int error;
+};
 
-void setUpDevice() {
+SetUpResult setUpDevice() {
   int err;
   if ((err = snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, 0)) < 0)
-    fail("cannot open audio device default (%s)\n", err);
+    return {"cannot open audio device default (%s)\n", err};
 
   snd_pcm_hw_params_t* hw;
-  if ((err = snd_pcm_hw_params_malloc(&hw)) < 0) fail("cannot allocate hardware parameter structure (%s)\n", err);
-  if ((err = snd_pcm_hw_params_any(pcm, hw)) < 0) fail("cannot initialize hardware parameter structure (%s)\n", err);
+  snd_pcm_hw_params_alloca(&hw);
+  if ((err = snd_pcm_hw_params_any(pcm, hw)) < 0) return {"cannot initialize hardware parameter structure (%s)\n", err};
   if ((err = snd_pcm_hw_params_set_access(pcm, hw, SND_PCM_ACCESS_RW_INTERLEAVED)) < 0)
-    fail("cannot set access type (%s)\n", err);
+    return {"cannot set access type (%s)\n", err};
   if ((err = snd_pcm_hw_params_set_format(pcm, hw, SND_PCM_FORMAT_S16_LE)) < 0)
-    fail("cannot set sample format (%s)\n", err);
+    return {"cannot set sample format (%s)\n", err};
   unsigned rate = 44100;
-  if ((err = snd_pcm_hw_params_set_rate_near(pcm, hw, &rate, 0)) < 0) fail("cannot set sample rate (%s)\n", err);
-  if ((err = snd_pcm_hw_params_set_channels(pcm, hw, 2)) < 0) fail("cannot set channel count (%s)\n", err);
+  if ((err = snd_pcm_hw_params_set_rate_near(pcm, hw, &rate, 0)) < 0) return {"cannot set sample rate (%s)\n", err};
+  if ((err = snd_pcm_hw_params_set_channels(pcm, hw, 2)) < 0) return {"cannot set channel count (%s)\n", err};
   // About 125 ms of buffer; the nearest size when the device refuses it.
   snd_pcm_uframes_t bufferSize = rate / 8;
   if ((err = snd_pcm_hw_params_set_buffer_size(pcm, hw, bufferSize)) < 0) {
-    if (snd_pcm_hw_params_set_buffer_size_near(pcm, hw, &bufferSize) < 0) fail("cannot set buffer size (%s)\n", err);
+    if (snd_pcm_hw_params_set_buffer_size_near(pcm, hw, &bufferSize) < 0) return {"cannot set buffer size (%s)\n", err};
   }
-  if ((err = snd_pcm_hw_params(pcm, hw)) < 0) fail("cannot set parameters (%s)\n", err);
-  snd_pcm_hw_params_free(hw);
+  if ((err = snd_pcm_hw_params(pcm, hw)) < 0) return {"cannot set parameters (%s)\n", err};
 
   snd_pcm_sw_params_t* sw;
-  if ((err = snd_pcm_sw_params_malloc(&sw)) < 0) fail("cannot allocate software parameters structure (%s)\n", err);
+  snd_pcm_sw_params_alloca(&sw);
   if ((err = snd_pcm_sw_params_current(pcm, sw)) < 0)
-    fail("cannot initialize software parameters structure (%s)\n", err);
+    return {"cannot initialize software parameters structure (%s)\n", err};
   if ((err = snd_pcm_sw_params_set_avail_min(pcm, sw, AVAIL_MIN)) < 0)
-    fail("cannot set minimum available count (%s)\n", err);
-  if ((err = snd_pcm_sw_params_set_start_threshold(pcm, sw, 0U)) < 0) fail("cannot set start mode (%s)\n", err);
-  if ((err = snd_pcm_sw_params(pcm, sw)) < 0) fail("cannot set software parameters (%s)\n", err);
-  snd_pcm_sw_params_free(sw);
-  if ((err = snd_pcm_prepare(pcm)) < 0) fail("cannot prepare audio interface for use (%s)\n", err);
+    return {"cannot set minimum available count (%s)\n", err};
+  if ((err = snd_pcm_sw_params_set_start_threshold(pcm, sw, 0U)) < 0) return {"cannot set start mode (%s)\n", err};
+  if ((err = snd_pcm_sw_params(pcm, sw)) < 0) return {"cannot set software parameters (%s)\n", err};
+  if ((err = snd_pcm_prepare(pcm)) < 0) return {"cannot prepare audio interface for use (%s)\n", err};
   deviceRate = (int)rate;
   snd_pcm_uframes_t installedBuffer = 0, period = 0;
   snd_pcm_get_params(pcm, &installedBuffer, &period);
   int threeQuarters = (int)(installedBuffer - installedBuffer / 4);
   wakeThreshold = installedBuffer > 0 && threeQuarters < AVAIL_MIN ? threeQuarters : AVAIL_MIN;
+  return {nullptr, 0};
+}
+
+// The set-up begun by prepare, on a thread of its own.
+pthread_t setUpThread;
+bool setUpRunning = false;
+SetUpResult setUpResult = {nullptr, 0};
+
+void* setUpThreadMain(void*) {
+  setUpResult = setUpDevice();
+  return nullptr;
 }
 
 // An underrun (the thread was late, or the sound server lost data) is
@@ -144,13 +152,29 @@ void* outputThreadMain(void*) {
 
 }  // namespace
 
+void prepare() {
+  if (setUpRunning || threadStarted) return;
+  setUpRunning = pthread_create(&setUpThread, nullptr, setUpThreadMain, nullptr) == 0;
+}
+
 void start() {
   ring.reset();
-  // The device is opened and set up here, on the caller's thread, before the
-  // output thread exists: a failure ends the process from the thread that
-  // runs the start-up, never from a second thread while the first one is
-  // still compiling shaders or uploading textures.
-  setUpDevice();
+  // The set-up ends here, on the caller's thread, before the output thread
+  // exists: a failure ends the process from the thread that runs the
+  // start-up, never from a second thread while the first one is still
+  // compiling shaders or uploading textures.
+  SetUpResult result;
+  if (setUpRunning) {
+    pthread_join(setUpThread, nullptr);
+    setUpRunning = false;
+    result = setUpResult;
+  } else {
+    result = setUpDevice();
+  }
+  if (result.format) {
+    fprintf(stderr, result.format, snd_strerror(result.error));
+    exit(1);
+  }
   running = true;
   // Set before the thread exists: a producer may call stop from the thread.
   threadStarted = true;
