@@ -97,6 +97,8 @@ void frame() {
   controlCamera(elapsed);
   if (elapsed >= INTRO_SECONDS && !game.paused) stepBattle((float)(elapsed - previous));
   drawFrame(elapsed);
+  // After the first frame: the rest of the start-up.
+  startUpBattle();
 }
 
 double elapsedAt(double now) { return (game.paused ? game.pausedAt : now) - game.startTime; }
@@ -139,7 +141,7 @@ void drawFrame(double elapsed) {
   renderLevel(game.texUnit);
   if (game.tankSystem) game.tankSystem->render(game.texUnit, game.view);
   if (game.projectiles) game.projectiles->render(game.vLocation, game.texUnit, game.view);
-  game.particleRenderer->render(game.texUnit, game.view, game.vLocation);
+  if (game.particleRenderer) game.particleRenderer->render(game.texUnit, game.view, game.vLocation);
 
   drawOverlay(elapsed);
 
@@ -231,7 +233,35 @@ int chooseSeed(double now) {
   return seed;
 }
 
+// What the intro's first frame does not show -- the tanks' meshes, the tank
+// system, the shells with their smoke, the explosions' renderer -- is made
+// after that frame has been presented, so that the window shows the game
+// sooner. The battle needs them only when the intro ends.
+void startUpBattle() {
+  if (game.tankSystem) return;
+  game.projectileMesh =
+      new MeshObject("Data/Meshes/projectile.obj", "Data/Textures/projectile.png", game.structures, 1, 1.0f);
+  game.particleTexture = new Texture("Data/Textures/particle.png", true);
+  game.particleRenderer = new ParticleRenderer(game.structures);
+  game.projectiles = new Projectiles(MAX_PROJECTILES, PROJECTILE_DISTANCE_THRESHOLD, game.particleTexture,
+                                     game.projectileMesh, game.structures, &physicsWorld);
+  game.tankTopMesh =
+      new MeshObject("Data/Meshes/tank_top.obj", "Data/Textures/tank_top.png", game.structures, MAX_TANKS, 8.0f);
+  game.tankBottomMesh = new MeshObject("Data/Meshes/tank_bottom.obj", "Data/Textures/tank_bottom.png", game.structures,
+                                       MAX_TANKS, 10.0f);
+  game.flagMesh = new MeshObject("Data/Meshes/flag.obj", "Data/Textures/flag.png", game.structures, MAX_TANKS, 2.0f);
+  game.tankSystem = new TankSystem(&physicsWorld, game.particleRenderer, game.tankBottomMesh, game.tankTopMesh,
+                                   game.flagMesh, vec3(-100, 6, -100), vec3(-100, 6, 100), vec3(100, 6, -100),
+                                   vec3(100, 6, 100), SPAWN_INTERVAL, game.projectiles, game.structures,
+                                   game.heightField);
+}
+
 void startUp() {
+  startUpIntro();
+  startUpBattle();
+}
+
+void startUpIntro() {
   // The seed is chosen first, so that a bad BRASTEL_SEED ends the program
   // before any window or sound thread exists; it is applied in its place.
   const int seed = chooseSeed(System::time());
@@ -265,12 +295,6 @@ void startUp() {
   createProgram(vertexReader, fragmentReader);
 
   game.stones = new MeshObject("Data/Meshes/stone.obj", "Data/Textures/stone.png", game.structures, STONE_COUNT, 1.0f);
-  game.projectileMesh =
-      new MeshObject("Data/Meshes/projectile.obj", "Data/Textures/projectile.png", game.structures, 1, 1.0f);
-  game.particleTexture = new Texture("Data/Textures/particle.png", true);
-  game.particleRenderer = new ParticleRenderer(game.structures);
-  game.projectiles = new Projectiles(MAX_PROJECTILES, PROJECTILE_DISTANCE_THRESHOLD, game.particleTexture,
-                                     game.projectileMesh, game.structures, &physicsWorld);
 
   Graphics::setRenderState(DepthTest, true);
   Graphics::setRenderState(DepthTestCompare, ZCompareLess);
@@ -285,16 +309,6 @@ void startUp() {
   initLevel(game.structures, game.stones, STONE_COUNT, &game.heightField, LEVEL_SIZE);
 
   loadText();
-
-  game.tankTopMesh =
-      new MeshObject("Data/Meshes/tank_top.obj", "Data/Textures/tank_top.png", game.structures, MAX_TANKS, 8.0f);
-  game.tankBottomMesh = new MeshObject("Data/Meshes/tank_bottom.obj", "Data/Textures/tank_bottom.png", game.structures,
-                                  MAX_TANKS, 10.0f);
-  game.flagMesh = new MeshObject("Data/Meshes/flag.obj", "Data/Textures/flag.png", game.structures, MAX_TANKS, 2.0f);
-  game.tankSystem = new TankSystem(&physicsWorld, game.particleRenderer, game.tankBottomMesh, game.tankTopMesh,
-                                   game.flagMesh, vec3(-100, 6, -100), vec3(-100, 6, 100), vec3(100, 6, -100),
-                                   vec3(100, 6, 100), SPAWN_INTERVAL, game.projectiles, game.structures,
-                                   game.heightField);
 
   // The music plays for the whole war: at its end it starts again.
   game.music = finishLoading(musicLoad);
@@ -314,7 +328,7 @@ void startUp() {
 }
 
 int runGame() {
-  startUp();
+  startUpIntro();
   System::start();
   return 0;
 }

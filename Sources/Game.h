@@ -51,8 +51,16 @@ int chooseSeed(double now);
 void loadText();
 
 // Opens the window, loads everything and registers the callbacks, in the
-// game's fixed order; the main loop has not started yet.
+// game's fixed order; the main loop has not started yet. The same as
+// startUpIntro and then startUpBattle.
 void startUp();
+// The start-up up to what the intro's first frame shows: the window, the
+// sound, the shaders, the level with its stones, the text and the music.
+void startUpIntro();
+// The rest, which the battle needs after the intro: the shells' pool, the
+// explosions' renderer, the tanks' meshes and the tank system. Does nothing
+// once they exist; the game calls it after presenting its first frame.
+void startUpBattle();
 // Starts the game: the start-up, then the main loop.
 // Returns the process exit status once the loop ends.
 int runGame();
