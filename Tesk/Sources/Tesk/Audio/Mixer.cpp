@@ -138,14 +138,29 @@ inline void evenSteps(float p, float pitch, float& step, float& limit) {
 // Starts at frame k with the sound at p; returns the frame where it stopped
 // (the end of the block, a group reaching the sound's end, or one whose
 // next frames do not follow their positions) and leaves p there.
+// Adds eight frames of one side to sum: pairs holds each frame's sample
+// pair (the sample at the position in the low half, the next one in the
+// high half), g and f the weights of the two.
+__attribute__((target("avx2"))) inline void addPairs(__m256i pairs, __m256 g, __m256 f, __m256 volumes, float* sum) {
+  const __m256 ones = _mm256_set1_ps(1.0f);
+  const __m256 minusOnes = _mm256_set1_ps(-1.0f);
+  const __m256 high = _mm256_set1_ps(SAMPLE_HIGH);
+  const __m256 low = _mm256_set1_ps(SAMPLE_LOW);
+  __m256 a = _mm256_cvtepi32_ps(_mm256_srai_epi32(_mm256_slli_epi32(pairs, 16), 16));
+  __m256 b = _mm256_cvtepi32_ps(_mm256_srai_epi32(pairs, 16));
+  a = _mm256_add_ps(_mm256_mul_ps(a, high), _mm256_mul_ps(a, low));
+  b = _mm256_add_ps(_mm256_mul_ps(b, high), _mm256_mul_ps(b, low));
+  __m256 x = _mm256_add_ps(_mm256_mul_ps(a, g), _mm256_mul_ps(b, f));
+  __m256 total = _mm256_add_ps(_mm256_loadu_ps(sum), _mm256_mul_ps(x, volumes));
+  total = _mm256_max_ps(minusOnes, _mm256_min_ps(ones, total));
+  _mm256_storeu_ps(sum, total);
+}
+
 __attribute__((target("avx2"))) int mixOnceEight(const int16_t* left, const int16_t* right, int frames, float& p,
                                                   float pitch, float end, float volume, Block& out, int k,
                                                   int frameCount) {
   const __m256 ones = _mm256_set1_ps(1.0f);
-  const __m256 minusOnes = _mm256_set1_ps(-1.0f);
   const __m256 volumes = _mm256_set1_ps(volume);
-  const __m256 high = _mm256_set1_ps(SAMPLE_HIGH);
-  const __m256 low = _mm256_set1_ps(SAMPLE_LOW);
   const __m256i oneInts = _mm256_set1_epi32(1);
   const __m256 counts = _mm256_set_ps(7, 6, 5, 4, 3, 2, 1, 0);
   // The step p + pitch really makes, and the power of two below which it
@@ -188,14 +203,7 @@ __attribute__((target("avx2"))) int mixOnceEight(const int16_t* left, const int1
         __m256i shifted = _mm256_permutevar8x32_epi32(_mm256_loadu_si256((const __m256i*)(d + 1)), lanes);
         __m256i pairs = _mm256_castps_si256(
             _mm256_blendv_ps(_mm256_castsi256_ps(even), _mm256_castsi256_ps(shifted), odd));
-        __m256 a = _mm256_cvtepi32_ps(_mm256_srai_epi32(_mm256_slli_epi32(pairs, 16), 16));
-        __m256 b = _mm256_cvtepi32_ps(_mm256_srai_epi32(pairs, 16));
-        a = _mm256_add_ps(_mm256_mul_ps(a, high), _mm256_mul_ps(a, low));
-        b = _mm256_add_ps(_mm256_mul_ps(b, high), _mm256_mul_ps(b, low));
-        __m256 x = _mm256_add_ps(_mm256_mul_ps(a, g), _mm256_mul_ps(b, f));
-        __m256 sum = _mm256_add_ps(_mm256_loadu_ps(sums[side]), _mm256_mul_ps(x, volumes));
-        sum = _mm256_max_ps(minusOnes, _mm256_min_ps(ones, sum));
-        _mm256_storeu_ps(sums[side], sum);
+        addPairs(pairs, g, f, volumes, sums[side]);
       }
       p = p8;
       continue;
@@ -221,14 +229,7 @@ __attribute__((target("avx2"))) int mixOnceEight(const int16_t* left, const int1
       memcpy(&q[6], d + i6, 4);
       memcpy(&q[7], d + i7, 4);
       __m256i pairs = _mm256_set_epi32(q[7], q[6], q[5], q[4], q[3], q[2], q[1], q[0]);
-      __m256 a = _mm256_cvtepi32_ps(_mm256_srai_epi32(_mm256_slli_epi32(pairs, 16), 16));
-      __m256 b = _mm256_cvtepi32_ps(_mm256_srai_epi32(pairs, 16));
-      a = _mm256_add_ps(_mm256_mul_ps(a, high), _mm256_mul_ps(a, low));
-      b = _mm256_add_ps(_mm256_mul_ps(b, high), _mm256_mul_ps(b, low));
-      __m256 x = _mm256_add_ps(_mm256_mul_ps(a, g), _mm256_mul_ps(b, f));
-      __m256 sum = _mm256_add_ps(_mm256_loadu_ps(sums[side]), _mm256_mul_ps(x, volumes));
-      sum = _mm256_max_ps(minusOnes, _mm256_min_ps(ones, sum));
-      _mm256_storeu_ps(sums[side], sum);
+      addPairs(pairs, g, f, volumes, sums[side]);
     }
     p = p8;
   }
