@@ -8,7 +8,6 @@
 #include <Tesk/Audio/Sound.h>
 #include <Tesk/Audio/SoundOutput.h>
 #include <Tesk/Audio/SoundStream.h>
-#include <Tesk/Audio/VorbisDecoder.h>
 #include <Tesk/IO/FileReader.h>
 #include <Tesk/IO/Reader.h>
 #include <Tesk/Threads.h>
@@ -25,8 +24,7 @@
 #include <string>
 #include <vector>
 
-#define STB_VORBIS_HEADER_ONLY
-#include <stb/stb_vorbis.h>
+#include "Support/ReferenceMixer.h"
 
 using namespace Tesk;
 
@@ -158,116 +156,17 @@ BENCHMARK(BM_MixAStream)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MixOneSound)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MixSilence)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The mixer's former shape, kept here to measure against.
+// The mixer's former shape, to measure against: the reference mixer, one
+// sample at a time under a turn of the lock for each, as it used to run.
 namespace PerSample {
 
-// A stream decoded one frame at a time.
-struct Stream {
-  std::vector<uint8_t> file;
-  stb_vorbis* decoder = nullptr;
-  uint8_t* memory = nullptr;
-  int channels = 2, rate = 22050;
-  bool looping = true, halfServed = false, repeatPending = false, ended = false;
-  float volume = 1.0f;
-  float frame[2] = {0, 0};
-
-  explicit Stream(const std::string& path) {
-    FILE* f = fopen(path.c_str(), "rb");
-    uint8_t buffer[65536];
-    size_t n;
-    while (f && (n = fread(buffer, 1, sizeof(buffer), f)) > 0) file.insert(file.end(), buffer, buffer + n);
-    if (f) fclose(f);
-    decoder = openVorbis(file.data(), (int)file.size(), memory);
-    if (decoder) {
-      channels = stb_vorbis_get_info(decoder).channels;
-      rate = (int)stb_vorbis_get_info(decoder).sample_rate;
-    }
-  }
-  void reset() {
-    stb_vorbis_seek_start(decoder);
-    halfServed = repeatPending = ended = false;
-  }
-  bool decodeFrame() {
-    int wanted = channels < 2 ? channels : 2;
-    if (stb_vorbis_get_samples_float_interleaved(decoder, wanted, frame, wanted) <= 0) return false;
-    if (wanted == 1) frame[1] = frame[0];
-    return true;
-  }
-  float nextSample() {
-    if (!decoder) return 0;
-    if (rate == 22050 && repeatPending) {
-      if (halfServed) {
-        halfServed = false;
-        return frame[0];
-      }
-      repeatPending = false;
-      halfServed = true;
-      return frame[1];
-    }
-    if (halfServed) {
-      halfServed = false;
-      return channels == 1 ? frame[0] : frame[1];
-    }
-    if (!decodeFrame()) {
-      if (!looping) {
-        ended = true;
-        return 0;
-      }
-      stb_vorbis_seek_start(decoder);
-      decodeFrame();
-    }
-    halfServed = true;
-    repeatPending = true;
-    return frame[0];
-  }
-};
-
-struct Channel {
-  Sound* sound;
-  float position, pitch;
-};
-
-Channel channels[Mixer::CHANNEL_COUNT];
-Stream* stream = nullptr;
+ReferenceMixer mixer;
 Mutex mutex;
-
-float clamp(float value) {
-  if (value >= 1.0f) return 1.0f;
-  if (value < -1.0f) return -1.0f;
-  return value;
-}
-
-float mixOne(bool right) {
-  float value = 0.0f;
-  for (Channel& channel : channels) {
-    Sound* sound = channel.sound;
-    if (!sound) continue;
-    int frames = sound->size / 4;
-    float p = channel.position;
-    if (!(p >= 0.0f && p + 1.0f < (float)frames)) {
-      channel.sound = nullptr;
-      continue;
-    }
-    const int16_t* data = right ? sound->right : sound->left;
-    int i = (int)p;
-    float f = p - (float)i;
-    float x = data[i] / 32767.0f * (1.0f - f) + data[(int)(p + 1.0f)] / 32767.0f * f;
-    value = clamp(value + x * sound->volume());
-    if (right) channel.position += channel.pitch;
-    if (channel.position >= (float)(frames - 12)) channel.sound = nullptr;
-  }
-  if (stream) {
-    float x = stream->nextSample();
-    value = clamp(value + x * stream->volume);
-    if (stream->ended) stream = nullptr;
-  }
-  return value;
-}
 
 void mix(int samples) {
   for (int k = 0; k < samples; ++k) {
     mutex.lock();
-    float value = mixOne(k % 2 == 1);
+    float value = mixer.mixOne(k % 2 == 1);
     mutex.unlock();
     SoundOutput::ring.put(value);
   }
@@ -287,16 +186,20 @@ double threadSeconds() {
 // inflate.
 void BM_BlocksAgainstPerSample(benchmark::State& state) {
   sounds();
-  static PerSample::Stream oldStream(oggFile());
+  static ReferenceStream oldStream(oggFile(), true);
   stream();
   PerSample::mutex.create();
   double blockSeconds = 0, perSampleSeconds = 0;
   int rounds = 0;
   for (auto _ : state) {
     startLoad(16, true);
-    for (int i = 0; i < 16; ++i) PerSample::channels[i] = {sounds()[i].get(), 0.0f, 0.5f + 1.5f * i / 15};
+    for (int i = 0; i < 16; ++i) {
+      PerSample::mixer.sounds[i].sound = nullptr;
+      PerSample::mixer.play(sounds()[i].get(), 0.5f + 1.5f * i / 15);
+    }
     oldStream.reset();
-    PerSample::stream = &oldStream;
+    PerSample::mixer.streams[0] = nullptr;
+    PerSample::mixer.play(&oldStream);
     // Which goes first alternates, so that neither always finds the caches
     // warmed by the other.
     for (int turn = 0; turn < 2; ++turn) {

@@ -1,165 +1,24 @@
-// The mixer against a plain reference: a mixer that works one output sample
-// at a time, taking the lock for every sample, reading every sound's volume
-// as it goes and decoding its streams one frame at a time. It is kept here
-// as it was before the mixer learnt to work in blocks; the two must give
-// the same floats, bit for bit, for the same plays at the same moments.
+// The mixer against the plain reference mixer that works one output sample
+// at a time (Support/ReferenceMixer.h): the two must give the same floats,
+// bit for bit, for the same plays at the same moments.
 
 #include <Tesk/Audio/Mixer.h>
 #include <Tesk/Audio/Sound.h>
 #include <Tesk/Audio/SoundOutput.h>
 #include <Tesk/Audio/SoundStream.h>
-#include <Tesk/Audio/VorbisDecoder.h>
 #include <gtest/gtest.h>
-
-#define STB_VORBIS_HEADER_ONLY
-#include <stb/stb_vorbis.h>
 
 #include <cmath>
 #include <cstring>
 #include <memory>
 
 #include "AudioTestSupport.h"
+#include "Support/ReferenceMixer.h"
 
 using namespace Tesk;
 using namespace AudioTest;
 
 namespace {
-
-// A stream decoded one frame at a time, handing out its samples the way the
-// mixer expects them (22050 Hz streams twice, mono samples on both sides).
-struct ReferenceStream {
-  Bytes file;
-  stb_vorbis* decoder = nullptr;
-  uint8_t* memory = nullptr;
-  int channels = 2, rate = 22050;
-  bool looping;
-  float volume = 1.0f;
-  bool halfServed = false, repeatPending = false, ended = false;
-  float frame[2] = {0, 0};
-
-  ReferenceStream(const std::string& path, bool looping) : file(readFile(path)), looping(looping) {
-    decoder = openVorbis(file.data(), (int)file.size(), memory);
-    if (decoder) {
-      stb_vorbis_info info = stb_vorbis_get_info(decoder);
-      channels = info.channels;
-      rate = (int)info.sample_rate;
-    }
-  }
-  ~ReferenceStream() {
-    if (decoder) stb_vorbis_close(decoder);
-    delete[] memory;
-  }
-
-  bool decodeFrame() {
-    int wanted = channels < 2 ? channels : 2;
-    if (stb_vorbis_get_samples_float_interleaved(decoder, wanted, frame, wanted) <= 0) return false;
-    if (wanted == 1) frame[1] = frame[0];
-    return true;
-  }
-
-  float nextSample() {
-    if (!decoder) return 0;
-    if (rate == 22050 && repeatPending) {
-      if (halfServed) {
-        halfServed = false;
-        return frame[0];
-      }
-      repeatPending = false;
-      halfServed = true;
-      return frame[1];
-    }
-    if (halfServed) {
-      halfServed = false;
-      return channels == 1 ? frame[0] : frame[1];
-    }
-    if (!decodeFrame()) {
-      if (!looping) {
-        ended = true;
-        return 0;
-      }
-      stb_vorbis_seek_start(decoder);
-      decodeFrame();
-    }
-    halfServed = true;
-    repeatPending = true;
-    return frame[0];
-  }
-};
-
-struct ReferenceChannel {
-  Sound* sound = nullptr;
-  float position = 0, pitch = 1;
-};
-
-// The per-sample mixer.
-struct ReferenceMixer {
-  ReferenceChannel sounds[Mixer::CHANNEL_COUNT];
-  ReferenceStream* streams[Mixer::CHANNEL_COUNT] = {};
-
-  static float clamp(float value) {
-    if (value >= 1.0f) return 1.0f;
-    if (value < -1.0f) return -1.0f;
-    return value;
-  }
-
-  void play(Sound* sound, float pitch) {
-    for (ReferenceChannel& c : sounds) {
-      if (c.sound == nullptr) {
-        c.sound = sound;
-        c.position = 0;
-        c.pitch = pitch;
-        return;
-      }
-    }
-  }
-
-  void play(ReferenceStream* stream) {
-    for (ReferenceStream*& s : streams) {
-      if (s == stream) {
-        s = nullptr;
-        break;
-      }
-    }
-    for (ReferenceStream*& s : streams) {
-      if (s == nullptr) {
-        s = stream;
-        return;
-      }
-    }
-  }
-
-  float mixOne(bool right) {
-    float value = 0.0f;
-    for (ReferenceChannel& channel : sounds) {
-      Sound* sound = channel.sound;
-      if (!sound) continue;
-      int frames = sound->size / 4;
-      float p = channel.position;
-      if (!(p >= 0.0f && p + 1.0f < (float)frames)) {
-        channel.sound = nullptr;
-        continue;
-      }
-      const int16_t* data = right ? sound->right : sound->left;
-      int i = (int)p;
-      float f = p - (float)i;
-      float x = data[i] / 32767.0f * (1.0f - f) + data[(int)(p + 1.0f)] / 32767.0f * f;
-      value = clamp(value + x * sound->volume());
-      if (right) channel.position += channel.pitch;
-      if (channel.position >= (float)(frames - 12)) channel.sound = nullptr;
-    }
-    for (ReferenceStream*& stream : streams) {
-      if (!stream) continue;
-      float x = stream->nextSample();
-      value = clamp(value + x * stream->volume);
-      if (stream->ended) stream = nullptr;
-    }
-    return value;
-  }
-
-  void mix(int samples, std::vector<float>& out) {
-    for (int k = 0; k < samples; ++k) out.push_back(mixOne(k % 2 == 1));
-  }
-};
 
 std::unique_ptr<Sound> soundOf(const std::vector<int16_t>& left, const std::vector<int16_t>& right, float volume) {
   std::vector<int16_t> samples;
