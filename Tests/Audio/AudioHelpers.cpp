@@ -106,6 +106,12 @@ int runHelper(const char* name) {
   double seconds = env("BRASTEL_AUDIO_SECONDS", 10);
   double start = now();
   if (strcmp(name, "pattern") == 0) {
+    // As the game does: the device's set-up begun on its own thread, other
+    // work meanwhile, then the start.
+    if (env("BRASTEL_AUDIO_PREPARE", 0) != 0) {
+      SoundOutput::prepare();
+      usleep(20000);
+    }
     SoundOutput::sampleProducer = patternProducer;
     SoundOutput::start();
     waitForEnd(seconds);

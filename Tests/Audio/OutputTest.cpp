@@ -115,9 +115,17 @@ Capture captureThroughAlsa(const std::string& helper, std::vector<std::string> e
 }
 
 // Floats straight from the producer arrive as 16-bit samples, left before
-// right, in the order produced.
-TEST(SoundOutput, AlsaReceivesTheProducedSamples) {
-  Capture c = captureThroughAlsa("pattern", {"BRASTEL_AUDIO_FRAMES=20000"});
+// right, in the order produced; the same when the device's set-up was begun
+// on a thread of its own before the start.
+class SoundOutputStart : public ::testing::TestWithParam<const char*> {};
+
+INSTANTIATE_TEST_SUITE_P(Ways, SoundOutputStart, ::testing::Values("BRASTEL_AUDIO_PREPARE=0", "BRASTEL_AUDIO_PREPARE=1"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.index == 0 ? "StartAlone" : "PreparedFirst");
+                         });
+
+TEST_P(SoundOutputStart, AlsaReceivesTheProducedSamples) {
+  Capture c = captureThroughAlsa("pattern", {"BRASTEL_AUDIO_FRAMES=20000", GetParam()});
   ASSERT_EQ(c.helper.exitStatus, 0) << c.helper.err;
   EXPECT_EQ(c.helper.err, "");
   EXPECT_EQ(outputValue(c.helper.out, "rate"), 44100);
@@ -162,11 +170,13 @@ TEST(SoundOutput, AlsaReceivesASoundPlayedThroughTheMixer) {
   for (size_t i = 2 * 88; i < c.samples.size(); ++i) ASSERT_EQ(c.samples[i], 0) << "sample " << i;
 }
 
-TEST(SoundOutput, SetUpFailureEndsTheProcess) {
+// A failed set-up ends the process at the start, also when the set-up ran
+// on its own thread: the message comes from the thread that starts.
+TEST_P(SoundOutputStart, SetUpFailureEndsTheProcess) {
   TempDir dir;
   std::string config = dir.file("asound.conf");
   writeFile(config, Bytes{'\n'});
-  HelperResult r = runHelper("pattern", {"ALSA_CONFIG_PATH=" + config});
+  HelperResult r = runHelper("pattern", {"ALSA_CONFIG_PATH=" + config, GetParam()});
   EXPECT_EQ(r.exitStatus, 1);
   // ALSA's own diagnostics may come first; the last line is ours.
   size_t at = r.err.rfind("cannot open audio device default (");
