@@ -166,11 +166,16 @@ TEST_F(WindowTest, ATableFullOfWindowsRefusesTheNextOne) {
   EXPECT_EQ(System::windowWidth(System::MAX_WINDOWS), 0);
 }
 
+// The game ends while its threads still load the music and connect to the
+// sound server: ten times over, never by a signal.
 TEST_F(WindowTest, DisplayThatPointsNowhereEndsTheGameWithStatusOne) {
-  ProcessResult r = runProcess({runDir() + "/brastel"}, runDir(), {"DISPLAY=:4097"}, 20);
-  EXPECT_EQ(r.exitStatus, 1);
-  EXPECT_EQ(r.err, "main: Could not open display\n");
-  EXPECT_EQ(r.out.find("Could not open display"), std::string::npos);
+  for (int run = 0; run < 10; ++run) {
+    ProcessResult r = runProcess({runDir() + "/brastel"}, runDir(), {"DISPLAY=:4097"}, 20);
+    EXPECT_EQ(r.signal, 0) << "run " << run;
+    EXPECT_EQ(r.exitStatus, 1) << "run " << run;
+    EXPECT_EQ(r.err, "main: Could not open display\n") << "run " << run;
+    EXPECT_EQ(r.out.find("Could not open display"), std::string::npos) << "run " << run;
+  }
 }
 
 TEST_F(WindowTest, WindowCreationWithoutAServerFailsThroughTheStartupPath) {
