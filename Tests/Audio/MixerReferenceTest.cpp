@@ -138,6 +138,9 @@ TEST(MixerReference, BlocksGiveTheSameSamplesAsThePerSampleMixer) {
       // 1024, 16384 and 32768 frames on, where adding the pitch rounds up
       // and down by turns.
       {{{0, 1.00006103515625f}, {2, 1.0009765625f}, {1, 1.001953125f}}, {}, 180000},
+      // Pitches far above the game's: sixteen frames spanning nearly all of
+      // 64 samples, a little more, and far more.
+      {{{1, 3.9f}, {9, 4.2f}, {2, 37.5f}}, {}, 20000},
   };
 
   std::vector<std::unique_ptr<SoundStream>> streams;

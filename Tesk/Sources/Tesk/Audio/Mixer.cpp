@@ -12,7 +12,12 @@
 #include <xmmintrin.h>
 #endif
 #if defined(__x86_64__) && defined(__GNUC__)
+// GCC 12 warns inside its own AVX-512 headers, where the lanes a mask leaves
+// alone start out undefined on purpose.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <immintrin.h>
+#pragma GCC diagnostic pop
 #endif
 
 namespace Tesk {
@@ -236,6 +241,68 @@ __attribute__((target("avx2"))) int mixOnceEight(const int16_t* left, const int1
   return k;
 }
 
+// Sixteen frames at a time on processors with AVX-512 (with its word
+// instructions), in the same steps again; like mixOnceEight it stops where
+// a group would not be plain (the block's or the sound's end, positions
+// that do not step evenly or whose next frames do not follow them) and
+// leaves the rest to the narrower ways. The instruction set enabled here
+// has no fused multiply-add either.
+__attribute__((target("avx512f,avx512bw"))) int mixOnceSixteen(const int16_t* left, const int16_t* right, int frames,
+                                                                 float& p, float pitch, float end, float volume,
+                                                                 Block& out, int k, int frameCount) {
+  const __m512 ones = _mm512_set1_ps(1.0f);
+  const __m512 minusOnes = _mm512_set1_ps(-1.0f);
+  const __m512 volumes = _mm512_set1_ps(volume);
+  const __m512 high = _mm512_set1_ps(SAMPLE_HIGH);
+  const __m512 low = _mm512_set1_ps(SAMPLE_LOW);
+  const __m512i oneInts = _mm512_set1_epi32(1);
+  const __m512 counts = _mm512_setr_ps(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  float step = 0, stepLimit = 0;
+  for (; k + 16 <= frameCount; k += 16) {
+    if (p >= stepLimit) evenSteps(p, pitch, step, stepLimit);
+    const float p16 = p + 16.0f * step;
+    if (!(p < stepLimit && p16 < stepLimit) || p16 >= end) break;
+    const __m512 at = _mm512_add_ps(_mm512_set1_ps(p), _mm512_mul_ps(counts, _mm512_set1_ps(step)));
+    const __m512i i = _mm512_cvttps_epi32(at);
+    const __m512 f = _mm512_sub_ps(at, _mm512_cvtepi32_ps(i));
+    const __m512i j = _mm512_cvttps_epi32(_mm512_add_ps(at, ones));
+    if (_mm512_cmpneq_epi32_mask(j, _mm512_add_epi32(i, oneInts)) != 0) break;
+    // Two loads of 32 samples hold every sample the sixteen frames read (at
+    // pitches up to about 4); one permutation picks the samples at the
+    // positions into the low half and the ones after them into the high one.
+    const int i0 = _mm_cvtsi128_si32(_mm512_castsi512_si128(i));
+    const __m512i offsets = _mm512_sub_epi32(i, _mm512_set1_epi32(i0));
+    const int lastOffset = _mm_extract_epi32(_mm512_extracti32x4_epi32(offsets, 3), 3);
+    if (lastOffset > 62 || i0 + 64 > frames) break;
+    const __m256i atWords = _mm512_cvtepi32_epi16(offsets);
+    const __m256i afterWords = _mm256_add_epi16(atWords, _mm256_set1_epi16(1));
+    const __m512i picks = _mm512_inserti64x4(_mm512_castsi256_si512(atWords), afterWords, 1);
+    const __m512 g = _mm512_sub_ps(ones, f);
+    const int16_t* sides[2] = {left, right};
+    float* sums[2] = {out.left + k, out.right + k};
+    for (int side = 0; side < 2; ++side) {
+      const int16_t* d = sides[side] + i0;
+      __builtin_prefetch(d + PREFETCH_FRAMES);
+      const __m512i words = _mm512_permutex2var_epi16(_mm512_loadu_si512(d), picks, _mm512_loadu_si512(d + 32));
+      __m512 a = _mm512_cvtepi32_ps(_mm512_cvtepi16_epi32(_mm512_castsi512_si256(words)));
+      __m512 b = _mm512_cvtepi32_ps(_mm512_cvtepi16_epi32(_mm512_extracti64x4_epi64(words, 1)));
+      a = _mm512_add_ps(_mm512_mul_ps(a, high), _mm512_mul_ps(a, low));
+      b = _mm512_add_ps(_mm512_mul_ps(b, high), _mm512_mul_ps(b, low));
+      const __m512 x = _mm512_add_ps(_mm512_mul_ps(a, g), _mm512_mul_ps(b, f));
+      __m512 sum = _mm512_add_ps(_mm512_loadu_ps(sums[side]), _mm512_mul_ps(x, volumes));
+      sum = _mm512_max_ps(minusOnes, _mm512_min_ps(ones, sum));
+      _mm512_storeu_ps(sums[side], sum);
+    }
+    p = p16;
+  }
+  return k;
+}
+
+bool haveAvx512() {
+  static const bool avx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+  return avx512;
+}
+
 bool haveAvx2() {
   static const bool avx2 = __builtin_cpu_supports("avx2");
   return avx2;
@@ -263,6 +330,7 @@ void mixOnce(SoundChannel& channel, Block& out, int frameCount) {
   // frame, and the channel plays on after them.
   if (pitch >= 0.0f && p >= 0.0f && p < end) {
 #if defined(__x86_64__) && defined(__GNUC__)
+    if (haveAvx512()) k = mixOnceSixteen(left, right, frames, p, pitch, end, volume, out, k, frameCount);
     if (haveAvx2()) k = mixOnceEight(left, right, frames, p, pitch, end, volume, out, k, frameCount);
 #endif
     const Floats4 volumes = {volume, volume, volume, volume};
