@@ -138,11 +138,6 @@ inline void evenSteps(float p, float pitch, float& step, float& limit) {
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
-// The same steps eight frames at a time on processors with AVX2. Only AVX2
-// is enabled here, not FMA: a fused multiply-add would round differently.
-// Starts at frame k with the sound at p; returns the frame where it stopped
-// (the end of the block, a group reaching the sound's end, or one whose
-// next frames do not follow their positions) and leaves p there.
 // Adds eight frames of one side to sum: pairs holds each frame's sample
 // pair (the sample at the position in the low half, the next one in the
 // high half), g and f the weights of the two.
@@ -161,6 +156,11 @@ __attribute__((target("avx2"))) inline void addPairs(__m256i pairs, __m256 g, __
   _mm256_storeu_ps(sum, total);
 }
 
+// The same steps eight frames at a time on processors with AVX2. Only AVX2
+// is enabled here, not FMA: a fused multiply-add would round differently.
+// Starts at frame k with the sound at p; returns the frame where it stopped
+// (the end of the block, a group reaching the sound's end, or one whose
+// next frames do not follow their positions) and leaves p there.
 __attribute__((target("avx2"))) int mixOnceEight(const int16_t* left, const int16_t* right, int frames, float& p,
                                                   float pitch, float end, float volume, Block& out, int k,
                                                   int frameCount) {
@@ -245,8 +245,8 @@ __attribute__((target("avx2"))) int mixOnceEight(const int16_t* left, const int1
 // instructions), in the same steps again; like mixOnceEight it stops where
 // a group would not be plain (the block's or the sound's end, positions
 // that do not step evenly or whose next frames do not follow them) and
-// leaves the rest to the narrower ways. The instruction set enabled here
-// has no fused multiply-add either.
+// leaves the rest to the narrower ways. This instruction set includes fused
+// multiply-adds; the file is compiled so that none are formed.
 __attribute__((target("avx512f,avx512bw"))) int mixOnceSixteen(const int16_t* left, const int16_t* right, int frames,
                                                                  float& p, float pitch, float end, float volume,
                                                                  Block& out, int k, int frameCount) {
