@@ -1,6 +1,7 @@
 #include "AudioTestSupport.h"
 
 #include <Support/TestSupport.h>
+#include <Tesk/Audio/Sound.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -58,6 +59,20 @@ Bytes wavFile(const std::vector<Chunk>& chunks, int64_t riffSize) {
 
 Bytes simpleWav(const std::vector<int16_t>& samples, int channels, int rate) {
   return wavFile({fmtChunk(channels, rate), dataChunk(samples)});
+}
+
+std::unique_ptr<Tesk::Sound> soundOf(const std::vector<int16_t>& left, const std::vector<int16_t>& right,
+                                     float volume) {
+  std::vector<int16_t> samples;
+  for (size_t i = 0; i < left.size(); ++i) {
+    samples.push_back(left[i]);
+    samples.push_back(right[i]);
+  }
+  Bytes wav = simpleWav(samples);
+  std::unique_ptr<Tesk::Sound> sound(new Tesk::Sound());
+  sound->loadWav("sound.wav", wav.data(), (int)wav.size());
+  sound->setVolume(volume);
+  return sound;
 }
 
 std::vector<int16_t> sine(double frequency, int rate, int frames, int channels, double amplitude) {

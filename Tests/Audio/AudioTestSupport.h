@@ -5,8 +5,13 @@
 // measurements of recorded sound.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+namespace Tesk {
+class Sound;
+}
 
 namespace AudioTest {
 
@@ -33,6 +38,10 @@ Chunk chunk(const std::string& id, const Bytes& body);
 Bytes wavFile(const std::vector<Chunk>& chunks, int64_t riffSize = -1);
 // A 16-bit WAV of the given interleaved samples.
 Bytes simpleWav(const std::vector<int16_t>& samples, int channels = 2, int rate = 44100);
+// A stereo sound made from its left and right samples, loaded as a WAV from
+// memory, at the given volume.
+std::unique_ptr<Tesk::Sound> soundOf(const std::vector<int16_t>& left, const std::vector<int16_t>& right,
+                                     float volume = 1.0f);
 
 // Interleaved 16-bit samples of a sine tone: every channel the same.
 std::vector<int16_t> sine(double frequency, int rate, int frames, int channels, double amplitude);

@@ -20,19 +20,6 @@ using namespace AudioTest;
 
 namespace {
 
-std::unique_ptr<Sound> soundOf(const std::vector<int16_t>& left, const std::vector<int16_t>& right, float volume) {
-  std::vector<int16_t> samples;
-  for (size_t i = 0; i < left.size(); ++i) {
-    samples.push_back(left[i]);
-    samples.push_back(right[i]);
-  }
-  Bytes wav = simpleWav(samples);
-  std::unique_ptr<Sound> sound(new Sound());
-  sound->loadWav("reference.wav", wav.data(), (int)wav.size());
-  sound->setVolume(volume);
-  return sound;
-}
-
 std::vector<int16_t> noise(int frames, uint32_t seed, int amplitude) {
   std::vector<int16_t> v;
   for (int i = 0; i < frames; ++i) {

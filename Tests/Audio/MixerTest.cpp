@@ -13,21 +13,6 @@ using namespace AudioTest;
 
 namespace {
 
-// A sound made from left and right sample arrays, loaded as WAV from memory.
-std::unique_ptr<Sound> makeSound(const std::vector<int16_t>& left, const std::vector<int16_t>& right,
-                                 float volume = 1.0f) {
-  std::vector<int16_t> samples;
-  for (size_t i = 0; i < left.size(); ++i) {
-    samples.push_back(left[i]);
-    samples.push_back(right[i]);
-  }
-  Bytes wav = simpleWav(samples);
-  std::unique_ptr<Sound> sound(new Sound());
-  sound->loadWav("test.wav", wav.data(), (int)wav.size());
-  sound->setVolume(volume);
-  return sound;
-}
-
 std::vector<int16_t> constant(int frames, int16_t value) { return std::vector<int16_t>(frames, value); }
 
 std::vector<int16_t> ramp(int frames, int step) {
@@ -84,7 +69,7 @@ TEST_P(MixerArithmetic, MixesAsExpected) {
   Mixer::init();
   std::vector<std::unique_ptr<Sound>> sounds;
   for (const Voice& v : c.voices) {
-    sounds.push_back(makeSound(v.left, v.right, v.volume));
+    sounds.push_back(soundOf(v.left, v.right, v.volume));
     Mixer::play(sounds.back().get(), v.pitch, v.looping);
   }
   std::vector<float> out = mixFrames(c.frames);
@@ -190,7 +175,7 @@ TEST(Mixer, SeventeenthPlayIsIgnored) {
   Mixer::init();
   std::vector<std::unique_ptr<Sound>> sounds;
   for (int i = 0; i < 17; ++i) {
-    sounds.push_back(makeSound(constant(100, 100), constant(100, 100)));
+    sounds.push_back(soundOf(constant(100, 100), constant(100, 100)));
     Mixer::play(sounds.back().get(), 1);
   }
   for (int c = 0; c < 16; ++c) EXPECT_EQ(Mixer::soundChannels[c].sound, sounds[c].get());
@@ -203,7 +188,7 @@ TEST(Mixer, SeventeenthPlayIsIgnored) {
 
 TEST(Mixer, OneSoundPlaysInSeveralChannelsAndStopFreesTheFirst) {
   Mixer::init();
-  std::unique_ptr<Sound> sound = makeSound(constant(100, 8192), constant(100, 8192));
+  std::unique_ptr<Sound> sound = soundOf(constant(100, 8192), constant(100, 8192));
   Mixer::play(sound.get(), 1);
   Mixer::play(sound.get(), 1);
   std::vector<float> out = mixFrames(1);
@@ -215,7 +200,7 @@ TEST(Mixer, OneSoundPlaysInSeveralChannelsAndStopFreesTheFirst) {
 
 TEST(Mixer, StopEndsALoop) {
   Mixer::init();
-  std::unique_ptr<Sound> sound = makeSound(constant(10, 8192), constant(10, 8192));
+  std::unique_ptr<Sound> sound = soundOf(constant(10, 8192), constant(10, 8192));
   Mixer::play(sound.get(), 1, true);
   mixFrames(1000);
   EXPECT_EQ(Mixer::soundChannels[0].sound, sound.get());
@@ -228,7 +213,7 @@ TEST(Mixer, StopEndsALoop) {
 // it still sound.
 TEST(Mixer, EachPlayKeepsTheVolumeItStartedWith) {
   Mixer::init();
-  std::unique_ptr<Sound> sound = makeSound(constant(100, 32767), constant(100, -32767));
+  std::unique_ptr<Sound> sound = soundOf(constant(100, 32767), constant(100, -32767));
   sound->setVolume(0.25f);
   Mixer::play(sound.get(), 1);
   sound->setVolume(0.5f);
