@@ -21,6 +21,7 @@
 
 #include "Camera.h"
 #include "Engine/PhysicsWorld.h"
+#include "EventLog.h"
 #include "Font.h"
 #include "Level.h"
 #include "MeshObject.h"
@@ -158,7 +159,7 @@ void drawFrame(double elapsed) {
 void keyDown(int key, int character) {
   switch (key) {
     case KeyA:
-      log(Info, "CONTROLL");
+      logEvent("CONTROLL");
       // Holding A adds clicked tanks to the selection.
       if (game.tankSystem) game.tankSystem->setControlMode(true);
       break;

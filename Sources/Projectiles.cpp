@@ -10,6 +10,7 @@
 #include <Tesk/VertexBuffer.h>
 
 #include "Engine/PhysicsWorld.h"
+#include "EventLog.h"
 #include "InstanceData.h"
 #include "MeshObject.h"
 #include "ParticleSystem.h"
@@ -172,10 +173,10 @@ void Projectiles::update(float dt) {
     } else {
       const float d = (body->position - targets[i]->position).length();
       if (d > distanceThreshold) {
-        Tesk::log(Tesk::Info, "Hit, killing");
+        logEvent("Hit, killing");
         kill(i, true);
       } else {
-        Tesk::log(Tesk::Info, "ttl over, killing.");
+        logEvent("ttl over, killing.");
         kill(i, false);
       }
     }

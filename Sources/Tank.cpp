@@ -3,6 +3,8 @@
 #include <Tesk/Log.h>
 #include <Tesk/Random.h>
 
+#include "EventLog.h"
+
 using Tesk::vec3;
 
 namespace {
@@ -44,7 +46,7 @@ vec3 Tank::turretPoint() const {
 }
 
 void Tank::onCollision(COLLIDING_OBJECT type, void* partner) {
-  Tesk::log(Tesk::Info, "Tank collided with %d", (int)type);
+  logEvent("Tank collided with %d", (int)type);
   if (type != PROJECTILE || partner == nullptr) return;
   // A shell hurts only the tank it was fired at; passing through another
   // tank on its way leaves that one whole.

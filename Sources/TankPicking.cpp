@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "EventLog.h"
 #include "TankSystem.h"
 
 using namespace Tesk;
@@ -61,7 +62,7 @@ void TankSystem::command(vec3 origin, vec3 direction) {
       // Friends that have not deserted, the tank itself included, are left alone.
       if (picked->side != tank->side || picked->deserted) {
         tank->attack(picked);
-        log(Info, "Attack at %f, %f, %f", picked->position.x, picked->position.y, picked->position.z);
+        logEvent("Attack at %f, %f, %f", picked->position.x, picked->position.y, picked->position.z);
       }
       continue;
     }
@@ -73,6 +74,6 @@ void TankSystem::command(vec3 origin, vec3 direction) {
     if (!(t >= 0) || !std::isfinite(t)) continue;
     const vec3 point = origin + direction * t;
     tank->moveTo(point);
-    log(Info, "Moving to %f, %f, %f", point.x, point.y, point.z);
+    logEvent("Moving to %f, %f, %f", point.x, point.y, point.z);
   }
 }
