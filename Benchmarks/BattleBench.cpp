@@ -1,7 +1,7 @@
 // What the battle costs per frame on this machine, in the game's own state:
 // twenty tanks (ten a side, within attack range of each other, firing about once
-// a second) advanced by the game's stepBattle with a fixed step, and the
-// same twenty tanks with their status bars drawn by the tank system. Beside
+// a second) advanced by the game's stepBattle with the game's tick, and the
+// same twenty tanks with their status bars drawn by the battle's renderer. Beside
 // them a bare clear-and-swap frame, measured in the same run with the frames
 // in random order; the ratios of the medians are printed at the end, and the
 // step's share of a 60 Hz frame (16.7 ms).
@@ -20,17 +20,19 @@
 #include <string>
 #include <vector>
 
+#include "Battle/Battle.h"
+#include "Battle/TankSystem.h"
+#include "BattleRenderer.h"
 #include "Camera.h"
 #include "Game.h"
 #include "GameState.h"
-#include "TankSystem.h"
 
 using namespace Tesk;
 
 namespace {
 
 const int SEED = 4711;
-const float STEP = 1.0f / 60;
+const float STEP = TICK_SECONDS;
 const double FRAME_MS = 1000.0 / 60;
 const int HEALTH = 1000000;  // nobody dies while measured
 
@@ -41,7 +43,7 @@ void ensureStarted() {
   if (started) return;
   setenv("BRASTEL_SEED", std::to_string(SEED).c_str(), 1);
   startUp();
-  TankSystem& s = *game.tankSystem;
+  TankSystem& s = game.battle->tankSystem;
   s.spawnTimer = 1e30f;
   for (int i = 0; i < 10; ++i) {
     for (int side = 0; side < 2; ++side) {
@@ -77,7 +79,7 @@ void BattleStepTwentyTanks(benchmark::State& state) {
   for (auto _ : state) {
     stepBattle(STEP);
     // Twenty stores and counts: nothing beside the step.
-    for (Tank* tank : game.tankSystem->tanks) {
+    for (Tank* tank : game.battle->tankSystem.tanks) {
       tank->health = HEALTH;
       tank->hits = 0;
       attacking += tank->state == Attack;
@@ -85,7 +87,7 @@ void BattleStepTwentyTanks(benchmark::State& state) {
     }
   }
   const double steps = (double)state.iterations();
-  state.counters["tanks"] = (double)game.tankSystem->tanks.size();
+  state.counters["tanks"] = (double)game.battle->tankSystem.tanks.size();
   state.counters["attacking"] = attacking / steps;
   state.counters["in_flight"] = shells / steps;
 }
@@ -101,13 +103,13 @@ void sceneFrame(benchmark::State& state, bool drawTanks) {
     Graphics::setBlendingMode(SourceAlpha, InverseSourceAlpha);
     Graphics::setRenderState(BlendingState, true);
     Graphics::setRenderState(DepthTest, true);
-    game.zoom = 1.0f;
-    game.cameraPosition = vec3(0, 0, 0);
+    game.zoom = game.previousZoom = 1.0f;
+    game.cameraPosition = game.previousCameraPosition = vec3(0, 0, 0);
     poseCamera();
     Graphics::setMatrix(game.pLocation, game.projection);
     Graphics::setMatrix(game.vLocation, game.view);
     Graphics::setFloat3(game.lightPosLocation, 100, 100, 100);
-    if (drawTanks) game.tankSystem->render(game.texUnit, game.view);
+    if (drawTanks) game.battleRenderer->renderTanks(game.battle->tankSystem, 1.0f, game.texUnit, game.view);
     Graphics::end(0);
     Graphics::swapBuffers(0);
     finish();

@@ -35,24 +35,23 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <set>
 #include <string>
 #include <vector>
 
+#include "Battle/Battle.h"
+#include "Battle/Explosion.h"
+#include "Battle/Projectiles.h"
+#include "Battle/TankSystem.h"
 #include "Engine/PhysicsObject.h"
-#include "Explosion.h"
 #include "Game.h"
 #include "Level.h"
-#include "ParticleRenderer.h"
-#include "Projectiles.h"
-#include "TankSystem.h"
 
 using namespace Tesk;
 
 namespace {
 
 const int SEED = 4711;
-const float STEP = 1.0f / 60;
+const float STEP = TICK_SECONDS;
 // How far the seeded battle is advanced before its frames are drawn; 20 s
 // unless --battle-seconds=N says otherwise (about 60 s gives the full army of
 // 20 tanks with explosions burning).
@@ -68,17 +67,25 @@ void ensureStarted() {
   startUp();
   for (int k = 0; k < (int)(battleSeconds / STEP); ++k) stepBattle(STEP);
   started = true;
+  const Projectiles& projectiles = game.battle->projectiles;
+  const TankSystem& tanks = game.battle->tankSystem;
   int shells = 0;
-  for (int i = 0; i < game.projectiles->capacity; ++i) shells += game.projectiles->bodies[i]->active ? 1 : 0;
+  for (int i = 0; i < projectiles.capacity; ++i) shells += projectiles.bodies[i]->active ? 1 : 0;
   int burning = 0;
-  for (Explosion* explosion : game.tankSystem->explosions) burning += explosion != nullptr ? 1 : 0;
+  for (const Explosion* explosion : tanks.explosions) burning += explosion != nullptr ? 1 : 0;
   printf("battle after %.0f s (seed %d): %d tanks, %d of them exploding, %d shells in flight, %d destroyed, %d deserted\n",
-         battleSeconds, SEED, (int)game.tankSystem->tanks.size(), burning, shells, game.tankSystem->destroyed,
-         game.tankSystem->deserted);
+         battleSeconds, SEED, (int)tanks.tanks.size(), burning, shells, tanks.destroyed, tanks.deserted);
 }
 
 // Waits for the GL work of a frame so that its cost is counted in it.
 void finish() { glFinish(); }
+
+// The camera over the centre at the given zoom, the same at both ticks that
+// a frame blends between.
+void placeCamera(float zoom) {
+  game.zoom = game.previousZoom = zoom;
+  game.cameraPosition = game.previousCameraPosition = vec3(0, 0, 0);
+}
 
 void BareClearAndSwap(benchmark::State& state) {
   ensureStarted();
@@ -98,8 +105,7 @@ void battleFrame(benchmark::State& state, float zoom, bool asBefore) {
   level.opaqueTerrain = !asBefore;
   level.coarsestDetail = asBefore ? 0 : Level::DETAILS - 1;
   for (auto _ : state) {
-    game.zoom = zoom;
-    game.cameraPosition = vec3(0, 0, 0);
+    placeCamera(zoom);
     drawFrame(elapsedAtBattle());
     finish();
   }
@@ -115,8 +121,7 @@ std::vector<uint8_t> topDownPicture(bool asBefore) {
   ensureStarted();
   level.opaqueTerrain = !asBefore;
   level.coarsestDetail = asBefore ? 0 : Level::DETAILS - 1;
-  game.zoom = 1.0f;
-  game.cameraPosition = vec3(0, 0, 0);
+  placeCamera(1.0f);
   drawFrame(elapsedAtBattle());
   level.opaqueTerrain = true;
   level.coarsestDetail = Level::DETAILS - 1;
@@ -172,29 +177,23 @@ void ObliqueBattleFrameAsBefore(benchmark::State& state) { battleFrame(state, 0.
 // trails or explosions drawn, only the terrain, its stones and the counters.
 void TopDownEmptyField(benchmark::State& state) {
   ensureStarted();
-  TankSystem* tanks = game.tankSystem;
-  Projectiles* shells = game.projectiles;
-  std::set<ParticleSystem*> explosions;
-  explosions.swap(game.particleRenderer->systems);
-  game.tankSystem = nullptr;
-  game.projectiles = nullptr;
+  // The frame draws the battle through its renderer: without it, nothing of
+  // the battle is drawn while the counters still read the battle.
+  BattleRenderer* renderer = game.battleRenderer;
+  game.battleRenderer = nullptr;
   for (auto _ : state) {
-    game.zoom = 1.0f;
-    game.cameraPosition = vec3(0, 0, 0);
+    placeCamera(1.0f);
     drawFrame(elapsedAtBattle());
     finish();
   }
-  game.tankSystem = tanks;
-  game.projectiles = shells;
-  explosions.swap(game.particleRenderer->systems);
+  game.battleRenderer = renderer;
 }
 
 // Halfway through the intro: the camera halfway up, the intro's text.
 void IntroFrame(benchmark::State& state) {
   ensureStarted();
   for (auto _ : state) {
-    game.zoom = 0.5f;
-    game.cameraPosition = vec3(0, 0, 0);
+    placeCamera(0.5f);
     drawFrame(INTRO_SECONDS / 2);
     finish();
   }

@@ -1,8 +1,8 @@
 // The CPU side of the game's particles at the peak of a battle: 20 shell
 // trails of 100 particles and 20 explosions of 200. Each figure is a share of
 // a 60 Hz frame (16.7 ms); a bare walk over the same particles runs beside
-// them so that ratios can be read from one run. Particle systems own GL
-// buffers: run it with an X display (scripts/services.sh starts one).
+// them so that ratios can be read from one run. The systems and their
+// instance records are plain C++: no display is needed.
 #include <benchmark/benchmark.h>
 
 #include <time.h>
@@ -14,20 +14,17 @@
 #include <string>
 #include <vector>
 
-#include <Tesk/Display.h>
 #include <Tesk/Random.h>
-#include <Tesk/System.h>
-#include <Tesk/VertexStructure.h>
 
-#include "Explosion.h"
+#include "Battle/Explosion.h"
+#include "Battle/ParticleSystem.h"
 #include "InstanceData.h"
-#include "ParticleSystem.h"
+#include "ParticleRenderer.h"
 
 namespace {
 
 const int SYSTEMS = 20;
 const double FRAME_SECONDS = 16.7e-3;
-
 
 // CPU time of this thread: the figures do not grow when other work shares
 // the machine.
@@ -42,35 +39,10 @@ void reportFrameShare(benchmark::State& state, std::chrono::nanoseconds elapsed)
   state.counters["frame%"] = 100.0 * seconds / (double)state.iterations() / FRAME_SECONDS;
 }
 
-// The GL context the buffers live in, and the game's two vertex layouts.
-struct Context {
-  Tesk::VertexStructure mesh, instance;
-  Tesk::VertexStructure* structures[2] = {&mesh, &instance};
-  Context() {
-    Tesk::initDisplays();
-    Tesk::WindowOptions options;
-    options.title = "ParticleBench";
-    options.width = 64;
-    options.height = 64;
-    Tesk::System::createWindow(options);
-    mesh.add("pos", Tesk::Float3);
-    mesh.add("tex", Tesk::Float2);
-    mesh.add("nor", Tesk::Float3);
-    instance.add("M", Tesk::Float4x4);
-    instance.add("N", Tesk::Float4x4);
-    instance.add("tint", Tesk::Float4);
-  }
-};
-
-Tesk::VertexStructure** structures() {
-  static Context context;
-  return context.structures;
-}
-
 std::vector<std::unique_ptr<ParticleSystem>> trails() {
   std::vector<std::unique_ptr<ParticleSystem>> systems;
   for (int i = 0; i < SYSTEMS; ++i)
-    systems.push_back(std::make_unique<ParticleSystem>(100, structures(), nullptr, Tesk::vec3((float)i, 3, 0), Tesk::vec3(0, 1, 0), 10, 0.3f,
+    systems.push_back(std::make_unique<ParticleSystem>(100, Tesk::vec3((float)i, 3, 0), Tesk::vec3(0, 1, 0), 10, 0.3f,
                                                        Tesk::vec4(0.5f, 0.5f, 0.5f, 1), Tesk::vec4(0.5f, 0.5f, 0.5f, 0),
                                                        0));
   return systems;
@@ -79,7 +51,7 @@ std::vector<std::unique_ptr<ParticleSystem>> trails() {
 std::vector<std::unique_ptr<Explosion>> explosions() {
   std::vector<std::unique_ptr<Explosion>> systems;
   for (int i = 0; i < SYSTEMS; ++i) {
-    systems.push_back(std::make_unique<Explosion>(200, structures(), nullptr, Tesk::vec3((float)i, 8, 0), 3, 10));
+    systems.push_back(std::make_unique<Explosion>(200, Tesk::vec3((float)i, 8, 0), 3, 10));
     systems.back()->lifetime = 1e9f;  // keep every spark alive while measuring
     systems.back()->update(0.0167f);
   }
@@ -117,11 +89,11 @@ const Tesk::mat4 VIEW = Tesk::mat4::lookAt(Tesk::vec3(0, 100, -50), Tesk::vec3(0
 void BM_ExplosionInstances(benchmark::State& state) {
   Tesk::Random::init(1);
   auto systems = explosions();
-  std::vector<float> records(200 * ParticleSystem::INSTANCE_FLOATS);
+  std::vector<float> records(200 * INSTANCE_FLOATS);
   const auto start = threadCpuTime();
   for (auto _ : state) {
     int written = 0;
-    for (auto& s : systems) written += s->writeInstances(records.data(), VIEW);
+    for (auto& s : systems) written += writeParticleRecords(*s, records.data(), VIEW);
     benchmark::DoNotOptimize(written);
     benchmark::ClobberMemory();
   }
@@ -129,8 +101,9 @@ void BM_ExplosionInstances(benchmark::State& state) {
 }
 BENCHMARK(BM_ExplosionInstances);
 
-// The same records as they used to be written: the product of three
-// matrices and a general inverse for the normal matrix of every spark.
+// The same records as they used to be written, kept here on purpose as the
+// frozen reference the ratio is taken against: the product of three matrices
+// and a general inverse for the normal matrix of every spark.
 int writeInstancesAsBefore(const ParticleSystem& s, float* records, const Tesk::mat4& V) {
   Tesk::mat4 R = Tesk::inverse(V);
   R.set(0, 3, 0);
@@ -144,9 +117,7 @@ int writeInstancesAsBefore(const ParticleSystem& s, float* records, const Tesk::
     const Tesk::mat4 M = Tesk::mat4::translation(p.x, p.y, p.z) * S * R;
     const float t = s.timeToLive[k] / s.lifetime;
     const Tesk::vec4 tint = s.colorEnd * (1 - t) + s.colorStart * t;
-    setMat4(records, written, 0, ParticleSystem::INSTANCE_FLOATS, M);
-    setMat4(records, written, 16, ParticleSystem::INSTANCE_FLOATS, normalMatrix(M));
-    setVec4(records, written, 32, ParticleSystem::INSTANCE_FLOATS, tint.x, tint.y, tint.z, tint.w);
+    writeInstance(records, written, M, normalMatrix(M), tint);
     ++written;
   }
   return written;
@@ -155,7 +126,7 @@ int writeInstancesAsBefore(const ParticleSystem& s, float* records, const Tesk::
 void BM_ExplosionInstancesAsBefore(benchmark::State& state) {
   Tesk::Random::init(1);
   auto systems = explosions();
-  std::vector<float> records(200 * ParticleSystem::INSTANCE_FLOATS);
+  std::vector<float> records(200 * INSTANCE_FLOATS);
   const auto start = threadCpuTime();
   for (auto _ : state) {
     int written = 0;

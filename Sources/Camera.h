@@ -4,16 +4,23 @@
 
 float clamp01(float value);
 
-// Moves the camera for one frame: the intro rise while elapsed < 8 s, then
-// edge and key scrolling (per frame, not scaled by time).
-void controlCamera(double elapsed);
-// Height and target from zoom, then the projection and view matrices.
-void poseCamera();
+// The camera scrolls this far per tick when a key is held or the pointer is
+// at a screen edge: 90 units per second.
+const float SCROLL_PER_TICK = 1.5f;
+
+// Moves the camera for one tick after the intro: edge and key scrolling.
+void moveCamera();
+// The zoom of the intro's rising camera after the given number of its ticks.
+float introZoom(int introTicks);
+// Height and target from the camera blended between the last two ticks
+// (blend 0: the previous tick's, 1: the current one's), then the projection
+// and view matrices and the eye they are seen from.
+void poseCamera(float blend = 1.0f);
 // One wheel notch: -1 lowers the camera, +1 raises it.
 void scrollCamera(int delta);
-// A left click during the intro ends it: the clock is shifted so that the
-// next frame's elapsed time is 8 s.
-void skipIntro(double now);
+// A left click during the intro ends it: the camera looks straight down and
+// the battle begins with the next tick.
+void skipIntro();
 // The world point on the line of sight through the window pixel (x, y)
 // (origin at the top left of the 1024 x 768 window), at normalised depth 0,
 // from the matrices of the last frame. With the eye it gives a pointer's ray.

@@ -2,7 +2,10 @@
 
 #include <cerrno>
 #include <climits>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include <Tesk/Audio/Mixer.h>
 #include <Tesk/Audio/Sound.h>
@@ -19,32 +22,26 @@
 #include <Tesk/System.h>
 #include <Tesk/Texture.h>
 
+#include "Battle/Battle.h"
+#include "BattleRenderer.h"
 #include "Camera.h"
-#include "Engine/PhysicsWorld.h"
 #include "EventLog.h"
 #include "Font.h"
 #include "Level.h"
 #include "MeshObject.h"
 #include "Overlay.h"
-#include "ParticleRenderer.h"
-#include "Projectiles.h"
 #include "Screenshot.h"
-#include "TankSystem.h"
 #include "TextRenderer.h"
 
 using namespace Tesk;
 
-PhysicsWorld physicsWorld;
+DemoSession demoSession;
 
 namespace {
 const int WINDOW = 0;
 const int STONE_COUNT = 64;
 const float LEVEL_SIZE = 300.0f;
-const int MAX_TANKS = 20;
-const int MAX_PROJECTILES = 1000;
-// An expired shell farther than this from its target still counts as a hit.
-const float PROJECTILE_DISTANCE_THRESHOLD = 20.0f;
-const float SPAWN_INTERVAL = 3.0f;  // seconds between pairs of tanks
+const float BATTLE_SOUND_VOLUME = 0.3f;
 
 // The war theme (a minute, 12 MB) loads on a thread of its own while the rest of
 // the start-up runs; the start-up takes it where it plays it.
@@ -87,45 +84,183 @@ void loadText() {
   game.textRenderer->setFont(game.font44);
 }
 
+namespace {
+
+bool playingDemo() { return demoSession.mode == DemoSession::Play || demoSession.mode == DemoSession::TimeDemo; }
+
+}  // namespace
+
+void checkWarOver() {
+  const TankSystem& tanks = game.battle->tankSystem;
+  if (!game.gameOver && tanks.deserted > 4) {
+    game.gameOver = true;
+    game.warDuration = game.battle->ticks / (double)TICKS_PER_SECOND;
+  }
+  if (game.gameOver && game.killed == 0) game.killed = tanks.destroyed;
+}
+
+namespace {
+
+void finishDemo(const char* line, int status) {
+  demoSession.finished = true;
+  demoSession.exitStatus = status;
+  std::fputs(line, status == 0 ? stdout : stderr);
+  std::fflush(status == 0 ? stdout : stderr);
+  System::stop();
+}
+
+// After the last tick of a demo played back: the final check and the closing line.
+void endPlayback() {
+  char line[256];
+  const uint64_t digest = gameDigest();
+  if (digest != demoSession.demo.finalDigest) {
+    std::snprintf(line, sizeof line, "the demo went out of step at tick %lld\n", (long long)game.ticks);
+    finishDemo(line, 1);
+    return;
+  }
+  if (demoSession.mode == DemoSession::TimeDemo) {
+    const double seconds = System::monotonicTime() - demoSession.startedAt;
+    std::snprintf(line, sizeof line, "%lld frames, %.2f seconds, %.1f frames per second\n",
+                  (long long)demoSession.frames, seconds, seconds > 0 ? demoSession.frames / seconds : 0.0);
+  } else {
+    std::snprintf(line, sizeof line, "played %lld ticks in step, final digest %016llx\n", (long long)game.ticks,
+                  (unsigned long long)digest);
+  }
+  finishDemo(line, 0);
+}
+
+}  // namespace
+
 void frame() {
-  double elapsed = elapsedAt(System::time());
-  double previous = game.lastTime;
-  game.lastTime = elapsed;
-
   SoundOutput::update();
-
-  // The camera moves during a pause too; the battle does not.
-  controlCamera(elapsed);
-  if (elapsed >= INTRO_SECONDS && !game.paused) stepBattle((float)(elapsed - previous));
-  drawFrame(elapsed);
+  const double now = System::monotonicTime();
+  float blend = 1.0f;
+  if (demoSession.mode == DemoSession::TimeDemo) {
+    // One tick a frame, as fast as frames are drawn.
+    if (demoSession.frames == 0) demoSession.startedAt = now;
+    ++demoSession.frames;
+    tick();
+  } else {
+    const double seconds = game.lastFrameTime < 0 ? 0 : now - game.lastFrameTime;
+    advanceClock(seconds);
+    blend = tickBlend();
+  }
+  game.lastFrameTime = now;
+  if (demoSession.finished) return;
+  if (game.battle) playSoundCues(game.battle->sounds);
+  drawFrame(gameSeconds(), blend);
   // After the first frame: the rest of the start-up.
   startUpBattle();
 }
 
-double elapsedAt(double now) { return (game.paused ? game.pausedAt : now) - game.startTime; }
-
-void togglePause(double now) {
-  if (!game.paused) {
-    game.paused = true;
-    game.pausedAt = now;
-    return;
+void playSoundCues(std::vector<SoundCue>& cues) {
+  if (game.soundOn) {
+    for (const SoundCue& cue : cues) {
+      const bool shot = cue.kind == SoundCue::Shot;
+      Sound*& sound = shot ? game.shotSound : game.explosionSound;
+      if (sound == nullptr) sound = new Sound(shot ? "Data/Sounds/Impact.wav" : "Data/Sounds/Shoot.wav");
+      sound->setVolume(BATTLE_SOUND_VOLUME);
+      Mixer::play(sound, cue.pitch);
+    }
   }
-  // The clock moves on by the length of the pause, as the intro skip moves
-  // it, so that the war's time leaves the pause out and the next step is short.
-  game.startTime += now - game.pausedAt;
-  game.paused = false;
+  cues.clear();
 }
+
+void advanceClock(double seconds) {
+  // A frame's time is taken from the monotonic clock, so it is never
+  // negative; a stall longer than MAX_CATCH_UP is caught up only that far.
+  if (!(seconds > 0)) seconds = 0;
+  if (seconds > MAX_CATCH_UP) seconds = MAX_CATCH_UP;
+  game.clockNanoseconds += (int64_t)std::llround(seconds * 1e9);
+  // Whole ticks by integer arithmetic: no rounding drift, however long the run.
+  const int64_t due = game.clockNanoseconds * TICKS_PER_SECOND / 1000000000LL;
+  while (game.ticks < due && !demoSession.finished) tick();
+}
+
+float tickBlend() {
+  const int64_t remainder = game.clockNanoseconds * TICKS_PER_SECOND % 1000000000LL;
+  return (float)(remainder / 1e9);
+}
+
+void tick() {
+  const int64_t n = game.ticks + 1;  // the tick being taken, counted from 1
+  const DemoTick* recorded = nullptr;
+  if (playingDemo()) {
+    if (n > (int64_t)demoSession.demo.ticks.size()) {
+      endPlayback();
+      return;
+    }
+    recorded = &demoSession.demo.ticks[n - 1];
+    for (uint32_t i = 0; i < recorded->actionCount; ++i)
+      applyAction(demoSession.demo.actions[recorded->firstAction + i]);
+  }
+
+  game.previousCameraPosition = game.cameraPosition;
+  game.previousZoom = game.zoom;
+  if (game.introTicks < INTRO_TICKS) {
+    // The intro: the camera rises; a pause holds it.
+    if (!game.paused) {
+      ++game.introTicks;
+      game.zoom = introZoom(game.introTicks);
+    }
+    if (game.battle) game.battle->rememberPoses();
+  } else {
+    moveCamera();
+    if (game.battle) {
+      if (!game.paused) {
+        stepBattle(TICK_SECONDS);
+        checkWarOver();
+      } else {
+        // Nothing moves: drawn between two ticks, everything stands still.
+        game.battle->rememberPoses();
+      }
+    }
+  }
+  ++game.ticks;
+
+  if (recorded != nullptr) {
+    // The camera as it was recorded, whatever the pointer does now.
+    game.cameraPosition.x = recorded->cameraX;
+    game.cameraPosition.z = recorded->cameraZ;
+    game.zoom = recorded->zoom;
+    if (recorded->hasDigest && recorded->digest != gameDigest()) {
+      char line[128];
+      std::snprintf(line, sizeof line, "the demo went out of step at tick %lld\n", (long long)n);
+      finishDemo(line, 1);
+      return;
+    }
+    if (n == (int64_t)demoSession.demo.ticks.size()) endPlayback();
+  } else if (demoSession.mode == DemoSession::Record) {
+    demoSession.writer.tick(game.cameraPosition.x, game.cameraPosition.z, game.zoom);
+    if (n % DIGEST_INTERVAL_TICKS == 0) demoSession.writer.digest(gameDigest());
+  }
+}
+
+double gameSeconds() {
+  if (game.introTicks < INTRO_TICKS) return game.introTicks / (double)TICKS_PER_SECOND;
+  const int64_t battleTicks = game.battle ? game.battle->ticks : 0;
+  return INTRO_SECONDS + battleTicks / (double)TICKS_PER_SECOND;
+}
+
+void togglePause() { game.paused = !game.paused; }
 
 void stepBattle(float dt) {
-  // The shells first: the world then integrates them once more and reports
-  // their contacts.
-  if (game.projectiles) game.projectiles->update(dt);
-  physicsWorld.Update(dt);
-  // The tanks last: they read the hits and damage of this step's contacts.
-  if (game.tankSystem) game.tankSystem->update(dt);
+  if (game.battle) game.battle->step(dt);
 }
 
-void drawFrame(double elapsed) {
+uint64_t gameDigest() {
+  Digest d;
+  d.add(game.battle ? game.battle->digest() : (uint64_t)0);
+  d.add(game.ticks);
+  d.add(game.introTicks);
+  d.add(game.paused);
+  d.add(game.gameOver);
+  return d.value;
+}
+
+const char* gameVersion() { return BRASTEL_VERSION; }
+
+void drawFrame(double elapsed, float blend) {
   Graphics::begin(WINDOW);
   Graphics::clear(ClearColorFlag | ClearDepthFlag | ClearStencilFlag, 0xff000000, 1.0f, 0);
   game.program->set();
@@ -133,16 +268,14 @@ void drawFrame(double elapsed) {
   Graphics::setRenderState(BlendingState, true);
   Graphics::setRenderState(DepthTest, true);
 
-  poseCamera();
+  poseCamera(blend);
   Graphics::setMatrix(game.pLocation, game.projection);
   Graphics::setMatrix(game.vLocation, game.view);
   Graphics::setFloat3(game.lightPosLocation, 100, 100, 100);
 
   setLevelView(game.projection, game.view, System::windowHeight(WINDOW));
   renderLevel(game.texUnit);
-  if (game.tankSystem) game.tankSystem->render(game.texUnit, game.view);
-  if (game.projectiles) game.projectiles->render(game.vLocation, game.texUnit, game.view);
-  if (game.particleRenderer) game.particleRenderer->render(game.texUnit, game.view, game.vLocation);
+  if (game.battleRenderer && game.battle) game.battleRenderer->render(*game.battle, blend, game.texUnit, game.view);
 
   drawOverlay(elapsed);
 
@@ -156,14 +289,51 @@ void drawFrame(double elapsed) {
   Graphics::swapBuffers(WINDOW);
 }
 
-void keyDown(int key, int character) {
-  switch (key) {
-    case KeyA:
+void applyAction(const PlayerAction& action) {
+  TankSystem* tanks = game.battle ? &game.battle->tankSystem : nullptr;
+  switch (action.kind) {
+    case PlayerAction::Hover:
+      if (tanks) tanks->hover(action.origin, action.direction);
+      break;
+    case PlayerAction::Select:
+      if (tanks) tanks->select(action.origin, action.direction);
+      break;
+    case PlayerAction::Command:
+      if (tanks) tanks->command(action.origin, action.direction);
+      break;
+    case PlayerAction::ControlOn:
       logEvent("CONTROLL");
       // Holding A adds clicked tanks to the selection.
-      if (game.tankSystem) game.tankSystem->setControlMode(true);
+      if (tanks) tanks->setControlMode(true);
       break;
-    case KeyP: togglePause(System::time()); break;
+    case PlayerAction::ControlOff:
+      if (tanks) tanks->setControlMode(false);
+      break;
+    case PlayerAction::Pause: togglePause(); break;
+    case PlayerAction::SkipIntro: skipIntro(); break;
+  }
+  if (demoSession.mode == DemoSession::Record) demoSession.writer.action(action);
+}
+
+namespace {
+
+// The player's own input: acted on unless a demo plays, whose recorded
+// actions stand in for it.
+void act(PlayerAction::Kind kind) {
+  if (playingDemo()) return;
+  applyAction(PlayerAction{kind, vec3(), vec3()});
+}
+void actAlongPointer(PlayerAction::Kind kind) {
+  if (playingDemo()) return;
+  applyAction(PlayerAction{kind, game.eye, pointerDirection()});
+}
+
+}  // namespace
+
+void keyDown(int key, int character) {
+  switch (key) {
+    case KeyA: act(PlayerAction::ControlOn); break;
+    case KeyP: act(PlayerAction::Pause); break;
     case KeyF12: game.screenshotWanted = true; break;
     case KeyLeft: game.leftKey = true; break;
     case KeyUp: game.upKey = true; break;
@@ -175,9 +345,7 @@ void keyDown(int key, int character) {
 
 void keyUp(int key, int character) {
   switch (key) {
-    case KeyA:
-      if (game.tankSystem) game.tankSystem->setControlMode(false);
-      break;
+    case KeyA: act(PlayerAction::ControlOff); break;
     case KeyLeft: game.leftKey = false; break;
     case KeyUp: game.upKey = false; break;
     case KeyRight: game.rightKey = false; break;
@@ -186,31 +354,35 @@ void keyUp(int key, int character) {
   }
 }
 
-vec3 pointerDirection() {
-  return normalize(unproject((float)game.mouseX, (float)game.mouseY) - game.cameraPosition);
-}
+vec3 pointerDirection() { return normalize(unproject((float)game.mouseX, (float)game.mouseY) - game.eye); }
 
 void mouseMove(int window, int x, int y, int dx, int dy) {
   game.mouseX = x;
   game.mouseY = y;
   // The tank under the pointer is marked.
-  if (game.tankSystem) game.tankSystem->hover(game.cameraPosition, pointerDirection());
+  actAlongPointer(PlayerAction::Hover);
 }
 
 void mousePress(int window, int button, int x, int y) {
-  // The ray comes from the last pointer position the motion events left, not
-  // from the press event's own coordinates.
+  // A click acts where it happens, also when no motion event has told the
+  // game where the pointer is (right after the window appears, or after the
+  // pointer was moved only once).
+  game.mouseX = x;
+  game.mouseY = y;
   if (button == 0) {
-    if (elapsedAt(System::time()) < INTRO_SECONDS) skipIntro(game.paused ? game.pausedAt : System::time());
-    if (game.tankSystem) game.tankSystem->select(game.cameraPosition, pointerDirection());
+    if (game.introTicks < INTRO_TICKS) act(PlayerAction::SkipIntro);
+    actAlongPointer(PlayerAction::Select);
   } else if (button == 1) {
-    if (game.tankSystem) game.tankSystem->command(game.cameraPosition, pointerDirection());
+    actAlongPointer(PlayerAction::Command);
   }
 }
 
 void mouseRelease(int window, int button, int x, int y) {}
 
-void mouseScroll(int window, int delta) { scrollCamera(delta); }
+void mouseScroll(int window, int delta) {
+  if (playingDemo()) return;
+  scrollCamera(delta);
+}
 
 bool parseSeed(const char* text, int* seed) {
   if (text == nullptr || *text == '\0') return false;
@@ -234,27 +406,28 @@ int chooseSeed(double now) {
   return seed;
 }
 
-// What the intro's first frame does not show -- the tanks' meshes, the tank
-// system, the shells with their smoke, the explosions' renderer -- is made
-// after that frame has been presented, so that the window shows the game
-// sooner. The battle needs them only when the intro ends.
+// What the intro's first frame does not show -- the tanks' and shells'
+// meshes and the battle's renderer -- is made after that frame has been
+// presented, so that the window shows the game sooner. The battle needs them
+// drawn only when the intro ends.
 void startUpBattle() {
-  if (game.tankSystem) return;
+  if (game.battleRenderer) return;
   game.projectileMesh =
       new MeshObject("Data/Meshes/projectile.obj", "Data/Textures/projectile.png", game.structures, 1, 1.0f);
   game.particleTexture = new Texture("Data/Textures/particle.png", true);
-  game.particleRenderer = new ParticleRenderer(game.structures);
-  game.projectiles = new Projectiles(MAX_PROJECTILES, PROJECTILE_DISTANCE_THRESHOLD, game.particleTexture,
-                                     game.projectileMesh, game.structures, &physicsWorld);
   game.tankTopMesh =
       new MeshObject("Data/Meshes/tank_top.obj", "Data/Textures/tank_top.png", game.structures, MAX_TANKS, 8.0f);
   game.tankBottomMesh = new MeshObject("Data/Meshes/tank_bottom.obj", "Data/Textures/tank_bottom.png", game.structures,
                                        MAX_TANKS, 10.0f);
   game.flagMesh = new MeshObject("Data/Meshes/flag.obj", "Data/Textures/flag.png", game.structures, MAX_TANKS, 2.0f);
-  game.tankSystem = new TankSystem(&physicsWorld, game.particleRenderer, game.tankBottomMesh, game.tankTopMesh,
-                                   game.flagMesh, vec3(-100, 6, -100), vec3(-100, 6, 100), vec3(100, 6, -100),
-                                   vec3(100, 6, 100), SPAWN_INTERVAL, game.projectiles, game.structures,
-                                   game.heightField);
+  game.battleRenderer = new BattleRenderer(game.structures, game.tankBottomMesh, game.tankTopMesh, game.flagMesh,
+                                           game.projectileMesh, game.particleTexture);
+}
+
+Battle* newBattle(HeightField* ground) {
+  delete game.battle;
+  game.battle = new Battle(ground);
+  return game.battle;
 }
 
 void startUp() {
@@ -264,8 +437,15 @@ void startUp() {
 
 void startUpIntro() {
   // The seed is chosen first, so that a bad BRASTEL_SEED ends the program
-  // before any window or sound thread exists; it is applied in its place.
-  const int seed = chooseSeed(System::time());
+  // before any window or sound thread exists; it is applied in its place. A
+  // demo played back brings its own.
+  const int seed = playingDemo() ? demoSession.demo.seed : chooseSeed(System::time());
+  if (playingDemo()) log(Info, "Random seed %d", seed);
+  if (demoSession.mode == DemoSession::Record &&
+      !demoSession.writer.open(demoSession.path.c_str(), gameVersion(), seed)) {
+    std::fprintf(stderr, "Cannot record the demo \"%s\": %s.\n", demoSession.path.c_str(), std::strerror(errno));
+    std::exit(1);
+  }
   startLoading(musicLoad, "Data/Sounds/WarTheme.wav");
   // The terrain's maps are decoded and its grids built meanwhile; initLevel
   // takes them in its place.
@@ -287,9 +467,15 @@ void startUpIntro() {
   options.depthBufferBits = 16;
   options.stencilBufferBits = 8;
   System::createWindow(options);
+  // One frame per vertical blank where the driver offers it; BRASTEL_VSYNC=0
+  // (for measuring) and a time demo draw as fast as they can.
+  const char* vsync = std::getenv("BRASTEL_VSYNC");
+  const bool noVsync = (vsync != nullptr && std::strcmp(vsync, "0") == 0) || demoSession.mode == DemoSession::TimeDemo;
+  System::setSwapInterval(WINDOW, noVsync ? 0 : 1);
 
   Mixer::init();
   SoundOutput::start();
+  game.soundOn = true;
 
   FileReader vertexReader("shader.vert");
   FileReader fragmentReader("shader.frag");
@@ -308,6 +494,7 @@ void startUpIntro() {
   Random::init(seed);
 
   initLevel(game.structures, game.stones, STONE_COUNT, &game.heightField, LEVEL_SIZE);
+  newBattle(game.heightField);
 
   loadText();
 
@@ -318,7 +505,8 @@ void startUpIntro() {
   vertexReader.close();
   fragmentReader.close();
   System::setCallback(frame);
-  game.startTime = System::time();
+  // The intro starts from the ground.
+  game.zoom = game.previousZoom = introZoom(0);
 
   Keyboard::the()->keyDown = keyDown;
   Keyboard::the()->keyUp = keyUp;
@@ -331,5 +519,14 @@ void startUpIntro() {
 int runGame() {
   startUpIntro();
   System::start();
-  return 0;
+  if (demoSession.mode == DemoSession::Record) {
+    const uint64_t digest = gameDigest();
+    if (!demoSession.writer.finish(game.ticks, digest)) {
+      std::fprintf(stderr, "Could not write the demo \"%s\" whole.\n", demoSession.path.c_str());
+      return 1;
+    }
+    std::printf("recorded %lld ticks to %s, final digest %016llx\n", (long long)game.ticks,
+                demoSession.path.c_str(), (unsigned long long)digest);
+  }
+  return demoSession.exitStatus;
 }

@@ -1,14 +1,15 @@
 #pragma once
 
+#include <cstdint>
+
 #include <Tesk/Math.h>
 #include <Tesk/VertexStructure.h>
 
 class Font;
 class MeshObject;
-class ParticleRenderer;
-class Projectiles;
-class TankSystem;
 class TextRenderer;
+struct Battle;
+struct BattleRenderer;
 struct HeightField;
 namespace Tesk {
 class Program;
@@ -17,15 +18,20 @@ class Texture;
 }  // namespace Tesk
 
 // Everything the game keeps for the whole process, in one place: the camera
-// and the input that steers it, the clock, the objects the start-up creates,
-// and the overlay's end-screen figures. Tests start from a fresh one with
-// resetGame().
+// and the input that steers it, the clock, the battle, the objects the
+// start-up creates, and the overlay's end-screen figures. Tests start from a
+// fresh one with resetGame().
 struct GameState {
   // Camera.
   Tesk::vec3 cameraPosition = Tesk::vec3(0, 0.5f, 0);  // y is recomputed every frame from zoom
   Tesk::vec3 cameraTarget = Tesk::vec3(0, 0, 0);
   float zoom = 0.5f;  // 0 = low and oblique, 1 = high and straight down
-  // The matrices of the last frame, as uploaded.
+  // The camera at the previous tick: frames between two ticks draw it blended.
+  Tesk::vec3 previousCameraPosition = Tesk::vec3(0, 0.5f, 0);
+  float previousZoom = 0.5f;
+  // The eye of the last frame drawn, and its matrices, as uploaded: a
+  // pointer's ray starts at this eye.
+  Tesk::vec3 eye = Tesk::vec3(0, 0.5f, 0);
   Tesk::mat4 projection = Tesk::mat4::zero();
   Tesk::mat4 view = Tesk::mat4::zero();
 
@@ -34,11 +40,13 @@ struct GameState {
   bool leftKey = false, upKey = false, rightKey = false, downKey = false;
   bool screenshotWanted = false;  // F12: the next frame is saved before it is shown
 
-  // Clock.
-  double startTime = 0;  // System::time when the run began, shifted by an intro skip and by pauses
-  double lastTime = 0;   // the elapsed time of the previous frame
+  // Clock: everything advances in ticks of TICK_SECONDS, fed by the frames'
+  // durations on a monotonic clock.
+  int64_t clockNanoseconds = 0;  // time fed to the clock so far
+  int64_t ticks = 0;             // ticks taken: the intro's, the pauses' and the battle's
+  int introTicks = 0;            // ticks of the intro taken; INTRO_TICKS once it is over
+  double lastFrameTime = -1;     // the monotonic time of the previous frame; -1 before the first
   bool paused = false;
-  double pausedAt = 0;  // System::time when the pause began
 
   // The objects the start-up creates and keeps for the whole run.
   Tesk::Program* program = nullptr;
@@ -53,19 +61,24 @@ struct GameState {
   MeshObject* tankBottomMesh = nullptr;
   MeshObject* flagMesh = nullptr;
   Tesk::Texture* particleTexture = nullptr;
-  ParticleRenderer* particleRenderer = nullptr;
-  Projectiles* projectiles = nullptr;
   HeightField* heightField = nullptr;
+  // The battle's rules and state, and its drawing.
+  Battle* battle = nullptr;
+  BattleRenderer* battleRenderer = nullptr;
   Font* font14 = nullptr;
   Font* font24 = nullptr;
   Font* font34 = nullptr;
   Font* font44 = nullptr;
   TextRenderer* textRenderer = nullptr;
-  TankSystem* tankSystem = nullptr;
   Tesk::Sound* music = nullptr;
+  bool soundOn = false;  // the sound output runs
+  // The battle's sounds, loaded when first heard.
+  Tesk::Sound* shotSound = nullptr;
+  Tesk::Sound* explosionSound = nullptr;
 
   // The end screen: set once more than four tanks have deserted, never
-  // cleared; its figures are frozen on its first frame.
+  // cleared; the war's duration is taken at that tick, the toll once it is
+  // not 0.
   bool gameOver = false;
   double warDuration = 0;
   int killed = 0;
@@ -78,3 +91,4 @@ extern GameState game;
 void resetGame();
 
 const double INTRO_SECONDS = 8.0;
+const int INTRO_TICKS = 480;  // the intro's eight seconds in ticks

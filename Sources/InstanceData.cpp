@@ -26,3 +26,9 @@ void setVertex(float* array, int vertex, float x, float y, float z, float u, flo
   out[6] = 0;
   out[7] = -1;
 }
+
+void writeInstance(float* records, int instance, const Tesk::mat4& M, const Tesk::mat4& N, Tesk::vec4 tint) {
+  setMat4(records, instance, 0, INSTANCE_FLOATS, M);
+  setMat4(records, instance, INSTANCE_N_OFFSET, INSTANCE_FLOATS, N);
+  setVec4(records, instance, INSTANCE_TINT_OFFSET, INSTANCE_FLOATS, tint.x, tint.y, tint.z, tint.w);
+}

@@ -4,6 +4,16 @@
 
 // Helpers for per-instance records and flat quads in float arrays.
 
+// An instance record: the model matrix M (16 floats), the normal matrix N
+// (16 floats) and the tint (4 floats), as the instance layout "M", "N",
+// "tint" declares them.
+const int INSTANCE_FLOATS = 36;
+const int INSTANCE_N_OFFSET = 16;
+const int INSTANCE_TINT_OFFSET = 32;
+
+// Writes record `instance` of an array of instance records.
+void writeInstance(float* records, int instance, const Tesk::mat4& M, const Tesk::mat4& N, Tesk::vec4 tint);
+
 // Copies the 16 floats of m in storage order to array[offset + instance * stride].
 void setMat4(float* array, int instance, int offset, int stride, const Tesk::mat4& m);
 // Copies four floats to array[offset + instance * stride].

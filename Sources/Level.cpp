@@ -14,7 +14,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "HeightField.h"
+#include "Battle/HeightField.h"
 #include "InstanceData.h"
 #include "MeshObject.h"
 
@@ -212,10 +212,8 @@ LevelData* takePreparedData(float size) {
 
 // Writes the instance records of `count` stones, each at a random terrain
 // vertex (read from the grid's vertices) and turned at random.
-void placeStones(MeshObject* stones, int count, const float* vertices) {
+void placeStones(float* records, int count, const float* vertices) {
   const int GRID = Level::GRID;
-  assert(count <= stones->vertexBuffers[1]->count());
-  float* records = stones->vertexBuffers[1]->lock();
   for (int k = 0; k < count; ++k) {
     const int row = Tesk::Random::get(0, GRID - 1);
     const int column = Tesk::Random::get(0, GRID - 1);
@@ -233,11 +231,30 @@ void placeStones(MeshObject* stones, int count, const float* vertices) {
     // singular (an angle a or c of a quarter or three quarters of a turn)
     // and would light such a stone at random.
     const mat4 N = normalMatrix(T) * R;
-    setMat4(records, k, 0, Level::INSTANCE_FLOATS, M);
-    setMat4(records, k, 16, Level::INSTANCE_FLOATS, N);
-    setVec4(records, k, 32, Level::INSTANCE_FLOATS, 1, 1, 1, 1);
+    writeInstance(records, k, M, N, Tesk::vec4(1, 1, 1, 1));
   }
-  stones->vertexBuffers[1]->unlock();
+}
+
+// The level data for a terrain of `size`: the prepared one when prepareLevel
+// made it, else decoded and built here (a missing map ends the program).
+LevelData* levelData(float size) {
+  LevelData* data = takePreparedData(size);
+  if (data != nullptr) {
+    // Named in the order and words the images would print when loaded here.
+    printf("Image %s\nImage %s\n", HEIGHT_MAP, NORMAL_MAP);
+    return data;
+  }
+  data = new LevelData();
+  data->size = size;
+  data->heightMap = new Tesk::Image(HEIGHT_MAP, true);
+  data->normalMap = new Tesk::Image(NORMAL_MAP, true, Tesk::Image::StraightAlpha);
+  buildLevelData(*data);
+  return data;
+}
+
+HeightField* newHeightField(LevelData& data) {
+  return new HeightField(data.heights, data.normals, Level::GRID - 1, Level::GRID - 1, data.size, data.size,
+                         Level::VERTICES);
 }
 
 Tesk::VertexBuffer* uploadVertices(const std::vector<float>& vertices, Tesk::VertexStructure* structure) {
@@ -285,30 +302,21 @@ void initLevel(Tesk::VertexStructure** structures, MeshObject* stones, int stone
   // Both maps are read before anything is made on the GPU. The normal map
   // keeps a component of the normal in its alpha channel, so its colour
   // bytes must stay as stored.
-  LevelData* data = takePreparedData(size);
-  if (data != nullptr) {
-    // Named in the order and words the images would print when loaded here.
-    printf("Image %s\nImage %s\n", HEIGHT_MAP, NORMAL_MAP);
-  } else {
-    data = new LevelData();
-    data->size = size;
-    data->heightMap = new Tesk::Image(HEIGHT_MAP, true);
-    data->normalMap = new Tesk::Image(NORMAL_MAP, true, Tesk::Image::StraightAlpha);
-    buildLevelData(*data);
-  }
+  LevelData* data = levelData(size);
   level.normalMap = data->normalMap;
   level.sandTexture = new Tesk::Texture("Data/Textures/sand.png", true);
   level.size = size;
   level.lowest = data->lowest;
   level.highest = data->highest;
 
-  *heightField =
-      new HeightField(data->heights, data->normals, Level::GRID - 1, Level::GRID - 1, size, size, Level::VERTICES);
+  *heightField = newHeightField(*data);
   level.heightField = *heightField;
 
   level.stones = stones;
   level.stoneCount = stoneCount;
-  placeStones(stones, stoneCount, data->vertices[0].data());
+  assert(stoneCount <= stones->vertexBuffers[1]->count());
+  placeStones(stones->vertexBuffers[1]->lock(), stoneCount, data->vertices[0].data());
+  stones->vertexBuffers[1]->unlock();
 
   level.vertexBuffers[0] = uploadVertices(data->vertices[0], structures[0]);
   level.vertexBuffers[1] = new Tesk::VertexBuffer(1, *structures[1], 1);
@@ -320,6 +328,17 @@ void initLevel(Tesk::VertexStructure** structures, MeshObject* stones, int stone
   // The height map was needed only to build; the normal map stays for normalAt.
   delete data->heightMap;
   delete data;
+}
+
+HeightField* loadGround(float size, int stoneCount) {
+  LevelData* data = levelData(size);
+  HeightField* heightField = newHeightField(*data);
+  std::vector<float> records((size_t)stoneCount * INSTANCE_FLOATS);
+  placeStones(records.data(), stoneCount, data->vertices[0].data());
+  delete data->heightMap;
+  delete data->normalMap;
+  delete data;
+  return heightField;
 }
 
 void releaseLevel() {
@@ -343,9 +362,7 @@ void renderLevel(int unit) {
   Tesk::Graphics::setTextureAddressing(unit, Tesk::U, addressing);
   Tesk::Graphics::setTextureAddressing(unit, Tesk::V, addressing);
   float* record = level.vertexBuffers[1]->lock();
-  setMat4(record, 0, 0, Level::INSTANCE_FLOATS, mat4::identity());
-  setMat4(record, 0, 16, Level::INSTANCE_FLOATS, mat4::identity());
-  setVec4(record, 0, 32, Level::INSTANCE_FLOATS, 1, 1, 1, 1);
+  writeInstance(record, 0, mat4::identity(), mat4::identity(), Tesk::vec4(1, 1, 1, 1));
   level.vertexBuffers[1]->unlock();
 
   Tesk::VertexBuffer* buffers[2] = {level.vertexBuffers[0], level.vertexBuffers[1]};

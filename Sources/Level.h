@@ -30,7 +30,6 @@ struct Level {
   static const int GRID = 251;                      // vertices per row and per column
   static const int VERTICES = GRID * GRID;          // 63001
   static const int INDICES = (GRID - 1) * (GRID - 1) * 6;  // 375000
-  static const int INSTANCE_FLOATS = 36;            // M, N, tint
   static const int DETAILS = 3;                     // the full grid, every 2nd line, every 4th line
 
   Tesk::Image* normalMap = nullptr;  // the normal map, kept for normalAt
@@ -76,6 +75,13 @@ extern Level level;
 // the random generator seeded.
 void initLevel(Tesk::VertexStructure** structures, MeshObject* stones, int stoneCount, HeightField** heightField,
                float size);
+
+// The ground of the game's terrain without drawing it: decodes the two maps,
+// builds the height field and draws the places and turns of stoneCount
+// stones as initLevel does (the same random draws in the same order), so
+// that a battle run without a window meets the generator as the game's
+// does. Needs no GL context; the caller owns the height field.
+HeightField* loadGround(float size, int stoneCount);
 
 // Frees what initLevel made (the maps, textures, buffers and the height
 // field; not the stones) and empties the level, for a test that builds the

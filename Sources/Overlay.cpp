@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
+#include "Battle/Battle.h"
 #include "Camera.h"
 #include "Font.h"
-#include "TankSystem.h"
 #include "TextRenderer.h"
 
 using namespace Tesk;
@@ -20,11 +20,11 @@ const char* const MUSIC_CREDIT = "Music: \"War Theme\", generated for the game b
 namespace {
 const uint32_t SHADOW_COLOR = 0x000000AA;
 const uint32_t TEXT_COLOR = 0xFFFFFFFF;
-// The end screen comes once more than this many tanks have deserted.
+// The HUD counts the deserters against this many more.
 const int DESERTERS_ALLOWED = 4;
 
-int destroyedTanks() { return game.tankSystem ? game.tankSystem->destroyed : 0; }
-int desertedTanks() { return game.tankSystem ? game.tankSystem->deserted : 0; }
+int destroyedTanks() { return game.battle ? game.battle->tankSystem.destroyed : 0; }
+int desertedTanks() { return game.battle ? game.battle->tankSystem.deserted : 0; }
 
 void drawIntro() {
   game.textRenderer->setFont(game.font44);
@@ -45,15 +45,13 @@ void drawHud(double elapsed) {
   drawText(line, 15, 75);
 }
 
-void drawEndScreen(double elapsed) {
+void drawEndScreen() {
   game.textRenderer->setFont(game.font44);
   drawCentered("Game over!", 164, 512);
 
-  // The figures are taken on the first end-screen frame and kept, while the
+  // The figures were taken when the war ended and are kept, while the
   // battle goes on underneath.
   game.textRenderer->setFont(game.font34);
-  if (game.warDuration == 0) game.warDuration = elapsed - 8;
-  if (game.killed == 0) game.killed = destroyedTanks();
   char line[256];
   std::snprintf(line, sizeof line, "The war lasted %i seconds and killed %i...", (int)game.warDuration, game.killed);
   drawCentered(line, 314, 512);
@@ -95,11 +93,10 @@ void drawCentered(const char* text, float y, float centerX) {
 
 void drawOverlay(double elapsed) {
   game.textRenderer->begin();
-  if (!game.gameOver) game.gameOver = desertedTanks() > DESERTERS_ALLOWED;
   if (elapsed < INTRO_SECONDS)
     drawIntro();
   else if (game.gameOver)
-    drawEndScreen(elapsed);
+    drawEndScreen();
   else
     drawHud(elapsed);
   if (game.paused) drawPaused();

@@ -30,7 +30,7 @@ void drawText(const char* text, float x, float y);
 // Draws text centred on centerX with its top at y.
 void drawCentered(const char* text, float y, float centerX);
 // The overlay of a frame at the given elapsed time: the intro during the
-// first 8 seconds, then the counters, or the end screen once more than four
-// tanks have deserted (it stays, the battle goes on under it); "Paused" over
+// first 8 seconds, then the counters, or the end screen once the war is over
+// (game.gameOver: it stays, the battle goes on under it); "Paused" over
 // whichever while the game is paused.
 void drawOverlay(double elapsed);

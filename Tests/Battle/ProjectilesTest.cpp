@@ -25,16 +25,19 @@
 #include <string>
 #include <vector>
 
+#include "Battle/Battle.h"
 #include "Engine/PhysicsWorld.h"
 #include "Game.h"
-#include "HeightField.h"
+#include "Battle/HeightField.h"
 #include "InstanceData.h"
 #include "Level.h"
 #include "MeshObject.h"
-#include "ParticleSystem.h"
-#include "Projectiles.h"
+#include "Battle/ParticleSystem.h"
+#include "Battle/Projectiles.h"
+#include "Support/BattleWorld.h"
+#include "Support/ShellPool.h"
 #include "Support/TestSupport.h"
-#include "Tank.h"
+#include "Battle/Tank.h"
 
 using Tesk::mat4;
 using Tesk::vec3;
@@ -45,94 +48,8 @@ using testing::internal::GetCapturedStdout;
 namespace {
 
 const float DT = 1.0f / 60;
-const int INSTANCE_FLOATS = 36;
 
 bool finite(vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
-// A window with the game's GL context and layouts, the shell mesh and the
-// particle texture from the game's run folder, a physics world of its own and
-// tanks made by the test. Shots start sounds: the mixer takes them.
-class ProjectilePool : public ::testing::Test {
- protected:
-  static const int WIDTH = 480;
-  static const int HEIGHT = 360;
-
-  void SetUp() override {
-    ASSERT_TRUE(TestSupport::haveDisplay());
-    char cwd[4096];
-    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    startDirectory = cwd;
-    ASSERT_EQ(chdir(TestSupport::runDir().c_str()), 0);
-    window = TestSupport::openTestWindow("projectiles", WIDTH, HEIGHT);
-    ASSERT_EQ(0, window);
-    TestSupport::addGameLayouts(meshStructure, instanceStructure);
-    Tesk::Mixer::init();
-    Tesk::Random::init(4711);
-    projectileMesh = new MeshObject("Data/Meshes/projectile.obj", "Data/Textures/projectile.png", structures, 1, 1.0f);
-    particleTexture = new Tesk::Texture("Data/Textures/particle.png", true);
-  }
-
-  void TearDown() override {
-    if (pool != nullptr) {
-      // The pool may have registered with the game's world instead.
-      for (PhysicsObject* body : pool->bodies) {
-        world.RemoveDynamicObject(body);
-        physicsWorld.RemoveDynamicObject(body);
-      }
-      delete pool;
-      pool = nullptr;
-    }
-    delete projectileMesh;
-    delete particleTexture;
-  }
-
-  void makePool(int capacity) {
-    pool = new Projectiles(capacity, 20.0f, particleTexture, projectileMesh, structures, &world);
-  }
-
-  // A tank at p; registered with the world unless told otherwise.
-  Tank* addTank(int side, vec3 p, bool registered = true) {
-    tanks.emplace_back(new Tank(side));
-    Tank* tank = tanks.back().get();
-    tank->position = tank->collider.center = p;
-    if (registered) world.AddDynamicObject(tank);
-    return tank;
-  }
-
-  // One battle frame as the game steps it: the pool, then the world.
-  void step() {
-    pool->update(DT);
-    world.Update(DT);
-  }
-
-  // The shooter's own bookkeeping, as the tank behaviour does it.
-  int fire(vec3 from, Tank* target, Tank* shooter) {
-    const int slot = pool->fire(from, target, 1.0f, 1, shooter);
-    if (shooter != nullptr) shooter->projectileId = slot;
-    return slot;
-  }
-
-  bool live(int slot) const { return pool->bodies[slot]->active; }
-
-  std::vector<float> instanceRecords() {
-    std::vector<float> records(pool->capacity * INSTANCE_FLOATS, -1.0f);
-    const int written = pool->writeInstances(records.data());
-    records.resize(written * INSTANCE_FLOATS);
-    return records;
-  }
-
-  std::string startDirectory;
-  Tesk::VertexStructure meshStructure;
-  Tesk::VertexStructure instanceStructure;
-  Tesk::VertexStructure* structures[2] = {&meshStructure, &instanceStructure};
-  int window = -1;
-  MeshObject* projectileMesh = nullptr;
-  Tesk::Texture* particleTexture = nullptr;
-  PhysicsWorld world;
-  std::vector<std::unique_ptr<Tank>> tanks;
-  // Made once per test, as the game makes it once per run.
-  Projectiles* pool = nullptr;
-};
 
 TEST_F(ProjectilePool, EverySlotStartsFreeWithAnInactiveShellBodyInTheWorld) {
   makePool(6);
@@ -153,8 +70,6 @@ TEST_F(ProjectilePool, EverySlotStartsFreeWithAnInactiveShellBodyInTheWorld) {
     // No slot has flown yet, so none has a trail.
     EXPECT_EQ(pool->trails[i], nullptr);
   }
-  EXPECT_EQ(pool->vertexBuffers[0], projectileMesh->vertexBuffers[0]);
-  EXPECT_EQ(pool->vertexBuffers[1]->count(), 6);
 }
 
 TEST_F(ProjectilePool, ShotsTakeTheSmallestFreeSlotAndReuseEndedOnes) {
@@ -488,263 +403,22 @@ TEST_F(ProjectilePool, OnlyLiveSlotsAreDrawnInSlotOrder) {
 // so it covers about twice its speed times dt per frame.
 TEST_F(ProjectilePool, TheGamesBattleStepMovesShellsBeforeTheWorld) {
   resetGame();
-  game.projectiles = new Projectiles(4, 20.0f, particleTexture, projectileMesh, structures, &physicsWorld);
-  pool = game.projectiles;
+  Battle* battle = newBattle(flatGround());
+  battle->tankSystem.spawnTimer = 1e9f;
   Tank* target = addTank(1, vec3(40, 7, 0), false);
-  physicsWorld.AddDynamicObject(target);
-  const int slot = pool->fire(vec3(0, 7, 0), target, 1.0f, 1, nullptr);
+  battle->world.AddDynamicObject(target);
+  const int slot = battle->projectiles.fire(vec3(0, 7, 0), target, 1.0f, 1, nullptr);
   stepBattle(DT);
-  const PhysicsObject* body = pool->bodies[slot];
+  const PhysicsObject* body = battle->projectiles.bodies[slot];
   // 20 units a second towards the target, damped by 2 % at each of the two
   // integrations.
   EXPECT_NEAR(body->position.x, 20 * DT * 0.98f + 20 * DT * 0.98f * 0.98f, 1e-5f);
   EXPECT_EQ(body->position.y, 7.0f);
   EXPECT_NEAR(body->velocity.x, 20 * 0.98f * 0.98f, 1e-4f);
-  physicsWorld.RemoveDynamicObject(target);
-  game.projectiles = nullptr;
+  battle->world.RemoveDynamicObject(target);
+  delete battle;
+  resetGame();
 }
 
-// Reads the frame back, 0xAABBGGRR per pixel, rows from the bottom.
-std::vector<uint32_t> readPixels(int width, int height) {
-  std::vector<uint32_t> p((size_t)width * height);
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, p.data());
-  return p;
-}
-
-int red(uint32_t p) { return p & 0xff; }
-int blue(uint32_t p) { return (p >> 16) & 0xff; }
-
-// Where a world point lands in the frame, in pixels from the bottom left.
-vec3 toScreen(const mat4& P, const mat4& V, vec3 p, int width, int height) {
-  const vec4 c = P * (V * vec4(p.x, p.y, p.z, 1));
-  return vec3((c.x / c.w * 0.5f + 0.5f) * width, (c.y / c.w * 0.5f + 0.5f) * height, c.z / c.w);
-}
-
-// The game's scene program draws the pool: the shells in the live slots are
-// drawn, in the frame where the bodies are.
-TEST_F(ProjectilePool, DrawsTheLiveShellsWithTheGameProgram) {
-  TestSupport::GameProgram g = TestSupport::loadGameProgram(structures);
-  makePool(10);
-  Tank* target = addTank(1, vec3(0, 0, 40), false);
-  for (int i = 0; i < 8; ++i) pool->fire(vec3(i < 5 ? -6.0f : 6.0f, 0, 0), target, 1.0f, 1, nullptr);
-  for (int i = 0; i < 8; ++i)
-    if (i != 3 && i != 7) pool->kill(i, false);
-
-  const mat4 P = mat4::perspectiveProjection(1.0f, (float)WIDTH / HEIGHT, 0.1f, 100.0f);
-  const mat4 V = mat4::lookAt(vec3(0, 12, 0.01f), vec3(0, 0, 0), vec3(0, 0, 1));
-  Tesk::Graphics::begin(window);
-  Tesk::Graphics::clear(Tesk::ClearColorFlag | Tesk::ClearDepthFlag, 0xff000000, 1.0f, 0);
-  g.program->set();
-  Tesk::Graphics::setBlendingMode(Tesk::SourceAlpha, Tesk::InverseSourceAlpha);
-  Tesk::Graphics::setRenderState(Tesk::BlendingState, true);
-  Tesk::Graphics::setRenderState(Tesk::DepthTest, true);
-  Tesk::Graphics::setMatrix(g.pLocation, P);
-  Tesk::Graphics::setMatrix(g.vLocation, V);
-  Tesk::Graphics::setFloat3(g.lightLocation, 100, 100, 100);
-  pool->render(g.vLocation, g.unit, V);
-  Tesk::Graphics::end(window);
-  glFinish();
-  const std::vector<uint32_t> pixels = readPixels(WIDTH, HEIGHT);
-
-  // Lit pixels around each shell's place in the frame, none elsewhere.
-  auto litNear = [&](vec3 world, float radius) {
-    const vec3 s = toScreen(P, V, world, WIDTH, HEIGHT);
-    int n = 0;
-    for (int y = 0; y < HEIGHT; ++y)
-      for (int x = 0; x < WIDTH; ++x) {
-        const float dx = x - s.x, dy = y - s.y;
-        if (dx * dx + dy * dy <= radius * radius && (pixels[y * WIDTH + x] & 0xffffff) != 0) ++n;
-      }
-    return n;
-  };
-  int lit = 0;
-  for (uint32_t p : pixels) lit += (p & 0xffffff) != 0;
-  const int left = litNear(vec3(-6, 0, 0), 30), right = litNear(vec3(6, 0, 0), 30);
-  EXPECT_GT(left, 20);
-  EXPECT_GT(right, 20);
-  EXPECT_EQ(left + right, lit);
-}
-
-// A hull and a turret drawn where a tank stands, facing along its turret, in
-// its side's colour.
-void writeTank(float* records, int instance, const Tank& tank, bool turret) {
-  const float lift = turret ? -0.8f : -2.0f;
-  const mat4 M = mat4::translation(tank.position.x, tank.position.y + lift, tank.position.z) *
-                 mat4::rotationY(tank.turretAngle);
-  setMat4(records, instance, 0, INSTANCE_FLOATS, M);
-  setMat4(records, instance, 16, INSTANCE_FLOATS, normalMatrix(M));
-  if (tank.side == 0)
-    setVec4(records, instance, 32, INSTANCE_FLOATS, 1.0f, 0.6f, 0.55f, 1);
-  else
-    setVec4(records, instance, 32, INSTANCE_FLOATS, 0.6f, 0.7f, 1.0f, 1);
-}
-
-// A shell fired from one tank at another 40 units away climbs, comes down
-// on its target within three seconds, takes one point of health and gives
-// its shooter a hit; on its way it trails grey smoke over the sand.
-TEST_F(ProjectilePool, ShellArcsOntoItsTargetTrailingSmoke) {
-  TestSupport::GameProgram g = TestSupport::loadGameProgram(structures);
-  MeshObject stones("Data/Meshes/stone.obj", "Data/Textures/stone.png", structures, 64, 1.0f);
-  HeightField* ground = nullptr;
-  initLevel(structures, &stones, 64, &ground, 300.0f);
-  MeshObject hulls("Data/Meshes/tank_bottom.obj", "Data/Textures/tank_bottom.png", structures, 2, 10.0f);
-  MeshObject turrets("Data/Meshes/tank_top.obj", "Data/Textures/tank_top.png", structures, 2, 8.0f);
-  makePool(1000);
-  auto onGround = [&](float x, float z) { return vec3(x, ground->heightAt(x, z) + 4.0f, z); };
-  Tank* shooter = addTank(0, onGround(-20, 0));
-  Tank* target = addTank(1, onGround(20, 0));
-  // The turrets face each other.
-  shooter->turretAngle = -1.5707964f;
-  target->turretAngle = 1.5707964f;
-  const vec3 muzzle = shooter->turretPoint();
-  const int slot = fire(muzzle, target, shooter);
-
-  const mat4 P = mat4::perspectiveProjection(1.2f, (float)WIDTH / HEIGHT, 0.1f, 1000.0f);
-  const vec3 look = vec3(-7, muzzle.y + 2, 0);
-  const mat4 V = mat4::lookAt(look + vec3(-3, 10, -14), look, vec3(0, 1, 0));
-  auto drawFrame = [&]() {
-    Tesk::Graphics::begin(window);
-    Tesk::Graphics::clear(Tesk::ClearColorFlag | Tesk::ClearDepthFlag, 0xff000000, 1.0f, 0);
-    g.program->set();
-    Tesk::Graphics::setBlendingMode(Tesk::SourceAlpha, Tesk::InverseSourceAlpha);
-    Tesk::Graphics::setRenderState(Tesk::BlendingState, true);
-    Tesk::Graphics::setRenderState(Tesk::DepthTest, true);
-    Tesk::Graphics::setMatrix(g.pLocation, P);
-    Tesk::Graphics::setMatrix(g.vLocation, V);
-    Tesk::Graphics::setFloat3(g.lightLocation, 100, 100, -100);
-    renderLevel(g.unit);
-    float* h = hulls.vertexBuffers[1]->lock();
-    writeTank(h, 0, *shooter, false);
-    writeTank(h, 1, *target, false);
-    hulls.vertexBuffers[1]->unlock();
-    hulls.render(g.unit, 2);
-    float* t = turrets.vertexBuffers[1]->lock();
-    writeTank(t, 0, *shooter, true);
-    writeTank(t, 1, *target, true);
-    turrets.vertexBuffers[1]->unlock();
-    turrets.render(g.unit, 2);
-    pool->render(g.vLocation, g.unit, V);
-    Tesk::Graphics::end(window);
-    glFinish();
-  };
-  drawFrame();
-  const std::vector<uint32_t> before = readPixels(WIDTH, HEIGHT);
-
-  std::vector<float> heights;
-  std::vector<uint32_t> midFlight;
-  vec3 shellAtPicture;
-  while (live(slot) && heights.size() < 200) {
-    step();
-    heights.push_back(pool->bodies[slot]->position.y);
-    if (heights.size() == 20) {
-      drawFrame();
-      midFlight = readPixels(WIDTH, HEIGHT);
-      shellAtPicture = pool->bodies[slot]->position;
-    }
-  }
-  ASSERT_FALSE(live(slot)) << "still flying after " << heights.size() << " steps";
-  EXPECT_LE(heights.size(), 180u);
-  EXPECT_EQ(target->health, 9);
-  EXPECT_EQ(shooter->health, 10);
-  EXPECT_EQ(shooter->hits, 1);
-  EXPECT_EQ(shooter->projectileId, -1);
-  // It rose well above the muzzle and came down again.
-  const size_t top = std::max_element(heights.begin(), heights.end()) - heights.begin();
-  EXPECT_GT(heights[top], muzzle.y + 3) << "top at step " << top;
-  EXPECT_GT(top, 3u);
-  EXPECT_LT(heights.back(), heights[top] - 2);
-  for (size_t i = 1; i <= top; ++i) EXPECT_GT(heights[i], heights[i - 1]) << "step " << i;
-  for (size_t i = top + 1; i < heights.size(); ++i) EXPECT_LT(heights[i], heights[i - 1]) << "step " << i;
-
-  // The picture (kept beside the test program for a reader): the shell
-  // mid-flight, and around it grey smoke where the sand was before.
-  ASSERT_EQ(midFlight.size(), (size_t)WIDTH * HEIGHT);
-  std::vector<uint8_t> rgba(midFlight.size() * 4);
-  for (int y = 0; y < HEIGHT; ++y)
-    memcpy(&rgba[(size_t)(HEIGHT - 1 - y) * WIDTH * 4], &midFlight[(size_t)y * WIDTH], WIDTH * 4);
-  stbi_write_png((startDirectory + "/shell.png").c_str(), WIDTH, HEIGHT, 4, rgba.data(), WIDTH * 4);
-  const vec3 s = toScreen(P, V, shellAtPicture, WIDTH, HEIGHT);
-  int grey = 0, changed = 0;
-  for (int y = 0; y < HEIGHT; ++y)
-    for (int x = 0; x < WIDTH; ++x) {
-      const float dx = x - s.x, dy = y - s.y;
-      if (dx * dx + dy * dy > 40 * 40) continue;
-      const uint32_t p = midFlight[(size_t)y * WIDTH + x], q = before[(size_t)y * WIDTH + x];
-      if ((p & 0xffffff) == (q & 0xffffff)) continue;
-      ++changed;
-      // Smoke: the sand turned greyer (its red and blue drawn together).
-      const int spreadNow = red(p) - blue(p), spreadBefore = red(q) - blue(q);
-      if (spreadNow < spreadBefore - 6) ++grey;
-    }
-  EXPECT_GT(changed, 100);
-  EXPECT_GT(grey, 50);
-}
-
-bool soundServerRuns() {
-  const char* monitor = getenv("BRASTEL_SINK_MONITOR");
-  return monitor && *monitor;
-}
-
-// A sink of this test's own, so that other tests' sound is not heard.
-struct PrivateSink {
-  std::string name;
-  std::string module;
-  PrivateSink() {
-    name = "brastel_shot_" + std::to_string(getpid());
-    TestSupport::ProcessResult r =
-        TestSupport::runProcess({"/usr/bin/pactl", "load-module", "module-null-sink", "sink_name=" + name}, "", {}, 10);
-    if (r.exitStatus == 0) module = r.out.substr(0, r.out.find('\n'));
-  }
-  ~PrivateSink() {
-    if (!module.empty()) TestSupport::runProcess({"/usr/bin/pactl", "unload-module", module}, "", {}, 10);
-  }
-};
-
-// Peak of each 10 ms block of the left channel.
-std::vector<int> blockPeaks(const std::vector<int16_t>& samples) {
-  std::vector<int> peaks;
-  for (size_t start = 0; start + 882 <= samples.size(); start += 882) {
-    int peak = 0;
-    for (size_t i = start; i < start + 882; i += 2) peak = std::max(peak, std::abs((int)samples[i]));
-    peaks.push_back(peak);
-  }
-  return peaks;
-}
-
-// Firing is heard: the sink is silent, then a burst of sound follows the shot.
-TEST_F(ProjectilePool, FiringIsHeard) {
-  ASSERT_TRUE(soundServerRuns()) << "no sound server: start the services (scripts/services.sh)";
-  PrivateSink sink;
-  ASSERT_FALSE(sink.module.empty());
-  setenv("PULSE_SINK", sink.name.c_str(), 1);
-  makePool(4);
-  Tank* shooter = addTank(0, vec3(0, 6, 0));
-  Tank* target = addTank(1, vec3(40, 6, 0));
-  Tesk::SoundOutput::start();
-
-  TestSupport::ChildProcess recorder({"/usr/bin/parec", "--device=" + sink.name + ".monitor", "--format=s16le",
-                                      "--rate=44100", "--channels=2", "--raw", "--latency-msec=20"},
-                                     "");
-  recorder.drain(0.8);
-  fire(shooter->turretPoint(), target, shooter);
-  recorder.drain(1.5);
-  kill(recorder.pid, SIGTERM);
-  const TestSupport::ProcessResult& r = recorder.wait(5);
-  Tesk::SoundOutput::stop();
-  std::vector<int16_t> samples(r.out.size() / 2);
-  memcpy(samples.data(), r.out.data(), samples.size() * 2);
-
-  const std::vector<int> peaks = blockPeaks(samples);
-  std::string picture;
-  for (int p : peaks) picture += p > 1000 ? '#' : (p > 30 ? '+' : '.');
-  const size_t first = picture.find('#');
-  ASSERT_NE(first, std::string::npos) << picture;
-  EXPECT_GT(first, 5u) << picture;  // silent before the shot
-  const int loudest = *std::max_element(peaks.begin(), peaks.end());
-  // The shot plays at volume 0.3 of a sound that peaks near full scale.
-  EXPECT_GT(loudest, 0.1 * 32767) << picture;
-  EXPECT_GT(TestSupport::rms(samples), 0.005) << picture;
-}
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "BattleWorld.h"
+#include "Support/BattleWorld.h"
 
 #include <Tesk/Random.h>
 
@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "Explosion.h"
-#include "HeightField.h"
+#include "Battle/Explosion.h"
+#include "Battle/HeightField.h"
 
 using Tesk::vec3;
 
@@ -49,7 +49,7 @@ bool listed(const std::vector<Tank*>& tanks, const void* p) {
 }
 
 // The battle's standing rules; returns what is broken, or nothing.
-std::string broken(const Battle& battle, int lastDestroyed) {
+std::string broken(const TestBattle& battle, int lastDestroyed) {
   const TankSystem& s = *battle.tankSystem;
   std::ostringstream out;
   if (s.tanks.size() > 20) out << s.tanks.size() << " tanks; ";
@@ -85,25 +85,20 @@ std::string broken(const Battle& battle, int lastDestroyed) {
 
 class SeededBattle : public ::testing::Test {
  protected:
-  void SetUp() override {
-    resources.open();
-    if (HasFatalFailure()) return;
-    resources.gameTerrain();
-  }
+  void SetUp() override { ASSERT_NE(gameTerrain(), nullptr); }
 
   // A new battle on the game's terrain from the seed.
-  std::unique_ptr<Battle> start(int seed) {
+  std::unique_ptr<TestBattle> start(int seed) {
     Tesk::Random::restart(seed);
-    return std::unique_ptr<Battle>(new Battle(resources, resources.terrain));
+    return std::unique_ptr<TestBattle>(new TestBattle(gameTerrain()));
   }
 
-  BattleResources resources;
 };
 
 TEST_F(SeededBattle, SameSeedSameBattle) {
   std::vector<Snapshot> runs;
   for (int seed : {4242, 4242, 4243}) {
-    std::unique_ptr<Battle> battle = start(seed);
+    std::unique_ptr<TestBattle> battle = start(seed);
     for (int step = 0; step < 3 * STEPS_PER_MINUTE; ++step) battle->step(DT);
     runs.push_back(snapshot(*battle->tankSystem));
   }
@@ -116,7 +111,7 @@ class LongBattle : public SeededBattle, public ::testing::WithParamInterface<int
 
 TEST_P(LongBattle, HalfAnHourKeepsEveryRule) {
   const int seed = GetParam();
-  std::unique_ptr<Battle> battle = start(seed);
+  std::unique_ptr<TestBattle> battle = start(seed);
   // The player's hand holds whatever tanks come along, as a player's would.
   TankSystem& s = *battle->tankSystem;
   int lastDestroyed = 0;

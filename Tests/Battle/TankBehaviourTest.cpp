@@ -1,4 +1,4 @@
-#include "BattleWorld.h"
+#include "Support/BattleWorld.h"
 
 #include <Tesk/Random.h>
 
@@ -63,7 +63,7 @@ const vec3 HERE(0, 2, 0);
 
 // A tank at HERE with its turret pointing along -z, so that its turret point
 // is exactly HERE + (0, 1, -3).
-Tank* tankHere(Battle& battle, int side = 0) {
+Tank* tankHere(TestBattle& battle, int side = 0) {
   Tank* tank = battle.addTank(side, HERE);
   tank->turretAngle = 0;
   return tank;

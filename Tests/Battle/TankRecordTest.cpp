@@ -3,7 +3,7 @@
 #include <Tesk/Random.h>
 
 #include "Engine/PhysicsWorld.h"
-#include "Tank.h"
+#include "Battle/Tank.h"
 
 using Tesk::vec3;
 using testing::internal::CaptureStdout;

@@ -1,4 +1,4 @@
-#include "BattleWorld.h"
+#include "Support/BattleWorld.h"
 
 #include <Tesk/Audio/Mixer.h>
 #include <Tesk/Audio/Sound.h>
@@ -8,8 +8,8 @@
 #include <cmath>
 #include <vector>
 
-#include "Explosion.h"
-#include "HeightField.h"
+#include "Battle/Explosion.h"
+#include "Battle/HeightField.h"
 
 using Tesk::vec3;
 
@@ -31,7 +31,7 @@ bool inWorld(const PhysicsWorld& world, const PhysicsObject* body) {
 
 // Steps until the tank at index i has been removed (its explosion burnt
 // out); returns the number of steps, or -1 after a simulated minute.
-int stepUntilRemoved(Battle& battle, const Tank* tank, float dt = EXACT_DT) {
+int stepUntilRemoved(TestBattle& battle, const Tank* tank, float dt = EXACT_DT) {
   for (int step = 1; step <= (int)(60 / dt); ++step) {
     battle.step(dt);
     const std::vector<Tank*>& tanks = battle.tankSystem->tanks;
@@ -110,10 +110,10 @@ TEST_F(TankSystemTest, FullListRefillsOnTheUpdateAfterRoomIsMade) {
 class SpawnPlaceTest : public BattleTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(SpawnPlaceTest, PairsStandOnOppositeEdgesOnTheGround) {
+  HeightField* terrain = gameTerrain();
   Tesk::Random::restart(GetParam());
-  HeightField* terrain = resources.gameTerrain();
   battle.reset();  // one battle at a time
-  battle.reset(new Battle(resources, terrain));
+  battle.reset(new TestBattle(terrain));
   TankSystem* s = system();
   s->spawnTimer = 0;
   s->update(1 / 60.0f);
@@ -153,19 +153,13 @@ TEST_F(TankSystemTest, DyingTankExplodesWithSoundAndIsRemovedAfterTheBurst) {
   EXPECT_EQ(explosion->emitterHalfSize, 3.0f);
   EXPECT_EQ(explosion->gravity, 10.0f);
   EXPECT_EQ(explosion->emitMin, turretPoint - vec3(3, 3, 3));
-  EXPECT_EQ(explosion->texture, s->particleTexture);
-  EXPECT_EQ(battle->particleRenderer.systems.count(explosion), 1u);
+  EXPECT_EQ(explosion->size, 7.0f);
   EXPECT_TRUE(explosion->spawned);  // advanced in the update that started it
-  // The explosion's sound: one channel, at a pitch from 0.5 to 2 and volume 0.3.
-  int playing = 0;
-  for (const Tesk::SoundChannel& c : Tesk::Mixer::soundChannels) {
-    if (c.sound == nullptr) continue;
-    ++playing;
-    EXPECT_GE(c.pitch, 0.5f);
-    EXPECT_LE(c.pitch, 2.0f);
-    EXPECT_EQ(c.sound->volume(), 0.3f);
-  }
-  EXPECT_EQ(playing, 1);
+  // The explosion's sound, for the game to play: one, at a pitch from 0.5 to 2.
+  ASSERT_EQ(battle->battle->sounds.size(), 1u);
+  EXPECT_EQ(battle->battle->sounds[0].kind, SoundCue::Explosion);
+  EXPECT_GE(battle->battle->sounds[0].pitch, 0.5f);
+  EXPECT_LE(battle->battle->sounds[0].pitch, 2.0f);
 
   // It stays in the list and in the world, unmoved, until the burst is
   // over (about a second), and leaves on the update after that.
@@ -183,7 +177,6 @@ TEST_F(TankSystemTest, DyingTankExplodesWithSoundAndIsRemovedAfterTheBurst) {
   EXPECT_LT(steps, 70);
   EXPECT_TRUE(s->tanks.empty());
   EXPECT_TRUE(s->explosions.empty());
-  EXPECT_TRUE(battle->particleRenderer.systems.empty());
   EXPECT_FALSE(inWorld(battle->world, tank));
   EXPECT_EQ(s->destroyed, 1);
 }

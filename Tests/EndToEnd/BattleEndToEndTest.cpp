@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -66,12 +67,17 @@ std::string gameSink() {
   return sink ? sink : "";
 }
 
-// The root mean square of the music itself between two times, 0 to 1.
+// The root mean square of the music itself between two times since it
+// began, 0 to 1; the music starts again at its end.
 double musicRms(const Tesk::Sound& music, double from, double to) {
-  const int first = std::max(0, (int)(from * 44100)), last = std::min(music.frames(), (int)(to * 44100));
+  const long first = std::max(0L, (long)(from * 44100)), last = (long)(to * 44100);
+  if (music.frames() <= 0 || last <= first) return 0;
   double sum = 0;
-  for (int i = first; i < last; ++i) sum += (double)music.left[i] * music.left[i] + (double)music.right[i] * music.right[i];
-  return last > first ? std::sqrt(sum / (2.0 * (last - first))) / 32768.0 : 0;
+  for (long k = first; k < last; ++k) {
+    const long i = k % music.frames();
+    sum += (double)music.left[i] * music.left[i] + (double)music.right[i] * music.right[i];
+  }
+  return std::sqrt(sum / (2.0 * (last - first))) / 32768.0;
 }
 }  // namespace
 
@@ -104,9 +110,18 @@ class BattleEndToEnd : public testing::Test {
     started = now();
   }
 
-  void waitUntil(double secondsAfterStart) {
-    const double left = started + secondsAfterStart - now();
-    if (left > 0) usleep((useconds_t)(left * 1e6));
+  // Captures the window until `done` holds for a capture, or the time runs
+  // out; returns the last capture and whether it held. The battle runs on
+  // its own clock, so waiting for what the test needs to see, rather than
+  // for a moment, holds however fast the machine draws.
+  bool captureUntil(const std::function<bool(const Capture&)>& done, double timeoutSeconds, Capture& last) {
+    const double deadline = now() + timeoutSeconds;
+    do {
+      last = captureWindow(window);
+      if (done(last)) return true;
+      usleep(100000);
+    } while (now() < deadline);
+    return false;
   }
 
   std::unique_ptr<ChildProcess> game;
@@ -120,54 +135,61 @@ class BattleEndToEnd : public testing::Test {
 TEST_F(BattleEndToEnd, TanksOfBothSidesFightAndTheirShotsAndExplosionsAreHeard) {
   startGame("7");
 
-  // The music alone, during the intro.
-  waitUntil(1.0);
+  // The music alone, during the intro (its eight seconds cannot pass sooner
+  // than on the wall clock).
+  const double introFrom = now() - started;
   const std::vector<int16_t> intro = recordSource(gameSink() + ".monitor", 6.0);
 
-  // The view from above once the intro is over, before any tank has come.
-  waitUntil(9.0);
-  const Capture empty = captureWindow(window);
+  // A left click ends the intro: the camera looks straight down on the
+  // battlefield, still still and empty (the first pair comes three seconds
+  // into the battle, and the battle's clock cannot run ahead of the wall's).
+  fakeButton(1, true);
+  fakeButton(1, false);
+  Capture empty, previous = captureWindow(window);
+  ASSERT_TRUE(captureUntil(
+      [&](const Capture& c) {
+        const bool still = c.pixels == previous.pixels;
+        previous = c;
+        return still;
+      },
+      20, empty))
+      << "the view never came to rest after the intro";
   keep(empty, "battle-empty");
   EXPECT_EQ(count(empty, isBlueTank), 0);
   EXPECT_EQ(count(empty, isRedTank), 0);
 
   // The battle's sound, recorded while the pictures below are taken.
-  waitUntil(25.0);
+  const double battleFrom = now() - started;
   recorder = std::thread([&] { fighting = recordSource(gameSink() + ".monitor", 30.0); });
 
-  waitUntil(30.0);
-  const Capture battle = captureWindow(window);
+  // Tanks of both sides with their bars, and shells' smoke.
+  Capture battle;
+  const bool fought = captureUntil(
+      [&](const Capture& c) {
+        return count(c, isBlueTank) > 200 && count(c, isRedTank) > 200 && newlyPassing(empty, c, isBarWhite) > 20 &&
+               newlyPassing(empty, c, isGrey) > 30;
+      },
+      90, battle);
   keep(battle, "battle");
-  std::printf("at 30 s: %d blue, %d red, %d new bar-white, %d new grey pixels\n", count(battle, isBlueTank),
+  std::printf("in battle: %d blue, %d red, %d new bar-white, %d new grey pixels\n", count(battle, isBlueTank),
               count(battle, isRedTank), newlyPassing(empty, battle, isBarWhite), newlyPassing(empty, battle, isGrey));
-  EXPECT_GT(count(battle, isBlueTank), 200) << "no blue tanks";
-  EXPECT_GT(count(battle, isRedTank), 200) << "no red tanks";
-  EXPECT_GT(newlyPassing(empty, battle, isBarWhite), 20) << "no status bars";
-  EXPECT_GT(newlyPassing(empty, battle, isGrey), 30) << "no smoke of shells";
+  EXPECT_TRUE(fought) << "no fight with tanks of both sides, their bars and smoke";
 
-  // Within the first minute a tank blows up.
-  bool exploded = false;
-  while (!exploded && now() - started < 60) {
-    const Capture c = captureWindow(window);
-    // Shells never pass for sparks; a burst of them shows as a cluster of
-    // tens of pixels.
-    if (count(c, isFiery) > 40) {
-      exploded = true;
-      std::printf("explosion at %.1f s: %d fiery pixels\n", now() - started, count(c, isFiery));
-      keep(c, "explosion");
-    }
-    usleep(100000);
-  }
-  EXPECT_TRUE(exploded) << "no explosion within a minute";
+  // Then a tank blows up: shells never pass for sparks; a burst of them
+  // shows as a cluster of tens of pixels.
+  Capture burst;
+  const bool exploded = captureUntil([](const Capture& c) { return count(c, isFiery) > 40; }, 120, burst);
+  EXPECT_TRUE(exploded) << "no explosion";
+  if (exploded) keep(burst, "explosion");
 
   recorder.join();
-  // Shots and explosions on top of the music: against the music's own level
-  // at the same moments, the battle is clearly louder than the intro.
+  // Shots and explosions on top of the music: against the music's own level,
+  // the battle is clearly louder than the intro.
   Tesk::Sound music((runDir() + "/Data/Sounds/WarTheme.wav").c_str());
   ASSERT_GT(intro.size(), 44100u);
   ASSERT_GT(fighting.size(), 10 * 44100u);
-  const double introShare = rms(intro) / musicRms(music, 1, 7);
-  const double battleShare = rms(fighting) / musicRms(music, 25, 55);
+  const double introShare = rms(intro) / musicRms(music, introFrom, introFrom + 6);
+  const double battleShare = rms(fighting) / musicRms(music, battleFrom, battleFrom + 30);
   std::printf("sound against the music's own level: intro %.3f, battle %.3f\n", introShare, battleShare);
   EXPECT_GT(introShare, 0.5) << "the music is not heard";
   EXPECT_GT(battleShare / introShare, 1.12) << "the battle is not heard over the music: intro " << introShare

@@ -101,8 +101,9 @@ class PlayerHandTest : public testing::Test {
   }
 
   // Starts the seeded game, skips the intro with a click in the middle of
-  // the window and waits until the first pairs of tanks are on the field.
-  void startBattle(double battleSeconds) {
+  // the window and, when asked, waits until tanks of both sides are on the
+  // field (the battle keeps its own clock: this waits for what it shows).
+  void startBattle(bool waitForTanks) {
     game.reset(new ChildProcess({runDir() + "/brastel"}, runDir(),
                                 {"PULSE_SINK=" + gameSink(), "BRASTEL_SEED=20261215"}));
     window = findWindow(Title, 30);
@@ -127,8 +128,24 @@ class PlayerHandTest : public testing::Test {
         30));
     fakeButton(1, true);
     fakeButton(1, false);
-    const double skipped = now();
-    waitFor([] { return false; }, battleSeconds - (now() - skipped));
+    if (!waitForTanks) return;
+    ASSERT_TRUE(waitFor(
+        [&] {
+          const Capture c = captureWindow(window);
+          return !blobs(c, isBlueTank).empty() && !blobs(c, isRedTank).empty();
+        },
+        60))
+        << "no tanks of both sides on the field";
+  }
+
+  // Captures the window until the capture passes, or the time is up.
+  bool captureUntil(const std::function<bool(const Capture&)>& done, double seconds, Capture& last) {
+    return waitFor(
+        [&] {
+          last = captureWindow(window);
+          return done(last);
+        },
+        seconds);
   }
 
   // Moves the pointer to a window pixel.
@@ -205,7 +222,7 @@ const Blob* nearest(const std::vector<Blob>& found, double x, double y, double w
 }  // namespace
 
 TEST_F(PlayerHandTest, HoverSelectMoveAndAttackWithThePointer) {
-  startBattle(5.0);
+  startBattle(true);
   Capture field = captureWindow(window);
   keep(field, "hand-field");
   std::vector<Blob> blues = blobs(field, isBlueTank);
@@ -217,8 +234,13 @@ TEST_F(PlayerHandTest, HoverSelectMoveAndAttackWithThePointer) {
 
   // The pointer over the tank marks it: the same blue, much darker.
   pointAt(tank.x, tank.y);
-  waitFor([] { return false; }, 0.4);
-  Capture hovered = captureWindow(window);
+  Capture hovered;
+  captureUntil(
+      [&](const Capture& c) {
+        const Tint t = tintAround(c, tank.x, tank.y, 30);
+        return t.pixels > 50 && t.b < plain.b * 0.6;
+      },
+      10, hovered);
   keep(hovered, "hand-hovered");
   const Tint marked = tintAround(hovered, tank.x, tank.y, 30);
   ASSERT_GT(marked.pixels, 50) << "the tank left the pointer";
@@ -227,8 +249,9 @@ TEST_F(PlayerHandTest, HoverSelectMoveAndAttackWithThePointer) {
 
   // A left click selects it: violet.
   click(1);
-  waitFor([] { return false; }, 0.4);
-  Capture selected = captureWindow(window);
+  Capture selected;
+  captureUntil([&](const Capture& c) { return nearest(blobs(c, isSelectedBlue), tank.x, tank.y, 40) != nullptr; }, 10,
+               selected);
   keep(selected, "hand-selected");
   std::vector<Blob> violets = blobs(selected, isSelectedBlue);
   const Blob* chosen = nearest(violets, tank.x, tank.y, 40);
@@ -241,11 +264,16 @@ TEST_F(PlayerHandTest, HoverSelectMoveAndAttackWithThePointer) {
   if (std::abs(startX - goalX) < 150) goalX = startX < 512 ? 700 : 324;
   for (const Blob& b : blobs(selected, isRedTank)) ASSERT_GT(distance(b.x, b.y, goalX, goalY), 60);
   pointAt(goalX, goalY);
-  waitFor([] { return false; }, 0.1);
   click(3);
   ASSERT_TRUE(waitFor([&] { return lines("Moving to ") == 1; }, 5)) << game->result.out.substr(0, 2000);
-  waitFor([] { return false; }, 4.0);
-  Capture driven = captureWindow(window);
+  const double before = distance(startX, startY, goalX, goalY);
+  Capture driven;
+  captureUntil(
+      [&](const Capture& c) {
+        const std::vector<Blob> v = blobs(c, isSelectedBlue);
+        return !v.empty() && distance(v[0].x, v[0].y, goalX, goalY) + 40 < before;
+      },
+      30, driven);
   keep(driven, "hand-driven");
   violets = blobs(driven, isSelectedBlue);
   ASSERT_FALSE(violets.empty()) << "the selected tank is gone";
@@ -258,7 +286,6 @@ TEST_F(PlayerHandTest, HoverSelectMoveAndAttackWithThePointer) {
   reds = blobs(driven, isRedTank);
   ASSERT_FALSE(reds.empty()) << "no enemy on screen";
   pointAt(reds[0].x, reds[0].y);
-  waitFor([] { return false; }, 0.1);
   click(3);
   EXPECT_TRUE(waitFor([&] { return lines("Attack at ") == 1; }, 5)) << game->result.out.substr(0, 2000);
   EXPECT_EQ(lines("Moving to "), 1u);
@@ -267,7 +294,7 @@ TEST_F(PlayerHandTest, HoverSelectMoveAndAttackWithThePointer) {
 // F12 in the running game: the frame goes to screenshots/ as a PNG of the
 // window's size, and the game plays on.
 TEST_F(PlayerHandTest, F12SavesTheWindowAsAPng) {
-  startBattle(1.0);
+  startBattle(false);
   fakeKey(XK_F12, true);
   fakeKey(XK_F12, false);
   const std::string prefix = "Screenshot saved to ";

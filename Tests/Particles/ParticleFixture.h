@@ -7,8 +7,8 @@
 
 #include <memory>
 
-// A window with a current GL context (particle systems own GL buffers), the
-// game's two vertex layouts and a small white particle texture.
+// A window with a current GL context (the particle renderer owns GL
+// buffers), the game's two vertex layouts and a small white particle texture.
 class ParticleFixture : public ::testing::Test {
  protected:
   static const int WIDTH = 160;

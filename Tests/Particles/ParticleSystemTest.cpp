@@ -1,16 +1,17 @@
-#include "ParticleFixture.h"
-
-#include <Tesk/IndexBuffer.h>
-#include <Tesk/VertexBuffer.h>
+// The particle systems' rules and the instance records drawn from them.
+// Both are plain C++: these tests need no window and no GL context.
+#include <gtest/gtest.h>
 
 #include <Tesk/Random.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
-#include "Explosion.h"
+#include "Battle/Explosion.h"
+#include "Battle/ParticleSystem.h"
 #include "InstanceData.h"
-#include "ParticleSystem.h"
+#include "ParticleRenderer.h"
 
 using Tesk::mat4;
 using Tesk::vec3;
@@ -21,12 +22,9 @@ namespace {
 const vec4 grey(0.5f, 0.5f, 0.5f, 1);
 const vec4 clearGrey(0.5f, 0.5f, 0.5f, 0);
 
-using Particles = ParticleFixture;
-
 // A shell trail as the game builds it.
 struct Trail : ParticleSystem {
-  explicit Trail(ParticleFixture* f)
-      : ParticleSystem(100, f->structures, f->texture, vec3(1, 2, 3), vec3(0, 10, 0), 10, 0.3f, grey, clearGrey, 0) {}
+  Trail() : ParticleSystem(100, vec3(1, 2, 3), vec3(0, 10, 0), 10, 0.3f, grey, clearGrey, 0) {}
 };
 
 int liveCount(const ParticleSystem& s) {
@@ -44,8 +42,8 @@ std::vector<int> bornLastUpdate(const ParticleSystem& s, float dt) {
   return born;
 }
 
-TEST_F(Particles, NewSystemIsDeadWithItsEmitterBoxAroundThePosition) {
-  Trail trail(this);
+TEST(Particles, NewSystemIsDeadWithItsEmitterBoxAroundThePosition) {
+  Trail trail;
   EXPECT_EQ(liveCount(trail), 0);
   for (int i = 0; i < trail.count; ++i) {
     EXPECT_EQ(trail.timeToLive[i], 0);
@@ -53,14 +51,15 @@ TEST_F(Particles, NewSystemIsDeadWithItsEmitterBoxAroundThePosition) {
     EXPECT_EQ(trail.velocities[i], vec3(0, 0, 0));
   }
   EXPECT_FLOAT_EQ(trail.spawnTimer, 0.05f);
+  EXPECT_EQ(trail.size, 10);
   EXPECT_EQ(trail.emitMin, vec3(0.9f, 1.9f, 2.9f));
   EXPECT_EQ(trail.emitMax, vec3(1.1f, 2.1f, 3.1f));
   trail.setVelocity(vec3(0, 1, 0));
   EXPECT_EQ(trail.velocity, vec3(0, 1, 0));
 }
 
-TEST_F(Particles, EmitsOnEveryThirdUpdateAtFiftyHertz) {
-  Trail trail(this);
+TEST(Particles, EmitsOnEveryThirdUpdateAtFiftyHertz) {
+  Trail trail;
   const float dt = 0.02f;
   const float timers[3] = {0.03f, 0.01f, 0.05f};
   int nextSlot = 0;
@@ -82,8 +81,8 @@ TEST_F(Particles, EmitsOnEveryThirdUpdateAtFiftyHertz) {
   EXPECT_EQ(liveCount(trail), 5);
 }
 
-TEST_F(Particles, EmittedParticleStartsInTheBoxWithTheSystemVelocityAndMoves) {
-  ParticleSystem s(3, structures, texture, vec3(10, 20, 30), vec3(0, 10, 0), 10, 1.0f, grey, clearGrey, 5);
+TEST(Particles, EmittedParticleStartsInTheBoxWithTheSystemVelocityAndMoves) {
+  ParticleSystem s(3, vec3(10, 20, 30), vec3(0, 10, 0), 10, 1.0f, grey, clearGrey, 5);
   s.timeToLive = {0.5f, -0.1f, -0.1f};
   s.spawnTimer = 0.01f;
   s.update(0.02f);
@@ -108,11 +107,11 @@ struct SlotCase {
 
 void PrintTo(const SlotCase& c, std::ostream* os) { *os << c.name; }
 
-class SlotTest : public ParticleFixture, public ::testing::WithParamInterface<SlotCase> {};
+class SlotTest : public ::testing::TestWithParam<SlotCase> {};
 
 TEST_P(SlotTest, OnlyASlotBelowZeroTakesAParticle) {
   const SlotCase& c = GetParam();
-  ParticleSystem s(1, structures, texture, vec3(0, 0, 0), vec3(0, 1, 0), 1, 1.0f, grey, clearGrey, 0);
+  ParticleSystem s(1, vec3(0, 0, 0), vec3(0, 1, 0), 1, 1.0f, grey, clearGrey, 0);
   s.timeToLive[0] = c.timeToLive;
   s.spawnTimer = 0.01f;
   s.update(0.02f);
@@ -124,8 +123,8 @@ INSTANTIATE_TEST_SUITE_P(Slots, SlotTest,
                                            SlotCase{"Alive", 0.5f, false}),
                          [](const ::testing::TestParamInfo<SlotCase>& info) { return std::string(info.param.name); });
 
-TEST_F(Particles, SlotAtZeroIsTakenAfterOneMoreUpdate) {
-  ParticleSystem s(1, structures, texture, vec3(0, 0, 0), vec3(0, 1, 0), 1, 1.0f, grey, clearGrey, 0);
+TEST(Particles, SlotAtZeroIsTakenAfterOneMoreUpdate) {
+  ParticleSystem s(1, vec3(0, 0, 0), vec3(0, 1, 0), 1, 1.0f, grey, clearGrey, 0);
   s.spawnTimer = 0.01f;
   s.update(0.02f);
   EXPECT_FLOAT_EQ(s.timeToLive[0], -0.02f);
@@ -134,9 +133,9 @@ TEST_F(Particles, SlotAtZeroIsTakenAfterOneMoreUpdate) {
   EXPECT_FLOAT_EQ(s.timeToLive[0], 0.98f);
 }
 
-TEST_F(Particles, ExplosionBurstsOnceAndFinishesAfterTheThirdHalfSecond) {
+TEST(Particles, ExplosionBurstsOnceAndFinishesAfterTheThirdHalfSecond) {
   Tesk::Random::init(1);
-  Explosion e(200, structures, texture, vec3(0, 10, 0), 3, 10);
+  Explosion e(200, vec3(0, 10, 0), 3, 10);
   EXPECT_FALSE(e.isFinished());
   e.update(0.5f);
   EXPECT_TRUE(e.spawned);
@@ -167,11 +166,11 @@ TEST_F(Particles, ExplosionBurstsOnceAndFinishesAfterTheThirdHalfSecond) {
   EXPECT_TRUE(e.isFinished());
 }
 
-TEST_F(Particles, ExplosionUpdatedThroughTheBaseStillBurstsOnlyOnce) {
+TEST(Particles, ExplosionUpdatedThroughTheBaseStillBurstsOnlyOnce) {
   // The renderer and owners may hold an explosion as a plain particle system:
   // updating it through that pointer must not start a continuous emission.
   Tesk::Random::init(2);
-  Explosion e(20, structures, texture, vec3(0, 10, 0), 3, 10);
+  Explosion e(20, vec3(0, 10, 0), 3, 10);
   ParticleSystem* system = &e;
   system->update(0.5f);
   EXPECT_EQ(liveCount(e), 20);
@@ -180,18 +179,19 @@ TEST_F(Particles, ExplosionUpdatedThroughTheBaseStillBurstsOnlyOnce) {
   EXPECT_TRUE(e.isFinished());
 }
 
-TEST_F(Particles, ExplosionUsesTheSparkSettings) {
-  Explosion e(5, structures, texture, vec3(1, 2, 3), 3, 10);
+TEST(Particles, ExplosionUsesTheSparkSettings) {
+  Explosion e(5, vec3(1, 2, 3), 3, 10);
   EXPECT_EQ(e.emitMin, vec3(-2, -1, 0));
   EXPECT_EQ(e.emitMax, vec3(4, 5, 6));
   EXPECT_EQ(e.lifetime, 1.0f);
+  EXPECT_EQ(e.size, 7);
   EXPECT_EQ(e.colorStart.y, 1);
   EXPECT_EQ(e.colorEnd.y, 0);
   EXPECT_EQ(e.gravity, 10);
 }
 
-TEST_F(Particles, ExplosionWithoutParticlesFinishesAtOnce) {
-  Explosion e(0, structures, texture, vec3(0, 0, 0), 3, 10);
+TEST(Particles, ExplosionWithoutParticlesFinishesAtOnce) {
+  Explosion e(0, vec3(0, 0, 0), 3, 10);
   e.update(0.01f);
   EXPECT_TRUE(e.isFinished());
 }
@@ -204,18 +204,19 @@ struct TintCase {
 
 void PrintTo(const TintCase& c, std::ostream* os) { *os << c.name; }
 
-class TintTest : public ParticleFixture, public ::testing::WithParamInterface<TintCase> {};
+class TintTest : public ::testing::TestWithParam<TintCase> {};
 
 TEST_P(TintTest, BlendsFromStartToEndColour) {
   const TintCase& c = GetParam();
-  ParticleSystem s(2, structures, texture, vec3(0, 0, 0), vec3(0, 1, 0), 7, 2.0f, vec4(1, 1, 0, 1), vec4(1, 0, 0, 0.5f), 0);
+  ParticleSystem s(2, vec3(0, 0, 0), vec3(0, 1, 0), 7, 2.0f, vec4(1, 1, 0, 1), vec4(1, 0, 0, 0.5f), 0);
   s.timeToLive = {0, c.timeLeft * s.lifetime};
-  float records[2 * 36];
-  ASSERT_EQ(s.writeInstances(records, mat4::identity()), 1);
-  EXPECT_FLOAT_EQ(records[32], c.expected.x);
-  EXPECT_FLOAT_EQ(records[33], c.expected.y);
-  EXPECT_FLOAT_EQ(records[34], c.expected.z);
-  EXPECT_FLOAT_EQ(records[35], c.expected.w);
+  float records[2 * INSTANCE_FLOATS];
+  ASSERT_EQ(writeParticleRecords(s, records, mat4::identity()), 1);
+  const float* tint = records + INSTANCE_TINT_OFFSET;
+  EXPECT_FLOAT_EQ(tint[0], c.expected.x);
+  EXPECT_FLOAT_EQ(tint[1], c.expected.y);
+  EXPECT_FLOAT_EQ(tint[2], c.expected.z);
+  EXPECT_FLOAT_EQ(tint[3], c.expected.w);
 }
 
 INSTANTIATE_TEST_SUITE_P(Tints, TintTest,
@@ -224,19 +225,19 @@ INSTANTIATE_TEST_SUITE_P(Tints, TintTest,
                                            TintCase{"Tenth", 0.1f, vec4(1, 0.1f, 0, 0.55f)}),
                          [](const ::testing::TestParamInfo<TintCase>& info) { return std::string(info.param.name); });
 
-TEST_F(Particles, InstancesFaceTheCameraAtTheLiveParticles) {
-  ParticleSystem s(4, structures, texture, vec3(0, 0, 0), vec3(0, 1, 0), 10, 1.0f, grey, clearGrey, 0);
+TEST(Particles, InstancesFaceTheCameraAtTheLiveParticles) {
+  ParticleSystem s(4, vec3(0, 0, 0), vec3(0, 1, 0), 10, 1.0f, grey, clearGrey, 0);
   s.timeToLive = {0, 0.5f, -1, 0.25f};
   s.positions = {vec3(9, 9, 9), vec3(1, 2, 3), vec3(8, 8, 8), vec3(-4, 5, 6)};
   const mat4 V = mat4::lookAt(vec3(0, 50, -20), vec3(0, 0, 0), vec3(0, 0, 1));
-  std::vector<float> records(4 * 36, -7);
-  ASSERT_EQ(s.writeInstances(records.data(), V), 2);
+  std::vector<float> records(4 * INSTANCE_FLOATS, -7);
+  ASSERT_EQ(writeParticleRecords(s, records.data(), V), 2);
   const vec3 expected[2] = {vec3(1, 2, 3), vec3(-4, 5, 6)};
   for (int k = 0; k < 2; ++k) {
     mat4 M, N;
     for (int i = 0; i < 16; ++i) {
-      M.data[i] = records[k * 36 + i];
-      N.data[i] = records[k * 36 + 16 + i];
+      M.data[i] = records[k * INSTANCE_FLOATS + i];
+      N.data[i] = records[k * INSTANCE_FLOATS + INSTANCE_N_OFFSET + i];
     }
     EXPECT_NEAR(M.get(0, 3), expected[k].x, 1e-5f);
     EXPECT_NEAR(M.get(1, 3), expected[k].y, 1e-5f);
@@ -251,10 +252,10 @@ TEST_F(Particles, InstancesFaceTheCameraAtTheLiveParticles) {
     const mat4 expectedN = normalMatrix(M);
     for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(N.data[i], expectedN.data[i]);
   }
-  EXPECT_EQ(records[2 * 36], -7);  // nothing beyond the live records
+  EXPECT_EQ(records[2 * INSTANCE_FLOATS], -7);  // nothing beyond the live records
 }
 
-TEST_F(Particles, SparkMatricesEqualTheProductAndItsInverseTranspose) {
+TEST(Particles, SparkMatricesEqualTheProductAndItsInverseTranspose) {
   // The records of an explosion's sparks against M = translation(p) × S(0.2)
   // × R and its normal matrix computed by the general inverse, for the
   // game's cameras and others, with sparks near and far.
@@ -271,7 +272,7 @@ TEST_F(Particles, SparkMatricesEqualTheProductAndItsInverseTranspose) {
   const vec3 positions[] = {vec3(0, 0, 0), vec3(1, 2, 3), vec3(-149.5f, 8, 149.9f), vec3(120, 40, -75),
                             vec3(1000, -300, 999)};
   const int n = (int)(sizeof positions / sizeof positions[0]);
-  Explosion sparks(n, structures, texture, vec3(0, 0, 0), 3, 10);
+  Explosion sparks(n, vec3(0, 0, 0), 3, 10);
   for (int k = 0; k < n; ++k) {
     sparks.positions[k] = positions[k];
     sparks.timeToLive[k] = 0.5f;
@@ -281,40 +282,26 @@ TEST_F(Particles, SparkMatricesEqualTheProductAndItsInverseTranspose) {
     const mat4 V = mat4::lookAt(c.eye, c.at, c.up);
     mat4 R = Tesk::inverse(V);
     for (int row = 0; row < 3; ++row) R.set(row, 3, 0);
-    std::vector<float> records(n * 36);
-    ASSERT_EQ(sparks.writeInstances(records.data(), V), n);
+    std::vector<float> records(n * INSTANCE_FLOATS);
+    ASSERT_EQ(writeParticleRecords(sparks, records.data(), V), n);
     for (int k = 0; k < n; ++k) {
       SCOPED_TRACE(k);
       const vec3 p = positions[k];
       const mat4 M = mat4::translation(p.x, p.y, p.z) * mat4::scale(0.2f, 0.2f, 0.2f) * R;
       const mat4 N = normalMatrix(M);
       for (int i = 0; i < 16; ++i) {
-        EXPECT_NEAR(records[k * 36 + i], M.data[i], 1e-6f * (1 + std::abs(M.data[i]))) << "M " << i;
-        EXPECT_NEAR(records[k * 36 + 16 + i], N.data[i], 1e-5f * (1 + std::abs(N.data[i]))) << "N " << i;
+        const float* record = records.data() + k * INSTANCE_FLOATS;
+        EXPECT_NEAR(record[i], M.data[i], 1e-6f * (1 + std::abs(M.data[i]))) << "M " << i;
+        EXPECT_NEAR(record[INSTANCE_N_OFFSET + i], N.data[i], 1e-5f * (1 + std::abs(N.data[i]))) << "N " << i;
       }
     }
   }
 }
 
-TEST_F(Particles, NoLiveParticleWritesNoInstance) {
-  Trail trail(this);
-  float record[36];
-  EXPECT_EQ(trail.writeInstances(record, mat4::identity()), 0);
-}
-
-TEST_F(Particles, QuadIsCentredWithEdgeSizeAndTwoTriangles) {
-  Trail trail(this);  // size 10
-  ASSERT_EQ(trail.vertexBuffers[0]->count(), 4);
-  const float* quad = trail.vertexBuffers[0]->lock();
-  const float expected[32] = {-5, -5, 0, 0, 0, 0, 0, -1, -5, 5, 0, 0, 1, 0, 0, -1,
-                              5,  5,  0, 1, 1, 0, 0, -1, 5,  -5, 0, 1, 0, 0, 0, -1};
-  for (int i = 0; i < 32; ++i) EXPECT_EQ(quad[i], expected[i]) << i;
-  ASSERT_EQ(trail.indexBuffer->count(), 6);
-  const int* indices = trail.indexBuffer->lock();
-  const int expectedIndices[6] = {0, 1, 2, 0, 2, 3};
-  for (int i = 0; i < 6; ++i) EXPECT_EQ(indices[i], expectedIndices[i]);
-  EXPECT_EQ(trail.vertexBuffers[1]->count(), 100);
-  EXPECT_EQ(trail.vertexBuffers[1]->stride(), 36 * 4);
+TEST(Particles, NoLiveParticleWritesNoInstance) {
+  Trail trail;
+  float record[INSTANCE_FLOATS];
+  EXPECT_EQ(writeParticleRecords(trail, record, mat4::identity()), 0);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-// A seeded war stepped headless to its end: the end screen comes on the frame
-// of the fifth deserter, with the war's length and toll, and stays with the
-// same figures while the battle goes on under it.
+// A seeded war ticked to its end: the end screen comes on the tick of the
+// fifth deserter, with the war's length and toll, and stays with the same
+// figures while the battle goes on under it.
 #include <Tesk/System.h>
 #include <unistd.h>
 
@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "Camera.h"
 #include "Game.h"
 #include "Overlay.h"
 #include "PlayerFixture.h"
@@ -17,7 +18,6 @@ using namespace Tesk;
 namespace fs = std::filesystem;
 
 namespace {
-const float DT = 1 / 60.0f;
 const int GIVE_UP_STEPS = 60 * 60 * 20;  // twenty minutes of war
 
 bool drew(const std::vector<DrawnText>& drawn, const std::string& text) {
@@ -33,28 +33,29 @@ TEST(EndScreen, ASeededWarEndsOnTheEndScreenWithItsFiguresKept) {
   ASSERT_EQ(chdir(TestSupport::runDir().c_str()), 0);
   setenv("BRASTEL_SEED", "1", 1);
   startUp();
-  ASSERT_NE(game.tankSystem, nullptr);
-  game.zoom = 1;  // from above, as after the intro
+  ASSERT_NE(game.battle, nullptr);
+  skipIntro();  // from above, as after the intro
 
   std::vector<DrawnText> drawn;
   overlayRecord = &drawn;
   int steps = 0;
-  while (game.tankSystem->deserted <= 4 && steps < GIVE_UP_STEPS) {
-    stepBattle(DT);
+  while (game.battle->tankSystem.deserted <= 4 && steps < GIVE_UP_STEPS) {
+    EXPECT_FALSE(game.gameOver);
+    tick();
     ++steps;
   }
-  ASSERT_GT(game.tankSystem->deserted, 4) << "no end in twenty minutes of war";
-  const double elapsed = 8 + steps * (double)DT;
-  const int destroyed = game.tankSystem->destroyed;
+  ASSERT_GT(game.battle->tankSystem.deserted, 4) << "no end in twenty minutes of war";
+  EXPECT_TRUE(game.gameOver);
+  EXPECT_EQ(game.warDuration, steps / 60.0);
+  const double elapsed = gameSeconds();
+  const int destroyed = game.battle->tankSystem.destroyed;
   char figures[256];
-  std::snprintf(figures, sizeof figures, "The war lasted %i seconds and killed %i...", (int)(elapsed - 8), destroyed);
+  std::snprintf(figures, sizeof figures, "The war lasted %i seconds and killed %i...", steps / 60, destroyed);
 
-  // The frame of the fifth deserter already shows the end screen; it is kept
+  // The frame of the fifth deserter's tick shows the end screen; it is kept
   // as a picture (the game's F12 path) for the docs.
-  EXPECT_FALSE(game.gameOver);
   game.screenshotWanted = true;
   drawFrame(elapsed);
-  EXPECT_TRUE(game.gameOver);
   EXPECT_TRUE(drew(drawn, "Game over!"));
   EXPECT_TRUE(drew(drawn, figures)) << figures;
   EXPECT_TRUE(drew(drawn, "Thanks for playing our jam game:"));
@@ -67,9 +68,9 @@ TEST(EndScreen, ASeededWarEndsOnTheEndScreenWithItsFiguresKept) {
   EXPECT_TRUE(fs::exists(testFolder + "/endscreen.png"));
 
   // Ten more seconds of battle: it goes on, the figures do not.
-  for (int i = 0; i < 600; ++i) stepBattle(DT);
+  for (int i = 0; i < 600; ++i) tick();
   drawn.clear();
-  drawFrame(elapsed + 10);
+  drawFrame(gameSeconds());
   EXPECT_TRUE(drew(drawn, "Game over!"));
   EXPECT_TRUE(drew(drawn, figures)) << figures;
   overlayRecord = nullptr;

@@ -50,10 +50,10 @@ TEST(Unproject, APixelsRayPassesThroughThePointShownThere) {
   }
 }
 
-TEST_F(PlayerTest, TheHandlersAimFromTheEyeThroughTheStoredPointer) {
+TEST_F(PlayerTest, TheHandlersAimFromTheEyeThroughThePointer) {
   // Looking straight down from 150 over the origin.
-  game.zoom = 1;
-  game.startTime = -100;  // long after the intro
+  game.zoom = game.previousZoom = 1;
+  game.introTicks = INTRO_TICKS;  // after the intro
   poseCamera();
   Tank* friendly = addTank(0, vec3(0, 2, 0));
   Tank* enemy = addTank(1, vec3(40, 2, 20));
@@ -66,23 +66,24 @@ TEST_F(PlayerTest, TheHandlersAimFromTheEyeThroughTheStoredPointer) {
   mouseMove(0, 900, 700, 0, 0);
   EXPECT_EQ(tanks->hovered, nullptr);
 
-  // A left press selects what lies under the stored pointer, whatever the
-  // press event says.
-  mouseMove(0, (int)friendlyPixel.x, (int)friendlyPixel.y, 0, 0);
-  mousePress(0, 0, (int)enemyPixel.x, (int)enemyPixel.y);
+  // A left press selects what lies under the press itself, also when the
+  // last motion event left the pointer elsewhere (or none came at all).
+  mousePress(0, 0, (int)friendlyPixel.x, (int)friendlyPixel.y);
   EXPECT_EQ(tanks->selection, std::vector<Tank*>{friendly});
   EXPECT_TRUE(friendly->selected);
+  EXPECT_EQ(game.mouseX, (int)friendlyPixel.x);
+  EXPECT_EQ(game.mouseY, (int)friendlyPixel.y);
 
-  // A right press orders the selection at the stored pointer's tank.
-  mouseMove(0, (int)enemyPixel.x, (int)enemyPixel.y, 0, 0);
-  std::vector<std::string> lines = loggedLines([&] { mousePress(0, 1, 512, 384); });
+  // A right press orders the selection at the tank under the press.
+  mouseMove(0, 900, 700, 0, 0);
+  std::vector<std::string> lines = loggedLines([&] { mousePress(0, 1, (int)enemyPixel.x, (int)enemyPixel.y); });
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].rfind("Attack at 40.0", 0), 0u) << lines[0];
   EXPECT_EQ(friendly->target, enemy);
 
-  // Open ground under the pointer: a move order at the tank's height.
-  mouseMove(0, 700, 200, 0, 0);
-  lines = loggedLines([&] { mousePress(0, 1, (int)enemyPixel.x, (int)enemyPixel.y); });
+  // Open ground under the press: a move order at the tank's height.
+  mouseMove(0, (int)enemyPixel.x, (int)enemyPixel.y, 0, 0);
+  lines = loggedLines([&] { mousePress(0, 1, 700, 200); });
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].rfind("Moving to ", 0), 0u) << lines[0];
   EXPECT_EQ(friendly->state, MoveTo);
@@ -93,24 +94,22 @@ TEST_F(PlayerTest, TheHandlersAimFromTheEyeThroughTheStoredPointer) {
 }
 
 TEST_F(PlayerTest, HoldingAAddsToTheSelection) {
-  game.zoom = 1;
-  game.startTime = -100;
+  game.zoom = game.previousZoom = 1;
+  game.introTicks = INTRO_TICKS;
   poseCamera();
   Tank* first = addTank(0, vec3(0, 2, 0));
   Tank* second = addTank(0, vec3(-50, 2, -30));
   const vec2 firstPixel = projectToPixel(first->position);
   const vec2 secondPixel = projectToPixel(second->position);
 
-  mouseMove(0, (int)firstPixel.x, (int)firstPixel.y, 0, 0);
-  mousePress(0, 0, 0, 0);
+  mousePress(0, 0, (int)firstPixel.x, (int)firstPixel.y);
   EXPECT_EQ(loggedLines([] { keyDown(KeyA, 'a'); }), std::vector<std::string>{"CONTROLL"});
   EXPECT_TRUE(tanks->controlMode);
-  mouseMove(0, (int)secondPixel.x, (int)secondPixel.y, 0, 0);
-  mousePress(0, 0, 0, 0);
+  mousePress(0, 0, (int)secondPixel.x, (int)secondPixel.y);
   EXPECT_EQ(tanks->selection, (std::vector<Tank*>{first, second}));
   keyUp(KeyA, 'a');
   EXPECT_FALSE(tanks->controlMode);
-  mousePress(0, 0, 0, 0);
+  mousePress(0, 0, (int)secondPixel.x, (int)secondPixel.y);
   EXPECT_EQ(tanks->selection, std::vector<Tank*>{second});
   EXPECT_FALSE(first->selected);
 }

@@ -2,6 +2,7 @@
 // screen with its frozen figures and credits, and the pause, each string
 // over its shadow.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "Font.h"
@@ -32,7 +33,14 @@ class OverlayTest : public PlayerTest {
 
   // The white strings of one overlay at the elapsed time (their shadows are
   // checked to be there, one twelfth of the font size down and right).
+  // After the intro the battle's clock is set to the elapsed time and the
+  // end of the war is looked for, as a tick does.
   std::vector<DrawnText> frame(double elapsed) {
+    if (elapsed >= INTRO_SECONDS) {
+      game.introTicks = INTRO_TICKS;
+      game.battle->ticks = std::llround((elapsed - INTRO_SECONDS) * TICKS_PER_SECOND);
+      checkWarOver();
+    }
     drawn.clear();
     drawOverlay(elapsed);
     std::vector<DrawnText> white;

@@ -6,12 +6,12 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 
 #include "Game.h"
 #include "Overlay.h"
 #include "PlayerFixture.h"
-#include "Projectiles.h"
+#include "Battle/Projectiles.h"
+#include "Support/BattleWorld.h"
 #include "Support/TestSupport.h"
 
 using namespace Tesk;
@@ -39,7 +39,7 @@ struct BattleSnapshot {
 
 BattleSnapshot snapshot() {
   BattleSnapshot s;
-  for (Tank* t : game.tankSystem->tanks) {
+  for (Tank* t : game.battle->tankSystem.tanks) {
     TankSnapshot ts{};
     ts.position = t->position;
     ts.velocity = t->velocity;
@@ -52,11 +52,12 @@ BattleSnapshot snapshot() {
     ts.reloadTimer = t->reloadTimer;
     s.tanks.push_back(ts);
   }
-  for (size_t i = 0; i < game.projectiles->bodies.size(); ++i)
-    if (!game.projectiles->inactiveProjectiles.count((int)i)) s.shells.push_back(game.projectiles->bodies[i]->position);
-  s.spawnTimer = game.tankSystem->spawnTimer;
-  s.destroyed = game.tankSystem->destroyed;
-  s.deserted = game.tankSystem->deserted;
+  const Projectiles& pool = game.battle->projectiles;
+  for (size_t i = 0; i < pool.bodies.size(); ++i)
+    if (!pool.inactiveProjectiles.count((int)i)) s.shells.push_back(pool.bodies[i]->position);
+  s.spawnTimer = game.battle->tankSystem.spawnTimer;
+  s.destroyed = game.battle->tankSystem.destroyed;
+  s.deserted = game.battle->tankSystem.deserted;
   return s;
 }
 
@@ -73,73 +74,73 @@ bool drewPaused(const std::vector<DrawnText>& drawn) {
 }
 }  // namespace
 
+// The frame as the game draws it at the clock's time, its overlay recorded.
+void drawNow(std::vector<DrawnText>& drawn) {
+  drawn.clear();
+  drawFrame(gameSeconds(), tickBlend());
+}
+
 TEST(Pause, APausedBattleStandsStillWhileTheCameraMoves) {
   ASSERT_TRUE(TestSupport::haveDisplay()) << "no X server: run the tests through scripts/test.sh";
   ASSERT_EQ(chdir(TestSupport::runDir().c_str()), 0);
   setenv("BRASTEL_SEED", "4242", 1);
   startUp();
-  ASSERT_NE(game.tankSystem, nullptr);
-  ASSERT_NE(game.projectiles, nullptr);
+  ASSERT_NE(game.battle, nullptr);
 
-  // Twenty seconds of seeded battle after the intro, with a fixed step.
-  for (int i = 0; i < 600; ++i) stepBattle(1.0f / 30);
-  ASSERT_GT(game.tankSystem->tanks.size(), 4u);
-  game.startTime = System::time() - 28.5;
-  game.lastTime = 28.5;
+  // The intro, then twenty seconds of seeded battle, fed to the clock a
+  // quarter of a second at a time.
+  for (int i = 0; i < 4 * 28; ++i) advanceClock(0.25);
+  ASSERT_EQ(game.battle->ticks, 20 * 60);
+  ASSERT_GT(game.battle->tankSystem.tanks.size(), 4u);
   std::vector<DrawnText> drawn;
   overlayRecord = &drawn;
-  frame();
+  drawNow(drawn);
   EXPECT_EQ(hudTime(drawn), "Time: 20");
 
   keyDown(KeyP, 'p');
   ASSERT_TRUE(game.paused);
-  const double pauseBegan = System::time();
   const BattleSnapshot before = snapshot();
-  const double pausedElapsed = elapsedAt(System::time());
-  const std::string pausedTime = "Time: " + std::to_string((int)pausedElapsed - 8);
+  const int64_t battleTicks = game.battle->ticks;
   const vec3 cameraBefore = game.cameraPosition;
   game.upKey = true;
   for (int i = 0; i < 20; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));
-    drawn.clear();
-    frame();
-    EXPECT_EQ(hudTime(drawn), pausedTime);
+    advanceClock(1.0 / 60);
+    drawNow(drawn);
+    EXPECT_EQ(hudTime(drawn), "Time: 20");
     EXPECT_TRUE(drewPaused(drawn));
   }
   game.upKey = false;
   EXPECT_TRUE(snapshot() == before) << "the battle moved during the pause";
-  EXPECT_EQ(elapsedAt(System::time()), pausedElapsed);
+  EXPECT_EQ(game.battle->ticks, battleTicks);
   EXPECT_FLOAT_EQ(game.cameraPosition.z, cameraBefore.z + 20 * 1.5f);
 
-  // Resumed, the clock goes on from where it stood, and so does the battle:
-  // the war's time grows by no more than the time since the resume.
-  const double resumed = System::time();
+  // Resumed, the war's time goes on from where it stood, and so does the battle.
   keyDown(KeyP, 'p');
   ASSERT_FALSE(game.paused);
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  drawn.clear();
-  frame();
-  const double sinceResume = System::time() - resumed;
-  ASSERT_GT(resumed - pauseBegan, 1.0);
-  EXPECT_GE(game.lastTime, pausedElapsed);
-  EXPECT_LE(game.lastTime - pausedElapsed, sinceResume + 1e-3) << "the pause was counted";
-  EXPECT_EQ(hudTime(drawn), "Time: " + std::to_string((int)game.lastTime - 8));
+  for (int i = 0; i < 4; ++i) advanceClock(0.25);
+  drawNow(drawn);
+  EXPECT_EQ(game.battle->ticks, battleTicks + 60);
+  EXPECT_EQ(hudTime(drawn), "Time: 21");
   EXPECT_FALSE(drewPaused(drawn));
   EXPECT_FALSE(snapshot() == before) << "the battle did not go on after the pause";
   overlayRecord = nullptr;
 }
 
-TEST(Pause, AClickDuringAPausedIntroEndsTheIntroAtItsFrozenTime) {
-  ASSERT_TRUE(TestSupport::haveDisplay()) << "no X server: run the tests through scripts/test.sh";
+TEST(Pause, AClickDuringAPausedIntroEndsTheIntroAndTheWarWaitsForTheResume) {
   resetGame();
-  const double start = 1000;
-  game.startTime = start;
-  togglePause(start + 3);  // paused three seconds into the intro
+  newBattle(flatGround());
+  for (int i = 0; i < 12; ++i) advanceClock(0.25);  // three seconds into the intro
+  EXPECT_EQ(game.introTicks, 180);
+  togglePause();
   mousePress(0, 0, 512, 384);
   EXPECT_EQ(game.zoom, 1.0f);
-  // The frozen time is now the intro's end, and stays so until resumed.
-  EXPECT_NEAR(elapsedAt(start + 10), 8.0, 1e-6);
-  togglePause(start + 20);
-  EXPECT_NEAR(elapsedAt(start + 20), 8.0, 1e-6);
-  EXPECT_NEAR(elapsedAt(start + 21), 9.0, 1e-6);
+  // The intro is over, and the war's time stands still until the resume.
+  EXPECT_DOUBLE_EQ(gameSeconds(), 8.0);
+  for (int i = 0; i < 40; ++i) advanceClock(0.25);
+  EXPECT_DOUBLE_EQ(gameSeconds(), 8.0);
+  togglePause();
+  for (int i = 0; i < 4; ++i) advanceClock(0.25);
+  EXPECT_DOUBLE_EQ(gameSeconds(), 9.0);
+  delete game.battle;
+  resetGame();
 }

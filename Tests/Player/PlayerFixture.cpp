@@ -4,7 +4,9 @@
 
 #include <sstream>
 
+#include "Game.h"
 #include "GameState.h"
+#include "Support/BattleWorld.h"
 #include "Support/TestSupport.h"
 
 using namespace Tesk;
@@ -14,23 +16,15 @@ void PlayerTest::SetUp() {
   ASSERT_EQ(chdir(TestSupport::runDir().c_str()), 0);
   TestSupport::addGameLayouts(meshStructure, instanceStructure);
   window = TestSupport::openTestWindow("player", 320, 240);
-  const int samples = 4;
-  ground.reset(new HeightField(new float[samples](), new vec3[samples], 2, 2, 300, 300, samples));
-  particleRenderer.reset(new ParticleRenderer(structures));
-  tanks = new TankSystem(&world, particleRenderer.get(), nullptr, nullptr, nullptr, vec3(-100, 6, -100),
-                         vec3(-100, 6, 100), vec3(100, 6, -100), vec3(100, 6, 100), 3.0f, nullptr, structures,
-                         ground.get());
+  resetGame();
+  tanks = &newBattle(flatGround())->tankSystem;
   // Nothing spawns during a test: the tanks are the test's own.
   tanks->spawnTimer = 1e9f;
-  resetGame();
-  game.tankSystem = tanks;
 }
 
 void PlayerTest::TearDown() {
-  // The tank system deletes its tanks and unregisters them from the world,
-  // which is still there (members go after TearDown).
-  game.tankSystem = nullptr;
-  delete tanks;
+  delete game.battle;
+  resetGame();
   tanks = nullptr;
 }
 
@@ -41,13 +35,13 @@ Tank* PlayerTest::addTank(int side, vec3 p) {
   tank->tanks = &tanks->tanks;
   tanks->tanks.push_back(tank);
   tanks->explosions.push_back(nullptr);
-  world.AddDynamicObject(tank);
+  game.battle->world.AddDynamicObject(tank);
   return tank;
 }
 
 void PlayerTest::removeAllTanks() {
   for (Tank* t : tanks->tanks) {
-    world.RemoveDynamicObject(t);
+    game.battle->world.RemoveDynamicObject(t);
     delete t;
   }
   tanks->tanks.clear();

@@ -10,17 +10,17 @@
 #include <string>
 #include <vector>
 
+#include "Battle/Battle.h"
+#include "Battle/HeightField.h"
+#include "Battle/Tank.h"
+#include "Battle/TankSystem.h"
 #include "Engine/PhysicsWorld.h"
 #include "GameState.h"
-#include "HeightField.h"
-#include "ParticleRenderer.h"
-#include "Tank.h"
-#include "TankSystem.h"
 
-// A tank system the player's hand works on, with a window and GL context
-// (the system owns GL buffers and textures), the run folder as working
-// directory, level ground at height 0, no spawning and no shells. The game
-// state is fresh and points at this tank system.
+// The game's battle, whose tank system the player's hand works on, on level
+// ground with no spawning and no shells, with a window and GL context (for
+// the overlay's text) and the run folder as working directory. The game
+// state is fresh and holds this battle.
 class PlayerTest : public ::testing::Test {
  protected:
   void SetUp() override;
@@ -38,9 +38,6 @@ class PlayerTest : public ::testing::Test {
   Tesk::VertexStructure instanceStructure;
   Tesk::VertexStructure* structures[2] = {&meshStructure, &instanceStructure};
   int window = -1;
-  PhysicsWorld world;
-  std::unique_ptr<HeightField> ground;
-  std::unique_ptr<ParticleRenderer> particleRenderer;
   TankSystem* tanks = nullptr;
 };
 

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "Camera.h"
-#include "HeightField.h"
+#include "Battle/HeightField.h"
 #include "Level.h"
 #include "MeshObject.h"
 #include "Support/TestSupport.h"

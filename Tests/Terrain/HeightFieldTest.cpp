@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "HeightField.h"
+#include "Battle/HeightField.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "HeightField.h"
+#include "Battle/HeightField.h"
 #include "Level.h"
 #include "MeshObject.h"
 #include "Support/TestSupport.h"

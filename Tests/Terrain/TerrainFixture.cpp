@@ -13,7 +13,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "HeightField.h"
+#include "Battle/HeightField.h"
 #include "Level.h"
 #include "MeshObject.h"
 #include "Support/TestSupport.h"

@@ -36,8 +36,9 @@
 #include <string>
 #include <vector>
 
+#include "Battle/HeightField.h"
+#include "BattleRenderer.h"
 #include "Font.h"
-#include "HeightField.h"
 #include "InstanceData.h"
 #include "Level.h"
 #include "MeshObject.h"
@@ -210,23 +211,16 @@ void renderText(Scene& s, const std::string& out) {
 // at the ground height + 2, leaned onto the ground.
 void placeTank(Scene& s, float* top, float* bottom, float* flag, int k, float x, float z, float heading,
                float turretAngle, vec4 tint) {
-  vec3 n = normalize(normalAt(x, z));
-  vec3 axis(-n.z, 0, n.x);
-  mat4 lean = axis.length() > 0 ? mat4::rotationAxis(normalize(axis), -acosf(n.y)) : mat4::identity();
+  const mat4 lean = groundTilt(normalize(normalAt(x, z)));
   mat4 hull = mat4::translation(x, s.heightField->heightAt(x, z) + 2.0f, z) * mat4::rotationY(heading) * lean;
   mat4 turret = mat4::translation(0, 1, 0) * hull * mat4::rotationY(turretAngle);
   mat4 pennant = mat4::translation(0, 3, 0) * hull * mat4::rotationY(PI / 4);
-  const int stride = 36;
   struct {
     float* records;
     mat4 M;
   } parts[3] = {{bottom, hull}, {top, turret}, {flag, pennant}};
-  for (auto& part : parts) {
-    // Normals in world space, where the shader's light is.
-    setMat4(part.records, k, 0, stride, part.M);
-    setMat4(part.records, k, 16, stride, normalMatrix(part.M));
-    setVec4(part.records, k, 32, stride, tint.x, tint.y, tint.z, tint.w);
-  }
+  // Normals in world space, where the shader's light is.
+  for (auto& part : parts) writeInstance(part.records, k, part.M, normalMatrix(part.M), tint);
 }
 
 // Two tanks of the two sides facing each other over the sand, a shell on its
@@ -256,9 +250,7 @@ void renderMeshes(Scene& s, const std::string& out) {
   const vec3 mid = (blue + red) * 0.5f;
   mat4 shellM = mat4::translation(mid.x, s.heightField->heightAt(mid.x, mid.z) + 6, mid.z) *
                 mat4::rotationY(-towardsRed) * mat4::rotationZ(-0.15f);
-  setMat4(shell, 0, 0, 36, shellM);
-  setMat4(shell, 0, 16, 36, normalMatrix(shellM));
-  setVec4(shell, 0, 32, 36, 1, 1, 1, 1);
+  writeInstance(shell, 0, shellM, normalMatrix(shellM), vec4(1, 1, 1, 1));
   s.projectile->vertexBuffers[1]->unlock();
 
   float* stones = s.stone->vertexBuffers[1]->lock();
@@ -266,9 +258,7 @@ void renderMeshes(Scene& s, const std::string& out) {
   int stoneCount = 0;
   for (const auto& p : places) {
     mat4 m = mat4::translation(p[0], s.heightField->heightAt(p[0], p[1]) + 0.3f, p[1]) * mat4::rotationY(p[2]);
-    setMat4(stones, stoneCount, 0, 36, m);
-    setMat4(stones, stoneCount, 16, 36, normalMatrix(m));
-    setVec4(stones, stoneCount, 32, 36, 1, 1, 1, 1);
+    writeInstance(stones, stoneCount, m, normalMatrix(m), vec4(1, 1, 1, 1));
     ++stoneCount;
   }
   s.stone->vertexBuffers[1]->unlock();

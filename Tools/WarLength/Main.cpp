@@ -2,19 +2,14 @@
 // deserters are first on the field together (the moment the game is over) and
 // how many tanks had been destroyed by then. The battle runs headless as the
 // game steps it after the intro (projectile pool, physics world, tank system)
-// with a fixed step of 1/60 s, on the game's terrain, seeded before the
-// terrain as the game's start-up does.
+// in ticks of 1/60 s, on the game's terrain, seeded before the terrain as the
+// game's start-up does. It needs no display and no sound device:
 //
-//   source scripts/services.sh && start_services
 //   (cd build/run && ../Tools/WarLength/WarLength [first seed [seed count]])
 //
 // Every seed runs in a process of its own so that it starts from a freshly
-// seeded generator. Needs an X display for the GL buffers the battle owns.
-#include <Tesk/Display.h>
+// seeded generator.
 #include <Tesk/Random.h>
-#include <Tesk/System.h>
-#include <Tesk/Texture.h>
-#include <Tesk/VertexStructure.h>
 
 #include <algorithm>
 #include <cmath>
@@ -25,68 +20,34 @@
 
 #include <unistd.h>
 
-#include "Engine/PhysicsWorld.h"
-#include "HeightField.h"
+#include "Battle/Battle.h"
+#include "Battle/HeightField.h"
 #include "Level.h"
-#include "MeshObject.h"
-#include "ParticleRenderer.h"
-#include "Projectiles.h"
-#include "TankSystem.h"
 
 using namespace Tesk;
 
 namespace {
 
-const float DT = 1 / 60.0f;
 const double GIVE_UP_SECONDS = 4 * 3600;  // four hours of war
 
 // Runs one seeded war and prints one line about it.
 int runWar(int seed) {
-  initDisplays();
-  WindowOptions options;
-  options.title = "WarLength";
-  options.width = 64;
-  options.height = 64;
-  System::createWindow(options);
-
-  VertexStructure mesh, instance;
-  mesh.add("pos", Float3);
-  mesh.add("tex", Float2);
-  mesh.add("nor", Float3);
-  instance.add("M", Float4x4);
-  instance.add("N", Float4x4);
-  instance.add("tint", Float4);
-  VertexStructure* structures[2] = {&mesh, &instance};
-
-  MeshObject stones("Data/Meshes/stone.obj", "Data/Textures/stone.png", structures, 64, 1.0f);
-  MeshObject shell("Data/Meshes/projectile.obj", "Data/Textures/projectile.png", structures, 1, 1.0f);
-  MeshObject top("Data/Meshes/tank_top.obj", "Data/Textures/tank_top.png", structures, 20, 8.0f);
-  MeshObject bottom("Data/Meshes/tank_bottom.obj", "Data/Textures/tank_bottom.png", structures, 20, 10.0f);
-  MeshObject flag("Data/Meshes/flag.obj", "Data/Textures/flag.png", structures, 20, 2.0f);
-  Texture particleTexture("Data/Textures/particle.png", true);
-  ParticleRenderer particles(structures);
-  PhysicsWorld world;
-  Projectiles* pool = new Projectiles(1000, 20.0f, &particleTexture, &shell, structures, &world);
-
   Random::init(seed);
-  HeightField* heightField = nullptr;
-  initLevel(structures, &stones, 64, &heightField, 300.0f);
-  TankSystem* tanks = new TankSystem(&world, &particles, &bottom, &top, &flag, vec3(-100, 6, -100),
-                                     vec3(-100, 6, 100), vec3(100, 6, -100), vec3(100, 6, 100), 3.0f, pool,
-                                     structures, heightField);
+  HeightField* ground = loadGround(300.0f, 64);
+  Battle battle(ground);
+  TankSystem* tanks = &battle.tankSystem;
 
   float farthest = 0;  // of a live tank from the centre line, in x or z
-  for (long step = 1; step * (double)DT <= GIVE_UP_SECONDS; ++step) {
-    pool->update(DT);
-    world.Update(DT);
-    tanks->update(DT);
+  for (long step = 1; step * (double)TICK_SECONDS <= GIVE_UP_SECONDS; ++step) {
+    battle.step(TICK_SECONDS);
+    battle.sounds.clear();
     for (size_t i = 0; i < tanks->tanks.size(); ++i) {
       const Tank* t = tanks->tanks[i];
       if (tanks->explosions[i] != nullptr) continue;
       farthest = std::max(farthest, std::max(std::abs(t->position.x), std::abs(t->position.z)));
     }
     if (tanks->deserted > 4) {
-      std::printf("%6d  %9.1f  %9d  %8.1f\n", seed, step * (double)DT, tanks->destroyed, farthest);
+      std::printf("%6d  %9.1f  %9d  %8.1f\n", seed, step * (double)TICK_SECONDS, tanks->destroyed, farthest);
       return 0;
     }
   }

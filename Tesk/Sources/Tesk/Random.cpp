@@ -49,6 +49,20 @@ int Random::get() {
   return y;
 }
 
+uint64_t Random::digest() {
+  // FNV-1a over the position and the table.
+  uint64_t h = 1469598103934665603ULL;
+  auto mix = [&h](uint32_t word) {
+    for (int b = 0; b < 4; ++b) {
+      h ^= (word >> (8 * b)) & 0xff;
+      h *= 1099511628211ULL;
+    }
+  };
+  mix((uint32_t)index);
+  for (int i = 0; i < N; ++i) mix((uint32_t)mt[i]);
+  return h;
+}
+
 int Random::get(int max) { return get() % (max + 1); }
 
 int Random::get(int min, int max) { return min + get() % (max - min + 1); }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 namespace Tesk {
 
 // The engine's pseudo-random generator: a Mersenne-Twister variant computed in
@@ -15,6 +17,9 @@ int get();
 int get(int max);
 // min..max (max >= min).
 int get(int min, int max);
+// A 64-bit digest of the generator's whole state (its table and position):
+// equal digests draw the same numbers next. Replays check it.
+uint64_t digest();
 }  // namespace Random
 
 }  // namespace Tesk

@@ -43,6 +43,10 @@ bool handleMessages();
 uint64_t timestamp();
 double frequency();
 double time();
+// Seconds on a clock that only ever moves forward at a steady rate, from an
+// arbitrary start: for measuring how long something took, unlike time(),
+// which follows the wall clock and jumps when the system's time is set.
+double monotonicTime();
 
 const char* savePath();
 const char* systemId();
@@ -64,6 +68,11 @@ void setCurrentContext(int id);
 void makeCurrent(int id);
 void clearCurrent();
 void swapBuffers(int id);
+// Asks the driver to present at most one frame per `interval` vertical
+// blanks (0: as fast as frames come), through whichever of the EXT, MESA and
+// SGI swap-control extensions it offers, for the window's context. Returns
+// false when it offers none (the SGI one cannot turn the wait off).
+bool setSwapInterval(int id, int interval);
 int windowIndexOf(unsigned long window);
 
 // Further application callbacks that nothing on this platform raises; an

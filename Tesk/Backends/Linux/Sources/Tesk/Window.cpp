@@ -159,6 +159,22 @@ void System::swapBuffers(int id) {
   if (w) glXSwapBuffers(connection, w->window);
 }
 
+bool System::setSwapInterval(int id, int interval) {
+  WindowData* w = windowData(id);
+  if (!w) return false;
+  const int screen = DefaultScreen(connection);
+  if (epoxy_has_glx_extension(connection, screen, "GLX_EXT_swap_control")) {
+    glXSwapIntervalEXT(connection, w->window, interval);
+    return true;
+  }
+  if (epoxy_has_glx_extension(connection, screen, "GLX_MESA_swap_control"))
+    return glXSwapIntervalMESA((unsigned int)interval) == 0;
+  // The SGI extension knows no interval 0.
+  if (interval > 0 && epoxy_has_glx_extension(connection, screen, "GLX_SGI_swap_control"))
+    return glXSwapIntervalSGI(interval) == 0;
+  return false;
+}
+
 int System::windowIndexOf(unsigned long window) {
   for (int i = 0; i <= lastWindow; ++i)
     if (windows[i] && windows[i]->window == window) return i;

@@ -1,4 +1,4 @@
-#include "HeightField.h"
+#include "Battle/HeightField.h"
 
 #include <cmath>
 

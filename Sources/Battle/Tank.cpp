@@ -1,4 +1,4 @@
-#include "Tank.h"
+#include "Battle/Tank.h"
 
 #include <Tesk/Log.h>
 #include <Tesk/Random.h>
@@ -17,6 +17,7 @@ Tank::Tank(int side) : PhysicsObject(TANK, true, true, true, 10.0f), side(side) 
   owner = this;
   callback = [this](COLLIDING_OBJECT type, void* partner) { onCollision(type, partner); };
   heading = (float)Tesk::Random::get(3);
+  previousHeading = heading;
 }
 
 float Tank::healthFraction() const { return clamp(health / 10.0f, 0.0f, 1.0f); }

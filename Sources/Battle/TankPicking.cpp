@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "EventLog.h"
-#include "TankSystem.h"
+#include "Battle/TankSystem.h"
 
 using namespace Tesk;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ParticleSystem.h"
+#include "Battle/ParticleSystem.h"
 
 // A burst of sparks: every particle is emitted on the first update, with a
 // random outward and upward velocity, and the explosion reports finished once
@@ -10,8 +10,7 @@ class Explosion : public ParticleSystem {
   bool spawned;
   bool finished;
 
-  Explosion(int count, Tesk::VertexStructure** structures, Tesk::Texture* texture, Tesk::vec3 position,
-            float halfSize, float gravity);
+  Explosion(int count, Tesk::vec3 position, float halfSize, float gravity);
 
   // Emits every particle on the first call only.
   void update(float dt) override;

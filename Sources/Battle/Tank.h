@@ -52,6 +52,10 @@ struct Tank : PhysicsObject {
   float attackRange = 50.0f;
   TankState state = Patrol;
   Projectiles* projectiles = nullptr;  // the shared pool, not owned
+  // The pose at the previous tick, for drawing between two ticks.
+  Tesk::vec3 previousPosition;
+  float previousHeading = 0;
+  float previousTurretAngle = 3.1415927f;
 
   // A new tank of the given side; its heading is drawn from the generator
   // (0 to 3 radians, a whole number).
@@ -82,6 +86,17 @@ struct Tank : PhysicsObject {
 
   // One behaviour step, then one hull-turning step, by dt seconds.
   void update(float dt);
+  // The behaviour step of each state.
+  void patrol(float dt);
+  void chase();
+  void attackTarget();
+  void driveToWaypoint(float dt);
+  void idle(float dt);
+  void startDeserting();
+  // Looks for the nearest enemy in sight and chases it.
+  void lookForEnemy();
+  // Turns the hull towards its steering.
+  void turnHull(float dt);
   // Turns the turret so that its drawn direction points at p.
   void aimAt(Tesk::vec3 p);
   // Sets steering to s / 2 and adds s / 2 to the body's velocity.

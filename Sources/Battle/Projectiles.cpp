@@ -1,33 +1,21 @@
-#include "Projectiles.h"
+#include "Battle/Projectiles.h"
 
 #include <cassert>
 
-#include <Tesk/Audio/Mixer.h>
-#include <Tesk/Audio/Sound.h>
-#include <Tesk/Graphics.h>
-#include <Tesk/Log.h>
 #include <Tesk/Random.h>
-#include <Tesk/VertexBuffer.h>
 
 #include "Engine/PhysicsWorld.h"
 #include "EventLog.h"
-#include "InstanceData.h"
-#include "MeshObject.h"
-#include "ParticleSystem.h"
+#include "Battle/ParticleSystem.h"
 
-using Tesk::mat4;
 using Tesk::vec3;
 using Tesk::vec4;
 
 namespace {
 
-const int INSTANCE_FLOATS = 36;
 const float LIFETIME = 3.0f;
 const float HOMING_SPEED = 20.0f;
 const float CLIMB_SPEED = 10.0f;
-
-// One sound for every shot, loaded when the first shell is fired.
-Tesk::Sound* impactSound = nullptr;
 
 // d normalised, or the fallback when d has no direction (a shell standing
 // exactly on its target): normalising a zero vector would put NaN into the
@@ -66,19 +54,17 @@ PhysicsOrientation turnXOnto(vec3 n) {
 
 }  // namespace
 
-Projectiles::Projectiles(int capacity, float distanceThreshold, Tesk::Texture* particleTexture, MeshObject* mesh,
-                         Tesk::VertexStructure** structures, PhysicsWorld* world)
+Projectiles::Projectiles(int capacity, float distanceThreshold, PhysicsWorld* world)
     : capacity(capacity),
       distanceThreshold(distanceThreshold),
-      mesh(mesh),
       timeToLive(capacity, 0.0f),
       records(capacity),
       shooters(capacity, nullptr),
       bodies(capacity, nullptr),
       trails(capacity, nullptr),
       targets(capacity, nullptr),
-      structures(structures),
-      particleTexture(particleTexture) {
+      previousPositions(capacity),
+      world(world) {
   for (int i = 0; i < capacity; ++i) {
     inactiveProjectiles.insert(i);
     PhysicsObject* body = new PhysicsObject(PROJECTILE, true, true, false, 0.01f);
@@ -93,26 +79,21 @@ Projectiles::Projectiles(int capacity, float distanceThreshold, Tesk::Texture* p
     bodies[i] = body;
     world->AddDynamicObject(body);
   }
-  vertexBuffers[0] = mesh->vertexBuffers[0];
-  vertexBuffers[1] = new Tesk::VertexBuffer(capacity, *structures[1], 1);
-  // Zeros until the first frame writes real records.
-  float* instances = vertexBuffers[1]->lock();
-  for (int i = 0; i < capacity * INSTANCE_FLOATS; ++i) instances[i] = 0.0f;
-  vertexBuffers[1]->unlock();
 }
 
 Projectiles::~Projectiles() {
-  for (PhysicsObject* body : bodies) delete body;
+  for (PhysicsObject* body : bodies) {
+    world->RemoveDynamicObject(body);
+    delete body;
+  }
   for (ParticleSystem* trail : trails) delete trail;
-  delete vertexBuffers[1];  // element 0 is the mesh's
 }
-
 int Projectiles::fire(vec3 position, PhysicsObject* target, float speed, int damage, Tank* shooter) {
   assert(inactiveProjectiles.size() > 0);
 
-  if (impactSound == nullptr) impactSound = new Tesk::Sound("Data/Sounds/Impact.wav");
-  impactSound->setVolume(0.3f);
-  Tesk::Mixer::play(impactSound, Tesk::Random::get(50, 200) / 100.0f);
+  // The pitch is drawn here, in the battle's order; the game plays the shot.
+  const float pitch = Tesk::Random::get(50, 200) / 100.0f;
+  if (sounds != nullptr) sounds->push_back(SoundCue{SoundCue::Shot, pitch});
 
   const int i = *inactiveProjectiles.begin();
   // Fired from the target's own position the shell has no direction yet: it
@@ -120,14 +101,15 @@ int Projectiles::fire(vec3 position, PhysicsObject* target, float speed, int dam
   const vec3 n = directionOr(target->position - position, vec3(0, 1, 0));
 
   // A slot's smoke trail is made at its first shot: most of the thousand
-  // slots never fly, and their GL buffers would only slow the start-up.
+  // slots never fly.
   if (trails[i] == nullptr)
-    trails[i] = new ParticleSystem(100, structures, particleTexture, position, vec3(0, 10, 0), 10.0f, 0.3f,
-                                   vec4(0.5f, 0.5f, 0.5f, 1), vec4(0.5f, 0.5f, 0.5f, 0), 0.0f);
+    trails[i] = new ParticleSystem(100, position, vec3(0, 10, 0), 10.0f, 0.3f, vec4(0.5f, 0.5f, 0.5f, 1),
+                                   vec4(0.5f, 0.5f, 0.5f, 0), 0.0f);
 
   PhysicsObject* body = bodies[i];
   body->position = position;
   body->collider.center = position;
+  previousPositions[i] = position;
   body->active = true;
   body->velocity = n * speed;
   body->orientation = turnXOnto(n);
@@ -193,38 +175,17 @@ void Projectiles::kill(int slot, bool notify) {
   }
 }
 
-int Projectiles::writeInstances(float* instances) {
-  int written = 0;
-  for (int i = 0; i < capacity; ++i) {
-    if (!bodies[i]->active) continue;
-    const mat4 M = bodies[i]->GetMatrix();
-    setMat4(instances, written, 0, INSTANCE_FLOATS, M);
-    setMat4(instances, written, 16, INSTANCE_FLOATS, normalMatrix(M));
-    setVec4(instances, written, 32, INSTANCE_FLOATS, 1, 1, 1, 1);
-    ++written;
-  }
-  return written;
-}
-
-void Projectiles::render(int vLocation, int texUnit, const mat4& V) {
-  const int live = writeInstances(vertexBuffers[1]->lock());
-  vertexBuffers[1]->unlock();
-
-  Tesk::Graphics::setTexture(texUnit, mesh->texture);
-  Tesk::Graphics::setVertexBuffers(vertexBuffers, 2);
-  Tesk::Graphics::setIndexBuffer(*mesh->indexBuffer);
-  Tesk::Graphics::drawIndexedVerticesInstanced(live);
-
-  for (int i = 0; i < capacity; ++i) {
-    if (bodies[i]->active) trails[i]->render(texUnit, vLocation, V);
-  }
-}
-
 void Projectiles::dropShooter(int slot) { shooters[slot] = nullptr; }
 
 void Projectiles::forgetTank(PhysicsObject* tank) {
   for (int i = 0; i < capacity; ++i) {
     if (shooters[i] != nullptr && static_cast<PhysicsObject*>(shooters[i]) == tank) shooters[i] = nullptr;
     if (targets[i] == tank) targets[i] = nullptr;
+  }
+}
+
+void Projectiles::rememberPoses() {
+  for (int i = 0; i < capacity; ++i) {
+    if (bodies[i]->active) previousPositions[i] = bodies[i]->position;
   }
 }

@@ -1,12 +1,10 @@
-#include "Explosion.h"
+#include "Battle/Explosion.h"
 
 using Tesk::vec3;
 using Tesk::vec4;
 
-Explosion::Explosion(int count, Tesk::VertexStructure** structures, Tesk::Texture* texture, vec3 position,
-                     float halfSize, float gravity)
-    : ParticleSystem(count, structures, texture, position, vec3(0, 1, 0), 7, 1.0f, vec4(1, 1, 0, 1),
-                     vec4(1, 0, 0, 1), gravity),
+Explosion::Explosion(int count, vec3 position, float halfSize, float gravity)
+    : ParticleSystem(count, position, vec3(0, 1, 0), 7, 1.0f, vec4(1, 1, 0, 1), vec4(1, 0, 0, 1), gravity),
       spawned(false),
       finished(false) {
   emitterHalfSize = halfSize;

@@ -1,96 +1,44 @@
-#include "TankSystem.h"
+#include "Battle/TankSystem.h"
 
-#include <Tesk/Audio/Mixer.h>
-#include <Tesk/Audio/Sound.h>
-#include <Tesk/IndexBuffer.h>
 #include <Tesk/Random.h>
-#include <Tesk/Texture.h>
-#include <Tesk/VertexBuffer.h>
 
 #include <algorithm>
 
 #include "Engine/PhysicsWorld.h"
-#include "Explosion.h"
-#include "HeightField.h"
-#include "InstanceData.h"
-#include "ParticleRenderer.h"
-#include "Projectiles.h"
+#include "Battle/Explosion.h"
+#include "Battle/HeightField.h"
+#include "Battle/Projectiles.h"
 
 using Tesk::vec3;
 
 namespace {
 
 // Pairs are only spawned while the list has room for both.
-const int SPAWN_LIMIT = TankSystem::MAX_TANKS - 2;
+const int SPAWN_LIMIT = MAX_TANKS - 2;
 const float GROUND_CLEARANCE = 2.0f;
 const int EXPLOSION_PARTICLES = 200;
 const float EXPLOSION_HALF_SIZE = 3.0f;
 const float EXPLOSION_GRAVITY = 10.0f;
-const float EXPLOSION_VOLUME = 0.3f;
-
-// The status bar quad: half width 2, half height 0.5, facing -z.
-const float BAR_HALF_WIDTH = 2.0f;
-const float BAR_HALF_HEIGHT = 0.5f;
-const int BARS_PER_TANK = 4;
-
-// One sound for every explosion, loaded when the first tank blows up.
-Tesk::Sound* explosionSound = nullptr;
-
-void playExplosion() {
-  if (explosionSound == nullptr) explosionSound = new Tesk::Sound("Data/Sounds/Shoot.wav");
-  explosionSound->setVolume(EXPLOSION_VOLUME);
-  Tesk::Mixer::play(explosionSound, Tesk::Random::get(50, 200) / 100.0f);
-}
-
 }  // namespace
 
-TankSystem::TankSystem(PhysicsWorld* world, ParticleRenderer* particleRenderer, MeshObject* bottomMesh,
-                       MeshObject* topMesh, MeshObject* flagMesh, vec3 spawnA, vec3 spawnB, vec3 spawnC,
-                       vec3 spawnD, float spawnInterval, Projectiles* projectiles,
-                       Tesk::VertexStructure** structures, HeightField* heightField)
-    : particleRenderer(particleRenderer),
-      world(world),
+TankSystem::TankSystem(PhysicsWorld* world, vec3 spawnA, vec3 spawnB, vec3 spawnC, vec3 spawnD,
+                       float spawnInterval, Projectiles* projectiles, HeightField* heightField)
+    : world(world),
       spawnInterval(spawnInterval),
       spawnTimer(spawnInterval),
       spawnA(spawnA),
       spawnB(spawnB),
       spawnC(spawnC),
       spawnD(spawnD),
-      bottomMesh(bottomMesh),
-      topMesh(topMesh),
-      flagMesh(flagMesh),
       projectiles(projectiles),
       heightField(heightField) {
   tanks.reserve(MAX_TANKS);
   explosions.reserve(MAX_TANKS);
-  particleTexture = new Tesk::Texture("Data/Textures/particle.png", true);
-  whiteTexture = new Tesk::Texture("Data/Textures/white.png", true);
-
-  barVertices = new Tesk::VertexBuffer(4, *structures[0], 0);
-  float* v = barVertices->lock();
-  setVertex(v, 0, -BAR_HALF_WIDTH, -BAR_HALF_HEIGHT, 0, 0, 0);
-  setVertex(v, 1, -BAR_HALF_WIDTH, BAR_HALF_HEIGHT, 0, 0, 1);
-  setVertex(v, 2, BAR_HALF_WIDTH, BAR_HALF_HEIGHT, 0, 1, 1);
-  setVertex(v, 3, BAR_HALF_WIDTH, -BAR_HALF_HEIGHT, 0, 1, 0);
-  barVertices->unlock();
-
-  barInstances = new Tesk::VertexBuffer(MAX_TANKS * BARS_PER_TANK, *structures[1], 1);
-  barInstances->lock();
-  barInstances->unlock();
-
-  barIndices = new Tesk::IndexBuffer(6);
-  int* i = barIndices->lock();
-  const int quad[6] = {0, 1, 2, 0, 2, 3};
-  std::copy(quad, quad + 6, i);
-  barIndices->unlock();
 }
 
 TankSystem::~TankSystem() {
   for (size_t i = 0; i < tanks.size(); ++i) {
-    if (explosions[i] != nullptr) {
-      particleRenderer->remove(explosions[i]);
-      delete explosions[i];
-    }
+    delete explosions[i];
     if (tanks[i] != nullptr) {
       if (tanks[i]->projectileId >= 0 && projectiles != nullptr)
         projectiles->dropShooter(tanks[i]->projectileId);
@@ -99,11 +47,6 @@ TankSystem::~TankSystem() {
       delete tanks[i];
     }
   }
-  delete barVertices;
-  delete barInstances;
-  delete barIndices;
-  delete particleTexture;
-  delete whiteTexture;
 }
 
 Tank* TankSystem::spawn(int side, vec3 p, vec3 q) {
@@ -113,6 +56,7 @@ Tank* TankSystem::spawn(int side, vec3 p, vec3 q) {
   tank->projectiles = projectiles;
   tank->position = p * t + q * (1 - t);
   tank->collider.center = tank->position;
+  tank->previousPosition = tank->position;
   tanks.push_back(tank);
   explosions.push_back(nullptr);
   world->AddDynamicObject(tank);
@@ -162,18 +106,16 @@ void TankSystem::update(float dt) {
 bool TankSystem::dyingStep(int i) {
   Tank* tank = tanks[i];
   if (explosions[i] == nullptr) {
-    Explosion* explosion = new Explosion(EXPLOSION_PARTICLES, particleRenderer->vertexStructures, particleTexture,
-                                         tank->turretPoint(), EXPLOSION_HALF_SIZE, EXPLOSION_GRAVITY);
-    explosions[i] = explosion;
-    particleRenderer->add(explosion);
-    playExplosion();
+    explosions[i] = new Explosion(EXPLOSION_PARTICLES, tank->turretPoint(), EXPLOSION_HALF_SIZE, EXPLOSION_GRAVITY);
+    // The pitch is drawn here, in the battle's order; the game plays it.
+    const float pitch = Tesk::Random::get(50, 200) / 100.0f;
+    if (sounds != nullptr) sounds->push_back(SoundCue{SoundCue::Explosion, pitch});
     destroyed += 1;
     if (tank->deserted) deserted -= 1;
     return false;
   }
   if (!explosions[i]->isFinished()) return false;
 
-  particleRenderer->remove(explosions[i]);
   if (tank->projectileId >= 0 && projectiles != nullptr) projectiles->dropShooter(tank->projectileId);
   delete explosions[i];
   explosions[i] = nullptr;
@@ -188,4 +130,12 @@ bool TankSystem::dyingStep(int i) {
   delete tank;
   tanks[i] = nullptr;
   return true;
+}
+
+void TankSystem::rememberPoses() {
+  for (Tank* tank : tanks) {
+    tank->previousPosition = tank->position;
+    tank->previousHeading = tank->heading;
+    tank->previousTurretAngle = tank->turretAngle;
+  }
 }

@@ -1,4 +1,4 @@
-#include "BattleWorld.h"
+#include "Support/BattleWorld.h"
 
 #include <Tesk/Graphics.h>
 #include <Tesk/Program.h>
@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "Explosion.h"
-#include "HeightField.h"
+#include "Battle/Explosion.h"
+#include "Battle/HeightField.h"
 #include "Level.h"
 #include "MeshObject.h"
 #include "Support/TestSupport.h"
@@ -116,25 +116,26 @@ mat4 topView() { return mat4::lookAt(vec3(0, 150, 0), vec3(0, 149, 0), vec3(0, 0
 class TankRecords : public BattleTest {
  protected:
   void SetUp() override {
-    BattleTest::SetUp();
+    resources.open();
     if (HasFatalFailure()) return;
+    HeightField* terrain = resources.drawnTerrain();
     Tesk::Random::restart(5);
-    battle.reset();  // one battle at a time
-    battle.reset(new Battle(resources, resources.gameTerrain()));
+    battle.reset(new TestBattle(terrain));
     system()->spawnTimer = 1e9f;
   }
 
   // Renders and returns the counts of the instance records written.
   void render(const mat4& view, int& tanks, int& bars) {
-    system()->writeInstances(resources.bottomMesh->vertexBuffers[1]->data, resources.topMesh->vertexBuffers[1]->data,
-                             resources.flagMesh->vertexBuffers[1]->data, system()->barInstances->data, view, tanks,
-                             bars);
-    system()->render(0, view);
+    writeTankRecords(*system(), 1.0f, resources.bottomMesh->vertexBuffers[1]->data,
+                     resources.topMesh->vertexBuffers[1]->data, resources.flagMesh->vertexBuffers[1]->data,
+                     resources.renderer->barInstances->data, view, tanks, bars);
+    resources.renderer->renderTanks(*system(), 1.0f, 0, view);
   }
   const float* hulls() { return resources.bottomMesh->vertexBuffers[1]->data; }
   const float* turrets() { return resources.topMesh->vertexBuffers[1]->data; }
   const float* flags() { return resources.flagMesh->vertexBuffers[1]->data; }
-  const float* bars() { return system()->barInstances->data; }
+  const float* bars() { return resources.renderer->barInstances->data; }
+  BattleResources resources;
 };
 
 TEST_F(TankRecords, NoLiveTankWritesNothing) {
@@ -258,9 +259,9 @@ class TankPicture : public ::testing::Test {
   void SetUp() override {
     resources.open(WIDTH, HEIGHT);
     if (HasFatalFailure()) return;
+    HeightField* terrain = resources.drawnTerrain();
     Tesk::Random::restart(11);
-    battle.reset();  // one battle at a time
-    battle.reset(new Battle(resources, resources.gameTerrain()));
+    battle.reset(new TestBattle(terrain));
     battle->tankSystem->spawnTimer = 1e9f;
     // Kept for the process, like the game's own program.
     static TestSupport::GameProgram g;
@@ -291,7 +292,7 @@ class TankPicture : public ::testing::Test {
     Graphics::setMatrix(vLocation, view);
     Graphics::setFloat3(lightLocation, 100, 100, 100);
     renderLevel(unit);
-    battle->tankSystem->render(unit, view);
+    resources.renderer->renderTanks(*battle->tankSystem, 1.0f, unit, view);
     Graphics::end(resources.window);
     glFinish();
     pixels.assign(WIDTH * HEIGHT, 0);
@@ -332,7 +333,7 @@ class TankPicture : public ::testing::Test {
   }
 
   BattleResources resources;
-  std::unique_ptr<Battle> battle;
+  std::unique_ptr<TestBattle> battle;
   Tesk::Program* program = nullptr;
   int unit = 0, pLocation = -1, vLocation = -1, lightLocation = -1;
   mat4 projection, view;

@@ -1,0 +1,108 @@
+#include "Battle/Battle.h"
+
+#include <Tesk/Random.h>
+
+#include "Battle/Explosion.h"
+
+using Tesk::vec3;
+
+Battle::Battle(HeightField* ground)
+    : projectiles(MAX_PROJECTILES, PROJECTILE_DISTANCE_THRESHOLD, &world),
+      tankSystem(&world, SPAWN_A, SPAWN_B, SPAWN_C, SPAWN_D, SPAWN_INTERVAL, &projectiles, ground),
+      ground(ground) {
+  projectiles.sounds = &sounds;
+  tankSystem.sounds = &sounds;
+}
+
+Battle::~Battle() {
+  // The tank system goes first (it takes its tanks out of the world and the
+  // pool), then the pool (its bodies), then the world.
+}
+
+void Battle::step(float dt) {
+  rememberPoses();
+  projectiles.update(dt);
+  world.Update(dt);
+  tankSystem.update(dt);
+  ++ticks;
+}
+
+void Battle::rememberPoses() {
+  tankSystem.rememberPoses();
+  projectiles.rememberPoses();
+}
+
+void Digest::add(const void* data, int bytes) {
+  const unsigned char* p = static_cast<const unsigned char*>(data);
+  for (int i = 0; i < bytes; ++i) {
+    value ^= p[i];
+    value *= 1099511628211ULL;
+  }
+}
+
+void Digest::add(vec3 v) {
+  add(v.x);
+  add(v.y);
+  add(v.z);
+}
+
+namespace {
+
+// A tank's place in the list, or -1: pointers differ from run to run, places do not.
+int indexOf(const std::vector<Tank*>& tanks, const PhysicsObject* tank) {
+  for (size_t i = 0; i < tanks.size(); ++i) {
+    if (tanks[i] == tank) return (int)i;
+  }
+  return -1;
+}
+
+}  // namespace
+
+uint64_t Battle::digest() const {
+  Digest d;
+  d.add(ticks);
+  const TankSystem& system = tankSystem;
+  d.add(system.destroyed);
+  d.add(system.deserted);
+  d.add(system.controlMode);
+  d.add(system.spawnTimer);
+  d.add((int)system.tanks.size());
+  for (size_t i = 0; i < system.tanks.size(); ++i) {
+    const Tank* t = system.tanks[i];
+    d.add(t->position);
+    d.add(t->velocity);
+    d.add(t->steering);
+    d.add(t->waypoint);
+    d.add(t->health);
+    d.add(t->hits);
+    d.add(t->side);
+    d.add(t->deserted);
+    d.add(t->selected);
+    d.add(t->projectileId);
+    d.add(t->reloadTimer);
+    d.add(t->turretAngle);
+    d.add(t->heading);
+    d.add((int)t->state);
+    d.add(indexOf(system.tanks, t->target));
+    const Explosion* explosion = system.explosions[i];
+    d.add(explosion != nullptr);
+    if (explosion != nullptr) {
+      d.add(explosion->finished);
+      for (int k = 0; k < explosion->count; ++k) d.add(explosion->timeToLive[k]);
+    }
+  }
+  d.add((int)system.selection.size());
+  for (const Tank* t : system.selection) d.add(indexOf(system.tanks, t));
+  for (int i = 0; i < projectiles.capacity; ++i) {
+    const PhysicsObject* body = projectiles.bodies[i];
+    if (!body->active) continue;
+    d.add(i);
+    d.add(body->position);
+    d.add(body->velocity);
+    d.add(projectiles.timeToLive[i]);
+    d.add(indexOf(system.tanks, projectiles.targets[i]));
+    d.add(indexOf(system.tanks, projectiles.shooters[i]));
+  }
+  d.add(Tesk::Random::digest());
+  return d.value;
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include <Tesk/Math.h>
+
+#include "Battle/Projectiles.h"
+#include "Battle/SoundCue.h"
+#include "Battle/TankSystem.h"
+#include "Engine/PhysicsWorld.h"
+
+struct HeightField;
+
+// The battle advances in ticks of exactly this length, whatever the drawing rate.
+const int TICKS_PER_SECOND = 60;
+const float TICK_SECONDS = 1.0f / TICKS_PER_SECOND;
+
+const int MAX_PROJECTILES = 1000;
+// An expired shell farther than this from its target still counts as a hit.
+const float PROJECTILE_DISTANCE_THRESHOLD = 20.0f;
+const float SPAWN_INTERVAL = 3.0f;  // seconds between pairs of tanks
+// Side 0 spawns on the segment from SPAWN_A to SPAWN_B, side 1 on SPAWN_C to SPAWN_D.
+const Tesk::vec3 SPAWN_A(-100, 6, -100), SPAWN_B(-100, 6, 100);
+const Tesk::vec3 SPAWN_C(100, 6, -100), SPAWN_D(100, 6, 100);
+
+// One battle: the physics world, the shells' pool and the tank system, with
+// the tick count and the sounds started since the game last took them. Plain
+// state and rules: it needs no window, no GL context and no sound device.
+// Drawing reads it; the random generator (seeded by whoever makes the
+// battle) is the one source of chance.
+struct Battle {
+  PhysicsWorld world;
+  Projectiles projectiles;
+  TankSystem tankSystem;
+  HeightField* ground;  // not owned
+  int64_t ticks = 0;    // steps taken
+  std::vector<SoundCue> sounds;
+
+  // A battle on the given ground with the game's pool, spawn points and interval.
+  explicit Battle(HeightField* ground);
+  // Takes every tank and shell out of the world before the world goes.
+  ~Battle();
+  Battle(const Battle&) = delete;
+  Battle& operator=(const Battle&) = delete;
+
+  // One step: the shells first (the world then integrates them once more
+  // and reports their contacts), the physics world, then the tanks, which
+  // read the hits and damage of this step's contacts. The game steps TICK_SECONDS.
+  void step(float dt);
+  // The poses drawn for "the tick before": every tank's and shell's pose as
+  // it stands now. step calls it first; a drawing between two ticks blends
+  // from these to the current poses.
+  void rememberPoses();
+  // A 64-bit digest of everything that decides the battle's future: the
+  // tick count, the counters and spawn timer, every tank, shell and
+  // explosion, and the random generator's state. Two battles with the same
+  // digest play on alike.
+  uint64_t digest() const;
+};
+
+// 64-bit FNV-1a, for digests.
+struct Digest {
+  uint64_t value = 1469598103934665603ULL;
+  void add(const void* data, int bytes);
+  void add(int v) { add(&v, sizeof v); }
+  void add(int64_t v) { add(&v, sizeof v); }
+  void add(uint64_t v) { add(&v, sizeof v); }
+  void add(float v) { add(&v, sizeof v); }
+  void add(bool v) { add((int)v); }
+  void add(Tesk::vec3 v);
+};

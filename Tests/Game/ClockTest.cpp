@@ -1,0 +1,101 @@
+// The game's clock: the battle advances in ticks of 1/60 s whatever the
+// drawing rate, and a stall is caught up only a quarter of a second.
+#include <gtest/gtest.h>
+
+#include <Tesk/Random.h>
+
+#include <unistd.h>
+
+#include <cmath>
+
+#include "Battle/Battle.h"
+#include "Camera.h"
+#include "Game.h"
+#include "GameState.h"
+#include "Level.h"
+#include "Support/TestSupport.h"
+
+namespace {
+
+const int64_t NANOSECONDS_PER_TICK_TIMES_60 = 1000000000LL;
+
+// A seeded battle after the intro, fed frames of the given rate until
+// exactly `ticks` ticks have been taken; returns the game's digest then.
+uint64_t battleAfter(int64_t ticks, double framesPerSecond) {
+  static HeightField* ground = loadGround(300.0f, 64);
+  delete game.battle;
+  resetGame();
+  Tesk::Random::restart(20261215);
+  newBattle(ground);
+  skipIntro();
+  const double frame = 1.0 / framesPerSecond;
+  // Whole frames while a frame cannot overshoot, then the rest of the time
+  // to the tick (a frame of its own length).
+  while ((game.clockNanoseconds + (int64_t)std::llround(frame * 1e9)) * TICKS_PER_SECOND /
+             NANOSECONDS_PER_TICK_TIMES_60 <
+         ticks) {
+    advanceClock(frame);
+    game.battle->sounds.clear();
+  }
+  const int64_t needed = (ticks * NANOSECONDS_PER_TICK_TIMES_60 + TICKS_PER_SECOND - 1) / TICKS_PER_SECOND;
+  advanceClock((needed - game.clockNanoseconds) / 1e9);
+  EXPECT_EQ(game.ticks, ticks) << framesPerSecond << " frames per second";
+  return gameDigest();
+}
+
+class Clock : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(chdir(TestSupport::runDir().c_str()), 0); }
+  void TearDown() override {
+    delete game.battle;
+    resetGame();
+  }
+};
+
+TEST_F(Clock, TheSameBattleAtThirtySixtyAndOneHundredFortyFourFramesASecond) {
+  const int64_t ticks = 45 * TICKS_PER_SECOND;  // shots fly, tanks die
+  const uint64_t at60 = battleAfter(ticks, 60);
+  EXPECT_GT(game.battle->tankSystem.destroyed + (int)game.battle->projectiles.inactiveProjectiles.size(), 0);
+  EXPECT_EQ(battleAfter(ticks, 30), at60);
+  EXPECT_EQ(battleAfter(ticks, 144), at60);
+  EXPECT_EQ(battleAfter(ticks, 59.94), at60);
+}
+
+TEST_F(Clock, AStallIsCaughtUpAQuarterOfASecondAtMost) {
+  battleAfter(60, 60);
+  const int64_t before = game.battle->ticks;
+  advanceClock(10.0);  // a suspended process, a slow disk
+  EXPECT_EQ(game.battle->ticks - before, 15);
+  // A clock that went backwards counts as no time.
+  advanceClock(-3.0);
+  EXPECT_EQ(game.battle->ticks - before, 15);
+}
+
+TEST_F(Clock, FramesBetweenTicksDrawTheBlendOfTheLastTwo) {
+  battleAfter(600, 60);
+  advanceClock(0.25 / 60);
+  EXPECT_NEAR(tickBlend(), 0.25, 1e-6);
+  advanceClock(0.5 / 60);
+  EXPECT_NEAR(tickBlend(), 0.75, 1e-6);
+  advanceClock(0.25 / 60);
+  EXPECT_NEAR(tickBlend(), 0.0, 1e-6);
+}
+
+// The camera scrolls by the second: the same distance in a second of 30, 60
+// or 144 frames.
+TEST_F(Clock, TheCameraScrollsNinetyUnitsASecondAtAnyFrameRate) {
+  for (double rate : {30.0, 60.0, 144.0}) {
+    battleAfter(60, 60);
+    const float z = game.cameraPosition.z;
+    game.upKey = true;
+    battleAfter(0, rate);  // only to reset; the key is set again below
+    const float start = game.cameraPosition.z;
+    game.upKey = true;
+    for (int i = 0; i < (int)rate; ++i) advanceClock(1.0 / rate);
+    game.upKey = false;
+    EXPECT_NEAR(game.cameraPosition.z - start, 90.0f, 1.5f + 1e-3f) << rate << " frames per second";
+    (void)z;
+  }
+}
+
+}  // namespace

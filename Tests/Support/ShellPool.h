@@ -1,0 +1,119 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+// X11 and GL headers after gtest.
+#include <Tesk/Math.h>
+#include <Tesk/Random.h>
+#include <Tesk/Texture.h>
+#include <Tesk/VertexStructure.h>
+
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Battle/Projectiles.h"
+#include "Battle/Tank.h"
+#include "BattleRenderer.h"
+#include "Engine/PhysicsWorld.h"
+#include "InstanceData.h"
+#include "MeshObject.h"
+#include "Support/TestSupport.h"
+
+// A pool of shells in a physics world of its own, with tanks made by the
+// test, in the game's run folder. Needs no window.
+class ProjectilePool : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    startDirectory = cwd;
+    ASSERT_EQ(chdir(TestSupport::runDir().c_str()), 0);
+    Tesk::Random::init(4711);
+  }
+
+  void TearDown() override {
+    delete pool;  // takes its bodies out of the world
+    pool = nullptr;
+  }
+
+  void makePool(int capacity) { pool = new Projectiles(capacity, 20.0f, &world); }
+
+  // A tank at p; registered with the world unless told otherwise.
+  Tank* addTank(int side, Tesk::vec3 p, bool registered = true) {
+    tanks.emplace_back(new Tank(side));
+    Tank* tank = tanks.back().get();
+    tank->position = tank->collider.center = p;
+    if (registered) world.AddDynamicObject(tank);
+    return tank;
+  }
+
+  // One battle tick as the game steps it: the pool, then the world.
+  void step() {
+    pool->update(DT);
+    world.Update(DT);
+  }
+
+  // The shooter's own bookkeeping, as the tank behaviour does it.
+  int fire(Tesk::vec3 from, Tank* target, Tank* shooter) {
+    const int slot = pool->fire(from, target, 1.0f, 1, shooter);
+    if (shooter != nullptr) shooter->projectileId = slot;
+    return slot;
+  }
+
+  bool live(int slot) const { return pool->bodies[slot]->active; }
+
+  // The instance records the drawing writes for the live shells.
+  std::vector<float> instanceRecords() {
+    std::vector<float> records(pool->capacity * INSTANCE_FLOATS, -1.0f);
+    const int written = writeShellRecords(*pool, 1.0f, records.data());
+    records.resize(written * INSTANCE_FLOATS);
+    return records;
+  }
+
+  static constexpr float DT = 1.0f / 60;
+  std::string startDirectory;
+  PhysicsWorld world;
+  std::vector<std::unique_ptr<Tank>> tanks;
+  // Made once per test, as the game makes it once per run.
+  Projectiles* pool = nullptr;
+};
+
+// The pool with what drawing it takes: a window with the game's GL context
+// and layouts, the shell mesh, the particle texture and the battle's
+// renderer (whose tank meshes are not drawn here).
+class ShellDrawing : public ProjectilePool {
+ protected:
+  static const int WIDTH = 480;
+  static const int HEIGHT = 360;
+
+  void SetUp() override {
+    ProjectilePool::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(TestSupport::haveDisplay());
+    window = TestSupport::openTestWindow("projectiles", WIDTH, HEIGHT);
+    ASSERT_EQ(0, window);
+    TestSupport::addGameLayouts(meshStructure, instanceStructure);
+    projectileMesh = new MeshObject("Data/Meshes/projectile.obj", "Data/Textures/projectile.png", structures, 1, 1.0f);
+    particleTexture = new Tesk::Texture("Data/Textures/particle.png", true);
+    renderer = new BattleRenderer(structures, projectileMesh, projectileMesh, projectileMesh, projectileMesh,
+                                  particleTexture);
+  }
+
+  void TearDown() override {
+    ProjectilePool::TearDown();
+    delete renderer;
+    delete projectileMesh;
+    delete particleTexture;
+  }
+
+  Tesk::VertexStructure meshStructure;
+  Tesk::VertexStructure instanceStructure;
+  Tesk::VertexStructure* structures[2] = {&meshStructure, &instanceStructure};
+  int window = -1;
+  MeshObject* projectileMesh = nullptr;
+  Tesk::Texture* particleTexture = nullptr;
+  BattleRenderer* renderer = nullptr;
+};
