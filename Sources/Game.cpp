@@ -158,7 +158,7 @@ void playSoundCues(std::vector<SoundCue>& cues) {
     for (const SoundCue& cue : cues) {
       const bool shot = cue.kind == SoundCue::Shot;
       Sound*& sound = shot ? game.shotSound : game.explosionSound;
-      if (sound == nullptr) sound = new Sound(shot ? "Data/Sounds/Impact.wav" : "Data/Sounds/Shoot.wav");
+      if (sound == nullptr) sound = new Sound(shot ? "Data/Sounds/Shot.wav" : "Data/Sounds/Explosion.wav");
       sound->setVolume(BATTLE_SOUND_VOLUME);
       Mixer::play(sound, cue.pitch);
     }

@@ -21,8 +21,8 @@ const std::vector<std::string>& names() {
       "Data/Textures/tank_bottom.png", "Data/Textures/flag.png",      "Data/Textures/sand.png",
       "Data/Textures/white.png",      "Data/Textures/map.png",        "Data/Textures/mapnormals.png",
       "Data/Fonts/arial14.vexlin",    "Data/Fonts/arial24.vexlin",    "Data/Fonts/arial34.vexlin",
-      "Data/Fonts/arial44.vexlin",    "Data/Sounds/WarTheme.wav",     "Data/Sounds/Impact.wav",
-      "Data/Sounds/Shoot.wav"};
+      "Data/Fonts/arial44.vexlin",    "Data/Sounds/WarTheme.wav",     "Data/Sounds/Shot.wav",
+      "Data/Sounds/Explosion.wav"};
   return list;
 }
 

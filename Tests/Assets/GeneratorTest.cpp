@@ -131,7 +131,7 @@ TEST(GeneratedSounds, AreSixteenBitStereoWavesOfSensibleLengths) {
     const char* name;
     double minSeconds, maxSeconds;
   };
-  const Case cases[] = {{"WarTheme", 60, 120}, {"Impact", 0.2, 2}, {"Shoot", 0.5, 4}};
+  const Case cases[] = {{"WarTheme", 60, 120}, {"Shot", 0.2, 2}, {"Explosion", 0.5, 4}};
   for (const Case& c : cases) {
     std::vector<uint8_t> wav = read(built(std::string("Data/Sounds/") + c.name + ".wav"));
     ASSERT_GE(wav.size(), 44u) << c.name;

@@ -31,50 +31,6 @@ bool isBlueTank(uint32_t p) { return blue(p) > red(p) + 40 && blue(p) > green(p)
 bool isRedTank(uint32_t p) { return red(p) > green(p) + 60 && red(p) > blue(p) + 60 && green(p) < 60; }
 bool isSelectedBlue(uint32_t p) { return blue(p) > 120 && red(p) > 80 && red(p) > green(p) + 50 && blue(p) > green(p) + 80; }
 
-struct Blob {
-  int pixels = 0;
-  double x = 0, y = 0;  // centroid
-};
-
-// The connected patches of pixels that pass the test (4-neighbours), larger
-// than minPixels, largest first. The counters' corner is left out.
-std::vector<Blob> blobs(const Capture& c, bool (*test)(uint32_t), int minPixels = 30) {
-  std::vector<int> seen((size_t)c.width * c.height, 0);
-  std::vector<Blob> out;
-  std::vector<int> stack;
-  for (int y0 = 0; y0 < c.height; ++y0)
-    for (int x0 = 0; x0 < c.width; ++x0) {
-      const size_t start = (size_t)y0 * c.width + x0;
-      if (seen[start] || !test(c.pixels[start]) || (x0 < 260 && y0 < 110)) continue;
-      Blob b;
-      stack.assign(1, (int)start);
-      seen[start] = 1;
-      while (!stack.empty()) {
-        const int i = stack.back();
-        stack.pop_back();
-        const int x = i % c.width, y = i / c.width;
-        ++b.pixels;
-        b.x += x;
-        b.y += y;
-        const int next[4][2] = {{x + 1, y}, {x - 1, y}, {x, y + 1}, {x, y - 1}};
-        for (const auto& n : next) {
-          if (n[0] < 0 || n[1] < 0 || n[0] >= c.width || n[1] >= c.height) continue;
-          const size_t j = (size_t)n[1] * c.width + n[0];
-          if (!seen[j] && test(c.pixels[j])) {
-            seen[j] = 1;
-            stack.push_back((int)j);
-          }
-        }
-      }
-      if (b.pixels < minPixels) continue;
-      b.x /= b.pixels;
-      b.y /= b.pixels;
-      out.push_back(b);
-    }
-  std::sort(out.begin(), out.end(), [](const Blob& a, const Blob& b) { return a.pixels > b.pixels; });
-  return out;
-}
-
 void keep(const Capture& c, const char* name) {
   const char* dir = getenv("BRASTEL_SCREENSHOT_DIR");
   if (dir && *dir) savePpm(c, std::string(dir) + "/" + name + ".ppm");

@@ -103,6 +103,15 @@ inline int blue(uint32_t p) { return p & 0xFF; }
 // Writes a capture as a binary PPM (for looking at a failing test's view).
 void savePpm(const Capture& capture, const std::string& path);
 
+// A connected patch of pixels of a capture.
+struct Blob {
+  int pixels = 0;
+  double x = 0, y = 0;  // centroid
+};
+// The connected patches of pixels that pass the test (4-neighbours), larger
+// than minPixels, largest first. The counters' corner is left out.
+std::vector<Blob> blobs(const Capture& c, bool (*test)(uint32_t), int minPixels = 30);
+
 // Seconds on the monotonic clock, for waiting on the real game.
 double now();
 

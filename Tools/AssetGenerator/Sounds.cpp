@@ -1,5 +1,5 @@
-// The two effects: a cannon shot (Impact.wav, played when a tank fires) and
-// an explosion (Shoot.wav, played when a tank blows up).
+// The two effects: a cannon shot (Shot.wav, played when a tank fires) and
+// an explosion (Explosion.wav, played when a tank blows up).
 #include "Synth.h"
 
 namespace AssetGen {
@@ -62,8 +62,8 @@ std::vector<int16_t> explosion() {
 }  // namespace
 
 void generateSounds(const std::string& dataDir) {
-  writeWav(dataDir + "/Sounds/Impact.wav", cannonShot());
-  writeWav(dataDir + "/Sounds/Shoot.wav", explosion());
+  writeWav(dataDir + "/Sounds/Shot.wav", cannonShot());
+  writeWav(dataDir + "/Sounds/Explosion.wav", explosion());
 }
 
 }  // namespace AssetGen
