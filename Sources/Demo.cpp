@@ -124,11 +124,12 @@ bool parseDemo(const uint8_t* data, size_t size, Demo& demo, std::string& proble
       case ActionRecord: {
         const uint8_t kind = in.u8();
         if (in.ranOut) break;
-        if (kind < PlayerAction::Hover || kind > PlayerAction::SkipIntro) {
+        if (kind < PlayerAction::Hover || kind > PlayerAction::NewWar) {
           problem = "it is damaged: " + at("an unknown action", recordStart);
           return false;
         }
-        PlayerAction action{(PlayerAction::Kind)kind, Tesk::vec3(), Tesk::vec3()};
+        PlayerAction action{(PlayerAction::Kind)kind, Tesk::vec3(), Tesk::vec3(), 0};
+        if (action.kind == PlayerAction::NewWar) action.seed = (int32_t)in.u32();
         if (actionHasRay(action.kind)) {
           action.origin.x = in.f32();
           action.origin.y = in.f32();
@@ -273,6 +274,10 @@ bool DemoWriter::open(const char* filePath, const char* gameVersion, int32_t see
 void DemoWriter::action(const PlayerAction& action) {
   uint8_t record[2 + 24] = {ActionRecord, action.kind};
   size_t size = 2;
+  if (action.kind == PlayerAction::NewWar) {
+    putU32(record + 2, (uint32_t)action.seed);
+    size += 4;
+  }
   if (actionHasRay(action.kind)) {
     const float values[6] = {action.origin.x,    action.origin.y,    action.origin.z,
                              action.direction.x, action.direction.y, action.direction.z};

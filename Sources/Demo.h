@@ -23,10 +23,12 @@ struct PlayerAction {
     ControlOff = 5,  // A released
     Pause = 6,       // P: pause or resume
     SkipIntro = 7,   // a left click during the intro ends it
+    NewWar = 8,      // Enter on the end screen: a new war from the seed
   };
   Kind kind;
   Tesk::vec3 origin;
   Tesk::vec3 direction;
+  int32_t seed = 0;  // a new war's
 };
 
 // Whether the kind carries a ray.

@@ -244,6 +244,26 @@ double gameSeconds() {
 
 void togglePause() { game.paused = !game.paused; }
 
+void startNewWar(int seed) {
+  log(Info, "Random seed %d", seed);
+  // The terrain and its stones stay; the battle starts afresh from the seed.
+  Random::restart(seed);
+  newBattle(game.heightField);
+  game.gameOver = false;
+  game.warDuration = 0;
+  game.killed = 0;
+  game.paused = false;
+  skipIntro();
+}
+
+void centreCamera() {
+  // The point the camera looks at on the ground lies (1 - zoom) times its
+  // height ahead of it towards +z.
+  const float height = 10.0f * (1.0f - game.zoom) + 150.0f * game.zoom;
+  game.cameraPosition.x = 0;
+  game.cameraPosition.z = -height * (1.0f - game.zoom);
+}
+
 void stepBattle(float dt) {
   if (game.battle) game.battle->step(dt);
 }
@@ -311,6 +331,7 @@ void applyAction(const PlayerAction& action) {
       break;
     case PlayerAction::Pause: togglePause(); break;
     case PlayerAction::SkipIntro: skipIntro(); break;
+    case PlayerAction::NewWar: startNewWar(action.seed); break;
   }
   if (demoSession.mode == DemoSession::Record) demoSession.writer.action(action);
 }
@@ -334,6 +355,18 @@ void keyDown(int key, int character) {
   switch (key) {
     case KeyA: act(PlayerAction::ControlOn); break;
     case KeyP: act(PlayerAction::Pause); break;
+    case KeyReturn:
+      // A new war once the last one is over, from a seed of the clock.
+      if (game.gameOver && !playingDemo()) {
+        applyAction(PlayerAction{PlayerAction::NewWar, vec3(), vec3(),
+                                 (int)((long long)(System::time() * 100) % 2147483647LL)});
+      }
+      break;
+    case KeyHome:
+      if (!playingDemo()) centreCamera();
+      break;
+    case KeyM: Mixer::setMuted(!Mixer::isMuted()); break;
+    case KeyF1: game.helpShown = !game.helpShown; break;
     case KeyF12: game.screenshotWanted = true; break;
     case KeyLeft: game.leftKey = true; break;
     case KeyUp: game.upKey = true; break;

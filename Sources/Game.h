@@ -49,6 +49,12 @@ void drawFrame(double elapsed, float blend = 1.0f);
 // the battle's seconds; a pause stops it.
 double gameSeconds();
 
+// Enter on the end screen: a new battle from the seed, the intro skipped,
+// the end screen and its figures gone; the terrain stays.
+void startNewWar(int seed);
+// Home: the camera back over the centre of the battlefield, at its height.
+void centreCamera();
+
 // P: pauses the battle, or resumes it. During a pause nothing is simulated
 // or spawned; the camera moves.
 void togglePause();

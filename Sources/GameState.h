@@ -39,6 +39,7 @@ struct GameState {
   int mouseX = 512, mouseY = 384;
   bool leftKey = false, upKey = false, rightKey = false, downKey = false;
   bool screenshotWanted = false;  // F12: the next frame is saved before it is shown
+  bool helpShown = false;         // F1: the keys over the game
 
   // Clock: everything advances in ticks of TICK_SECONDS, fed by the frames'
   // durations on a monotonic clock.

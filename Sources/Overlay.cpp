@@ -68,6 +68,29 @@ void drawEndScreen() {
   drawCentered(MUSIC_CREDIT, 664, 512);
 }
 
+// The keys and buttons, F1 shows them over whatever is shown.
+const char* const HELP_LINES[] = {
+    "Arrow keys, or the pointer at an edge: move the camera",
+    "Mouse wheel: lower (up) and raise (down) the camera",
+    "Home: back over the battlefield",
+    "Left click: select a tank (hold A to add more)",
+    "Right click: attack that tank, or drive there",
+    "P: pause    M: sound off and on    F11: fullscreen",
+    "Enter, when the war is over: a new war",
+    "F12: screenshot    F1: this help    Escape: quit",
+};
+
+void drawHelp() {
+  game.textRenderer->setFont(game.font34);
+  drawCentered("Keys and buttons", 170, 512);
+  game.textRenderer->setFont(game.font24);
+  float y = 240;
+  for (const char* line : HELP_LINES) {
+    drawCentered(line, y, 512);
+    y += 40;
+  }
+}
+
 void drawPaused() {
   game.textRenderer->setFont(game.font44);
   drawCentered("Paused", (768 - 44) / 2, 512);
@@ -93,12 +116,18 @@ void drawCentered(const char* text, float y, float centerX) {
 
 void drawOverlay(double elapsed) {
   game.textRenderer->begin();
-  if (elapsed < INTRO_SECONDS)
-    drawIntro();
-  else if (game.gameOver)
-    drawEndScreen();
-  else
-    drawHud(elapsed);
-  if (game.paused) drawPaused();
+  if (game.helpShown) {
+    // The keys take the middle of the window; the counters stay in their corner.
+    if (elapsed >= INTRO_SECONDS) drawHud(elapsed);
+    drawHelp();
+  } else {
+    if (elapsed < INTRO_SECONDS)
+      drawIntro();
+    else if (game.gameOver)
+      drawEndScreen();
+    else
+      drawHud(elapsed);
+    if (game.paused) drawPaused();
+  }
   game.textRenderer->end();
 }

@@ -32,5 +32,6 @@ void drawCentered(const char* text, float y, float centerX);
 // The overlay of a frame at the given elapsed time: the intro during the
 // first 8 seconds, then the counters, or the end screen once the war is over
 // (game.gameOver: it stays, the battle goes on under it); "Paused" over
-// whichever while the game is paused.
+// whichever while the game is paused. With the help shown (F1), the keys
+// and buttons instead, over the counters.
 void drawOverlay(double elapsed);

@@ -45,6 +45,7 @@ class DemoFile : public ::testing::Test {
     writer.digest(0x0123456789abcdefULL);
     writer.action(PlayerAction{PlayerAction::ControlOn, vec3(), vec3()});
     writer.action(PlayerAction{PlayerAction::Command, vec3(4, 5, 6), vec3(0.6f, -0.8f, 0)});
+    writer.action(PlayerAction{PlayerAction::NewWar, vec3(), vec3(), -123456789});
     writer.tick(3, -6, 0.95f);
     ASSERT_TRUE(writer.finish(3, 0xfedcba9876543210ULL));
     bytes = readBytes(path);
@@ -64,13 +65,13 @@ TEST_F(DemoFile, WhatIsWrittenIsReadBackWhole) {
   EXPECT_EQ(demo.seed, -4711);
   EXPECT_EQ(demo.finalDigest, 0xfedcba9876543210ULL);
   ASSERT_EQ(demo.ticks.size(), 3u);
-  ASSERT_EQ(demo.actions.size(), 4u);
+  ASSERT_EQ(demo.actions.size(), 5u);
   // Tick 1 had no actions before it, tick 2 two, tick 3 two.
   EXPECT_EQ(demo.ticks[0].actionCount, 0u);
   EXPECT_EQ(demo.ticks[1].firstAction, 0u);
   EXPECT_EQ(demo.ticks[1].actionCount, 2u);
   EXPECT_EQ(demo.ticks[2].firstAction, 2u);
-  EXPECT_EQ(demo.ticks[2].actionCount, 2u);
+  EXPECT_EQ(demo.ticks[2].actionCount, 3u);
   EXPECT_EQ(demo.ticks[1].cameraX, 1.5f);
   EXPECT_EQ(demo.ticks[2].zoom, 0.95f);
   EXPECT_FALSE(demo.ticks[0].hasDigest);
@@ -80,6 +81,8 @@ TEST_F(DemoFile, WhatIsWrittenIsReadBackWhole) {
   EXPECT_EQ(demo.actions[1].origin, vec3(1, 150, -2));
   EXPECT_EQ(demo.actions[1].direction, vec3(0, -1, 0.25f));
   EXPECT_EQ(demo.actions[2].kind, PlayerAction::ControlOn);
+  EXPECT_EQ(demo.actions[4].kind, PlayerAction::NewWar);
+  EXPECT_EQ(demo.actions[4].seed, -123456789);
 }
 
 // A file cut anywhere is truncated (or, cut inside its first eight bytes, no demo at all).

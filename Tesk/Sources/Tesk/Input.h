@@ -11,6 +11,7 @@ enum KeyCode {
   KeyBackspace = 259,
   KeyReturn = 261,
   KeyDelete = 263,
+  KeyHome = 268,
   KeyLeft = 274,
   KeyUp = 275,
   KeyRight = 276,
@@ -18,6 +19,8 @@ enum KeyCode {
   KeyShift = 288,
   KeyControl = 289,
   KeyAlt = 291,
+  KeyF1 = 300,
+  KeyF11 = 310,
   KeyF12 = 311,
 };
 

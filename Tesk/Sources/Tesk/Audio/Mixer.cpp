@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <atomic>
 #include <cstring>
 
 #ifdef __SSE__
@@ -525,6 +526,15 @@ void stop(SoundStream* stream) {
   mutex.unlock();
 }
 
+namespace {
+// Read by the output thread at every block, set from the main thread.
+std::atomic<bool> muted{false};
+}  // namespace
+
+void setMuted(bool on) { muted.store(on, std::memory_order_relaxed); }
+
+bool isMuted() { return muted.load(std::memory_order_relaxed); }
+
 void mix(int samples) {
   // Mixed a block at a time, channel after channel, under one turn of the
   // lock per block; the block stays on this thread's stack.
@@ -548,9 +558,11 @@ void mix(int samples) {
       if (streamChannels[c].stream) mixStream(streamChannels[c], block, count);
     }
     mutex.unlock();
+    // Muted, every channel plays on in silence: the music keeps its place.
+    const float gain = muted.load(std::memory_order_relaxed) ? 0.0f : 1.0f;
     for (int k = 0; k < count; ++k) {
-      interleaved[2 * k] = block.left[k];
-      interleaved[2 * k + 1] = block.right[k];
+      interleaved[2 * k] = block.left[k] * gain;
+      interleaved[2 * k + 1] = block.right[k] * gain;
     }
     SoundOutput::ring.write(interleaved, 2 * count);
     frames -= count;

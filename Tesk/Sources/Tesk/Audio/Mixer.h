@@ -53,6 +53,10 @@ void play(SoundStream* stream);
 void stop(SoundStream* stream);
 // Appends samples (an even number: left, right, ...) to the output ring.
 void mix(int samples);
+// Muted, the mixer goes on mixing every channel but hands out silence, so
+// that what plays keeps its place and is heard from there once unmuted.
+void setMuted(bool on);
+bool isMuted();
 
 }  // namespace Mixer
 }  // namespace Tesk

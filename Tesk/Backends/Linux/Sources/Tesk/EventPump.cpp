@@ -23,6 +23,8 @@ const KeyMapping specialKeys[] = {
     {XK_Delete, KeyDelete},    {XK_Left, KeyLeft},           {XK_Up, KeyUp},           {XK_Right, KeyRight},
     {XK_Down, KeyDown},        {XK_Shift_L, KeyShift},       {XK_Shift_R, KeyShift},   {XK_Control_L, KeyControl},
     {XK_Control_R, KeyControl}, {XK_Alt_L, KeyAlt},          {XK_Alt_R, KeyAlt},      {XK_F12, KeyF12},
+    {XK_Home, KeyHome},        {XK_KP_Home, KeyHome},        {XK_KP_Enter, KeyReturn}, {XK_F1, KeyF1},
+    {XK_F11, KeyF11},
 };
 
 // Maps a key symbol to the engine's key code and character; false when the
