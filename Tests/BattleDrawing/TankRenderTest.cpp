@@ -1,3 +1,4 @@
+#include "InstanceData.h"
 #include "Support/BattleWorld.h"
 
 #include <Tesk/Graphics.h>
@@ -25,7 +26,6 @@ using Tesk::vec4;
 namespace {
 
 const float PI = 3.1415927f;
-const int STRIDE = 36;
 
 bool near(vec3 a, vec3 b, float tolerance) {
   return std::abs(a.x - b.x) <= tolerance && std::abs(a.y - b.y) <= tolerance && std::abs(a.z - b.z) <= tolerance;
@@ -36,12 +36,12 @@ vec3 xyz(vec4 v) { return vec3(v.x, v.y, v.z); }
 // Instance record i of an array as its model matrix and tint.
 mat4 modelOf(const float* records, int i) {
   mat4 m;
-  for (int k = 0; k < 16; ++k) m.data[k] = records[i * STRIDE + k];
+  for (int k = 0; k < 16; ++k) m.data[k] = records[i * INSTANCE_FLOATS + k];
   return m;
 }
 
 vec4 tintOf(const float* records, int i) {
-  const float* t = records + i * STRIDE + 32;
+  const float* t = records + i * INSTANCE_FLOATS + INSTANCE_TINT_OFFSET;
   return vec4(t[0], t[1], t[2], t[3]);
 }
 
@@ -192,7 +192,7 @@ TEST_F(TankRecords, HullLeansOntoTheGroundUnderItsHeading) {
     EXPECT_TRUE(near(xyz(flag * vec4(0, 0, 0, 1)), p + vec3(0, 3, 0), 1e-4f));
     EXPECT_TRUE(near(xyz(flag * vec4(1, 0, 0, 0)), xyz(H * vec4(std::cos(PI / 4), 0, -std::sin(PI / 4), 0)), 1e-4f));
     for (const float* records : {hulls(), turrets(), flags()})
-      for (int f = 0; f < STRIDE; ++f) EXPECT_TRUE(std::isfinite(records[k * STRIDE + f]));
+      for (int f = 0; f < INSTANCE_FLOATS; ++f) EXPECT_TRUE(std::isfinite(records[k * INSTANCE_FLOATS + f]));
   }
 }
 
