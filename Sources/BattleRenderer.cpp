@@ -128,11 +128,7 @@ BattleRenderer::BattleRenderer(Tesk::VertexStructure** structures, MeshObject* b
   whiteTexture = new Tesk::Texture("Data/Textures/white.png", true);
 
   barVertices = new Tesk::VertexBuffer(4, *structures[0], 0);
-  float* v = barVertices->lock();
-  setVertex(v, 0, -BAR_HALF_WIDTH, -BAR_HALF_HEIGHT, 0, 0, 0);
-  setVertex(v, 1, -BAR_HALF_WIDTH, BAR_HALF_HEIGHT, 0, 0, 1);
-  setVertex(v, 2, BAR_HALF_WIDTH, BAR_HALF_HEIGHT, 0, 1, 1);
-  setVertex(v, 3, BAR_HALF_WIDTH, -BAR_HALF_HEIGHT, 0, 1, 0);
+  setQuad(barVertices->lock(), BAR_HALF_WIDTH, BAR_HALF_HEIGHT);
   barVertices->unlock();
 
   barInstances = new Tesk::VertexBuffer(MAX_TANKS * BARS_PER_TANK, *structures[1], 1);

@@ -32,3 +32,10 @@ void writeInstance(float* records, int instance, const Tesk::mat4& M, const Tesk
   setMat4(records, instance, INSTANCE_N_OFFSET, INSTANCE_FLOATS, N);
   setVec4(records, instance, INSTANCE_TINT_OFFSET, INSTANCE_FLOATS, tint.x, tint.y, tint.z, tint.w);
 }
+
+void setQuad(float* array, float halfWidth, float halfHeight) {
+  setVertex(array, 0, -halfWidth, -halfHeight, 0, 0, 0);
+  setVertex(array, 1, -halfWidth, halfHeight, 0, 0, 1);
+  setVertex(array, 2, halfWidth, halfHeight, 0, 1, 1);
+  setVertex(array, 3, halfWidth, -halfHeight, 0, 1, 0);
+}

@@ -22,3 +22,8 @@ void setVec4(float* array, int instance, int offset, int stride, float x, float 
 Tesk::mat4 normalMatrix(const Tesk::mat4& m);
 // Writes the vertex x, y, z, u, v with the normal (0, 0, -1) at array[vertex * 8].
 void setVertex(float* array, int vertex, float x, float y, float z, float u, float v);
+// Writes the four vertices of a flat quad facing -z, centred on the origin,
+// halfWidth to each side and halfHeight up and down, with texture
+// coordinates from (0, 0) at its bottom left to (1, 1) at its top right;
+// drawn with the indices 0, 1, 2, 0, 2, 3.
+void setQuad(float* array, float halfWidth, float halfHeight);

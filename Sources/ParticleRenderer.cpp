@@ -36,11 +36,7 @@ ParticleRenderer::Batch& ParticleRenderer::batchFor(float size, int particles) {
     // A square of edge size, facing -z.
     const float s = size * 0.5f;
     Tesk::VertexBuffer* quad = new Tesk::VertexBuffer(4, *vertexStructures[0], 0);
-    float* v = quad->lock();
-    setVertex(v, 0, -s, -s, 0, 0, 0);
-    setVertex(v, 1, -s, s, 0, 0, 1);
-    setVertex(v, 2, s, s, 0, 1, 1);
-    setVertex(v, 3, s, -s, 0, 1, 0);
+    setQuad(quad->lock(), s, s);
     quad->unlock();
     batches.push_back(Batch{size, {quad, nullptr}, 0});
     batch = &batches.back();

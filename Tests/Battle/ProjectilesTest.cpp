@@ -1,43 +1,22 @@
 #include <gtest/gtest.h>
-// X11 and GL headers after gtest.
-#include <Tesk/Audio/Mixer.h>
-#include <Tesk/Audio/SoundOutput.h>
-#include <Tesk/Graphics.h>
-#include <Tesk/Program.h>
+
 #include <Tesk/Random.h>
-#include <Tesk/Texture.h>
-#include <Tesk/VertexBuffer.h>
-#include <Tesk/VertexStructure.h>
-#include <epoxy/gl.h>
 
-#define STB_IMAGE_WRITE_STATIC
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb/stb_image_write.h>
-
-#include <signal.h>
-#include <unistd.h>
-
-#include <algorithm>
 #include <cmath>
-#include <cstdlib>
-#include <cstring>
-#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "Battle/Battle.h"
-#include "Engine/PhysicsWorld.h"
-#include "Game.h"
-#include "Battle/HeightField.h"
-#include "InstanceData.h"
-#include "Level.h"
-#include "MeshObject.h"
 #include "Battle/ParticleSystem.h"
 #include "Battle/Projectiles.h"
+#include "Battle/Tank.h"
+#include "Engine/PhysicsWorld.h"
+#include "Game.h"
+#include "GameState.h"
+#include "InstanceData.h"
 #include "Support/BattleWorld.h"
 #include "Support/ShellPool.h"
-#include "Support/TestSupport.h"
-#include "Battle/Tank.h"
 
 using Tesk::mat4;
 using Tesk::vec3;

@@ -6,10 +6,7 @@
 #include <Tesk/Audio/SoundOutput.h>
 #include <Tesk/Graphics.h>
 #include <Tesk/Program.h>
-#include <Tesk/Random.h>
-#include <Tesk/Texture.h>
 #include <Tesk/VertexBuffer.h>
-#include <Tesk/VertexStructure.h>
 #include <epoxy/gl.h>
 
 #define STB_IMAGE_WRITE_STATIC
@@ -17,35 +14,37 @@
 #include <stb/stb_image_write.h>
 
 #include <signal.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cmath>
-#include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "Engine/PhysicsWorld.h"
-#include "Game.h"
 #include "Battle/HeightField.h"
-#include "InstanceData.h"
+#include "Game.h"
+#include "GameState.h"
 #include "Level.h"
-#include "MeshObject.h"
-#include "Battle/ParticleSystem.h"
-#include "Battle/Projectiles.h"
 #include "Support/ShellPool.h"
-#include "Support/TestSupport.h"
-#include "Battle/Tank.h"
 
 using Tesk::mat4;
 using Tesk::vec3;
 using Tesk::vec4;
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStdout;
 
 namespace {
+
+// Begins a frame of the game's scene program: cleared, blended as the game
+// blends, with the camera's matrices and the light.
+void beginScene(int window, const TestSupport::GameProgram& g, const mat4& P, const mat4& V, vec3 light) {
+  Tesk::Graphics::begin(window);
+  Tesk::Graphics::clear(Tesk::ClearColorFlag | Tesk::ClearDepthFlag, 0xff000000, 1.0f, 0);
+  g.program->set();
+  Tesk::Graphics::setBlendingMode(Tesk::SourceAlpha, Tesk::InverseSourceAlpha);
+  Tesk::Graphics::setRenderState(Tesk::BlendingState, true);
+  Tesk::Graphics::setRenderState(Tesk::DepthTest, true);
+  Tesk::Graphics::setMatrix(g.pLocation, P);
+  Tesk::Graphics::setMatrix(g.vLocation, V);
+  Tesk::Graphics::setFloat3(g.lightLocation, light.x, light.y, light.z);
+}
 
 // Reads the frame back, 0xAABBGGRR per pixel, rows from the bottom.
 std::vector<uint32_t> readPixels(int width, int height) {
@@ -76,15 +75,7 @@ TEST_F(ShellDrawing, DrawsTheLiveShellsWithTheGameProgram) {
 
   const mat4 P = mat4::perspectiveProjection(1.0f, (float)WIDTH / HEIGHT, 0.1f, 100.0f);
   const mat4 V = mat4::lookAt(vec3(0, 12, 0.01f), vec3(0, 0, 0), vec3(0, 0, 1));
-  Tesk::Graphics::begin(window);
-  Tesk::Graphics::clear(Tesk::ClearColorFlag | Tesk::ClearDepthFlag, 0xff000000, 1.0f, 0);
-  g.program->set();
-  Tesk::Graphics::setBlendingMode(Tesk::SourceAlpha, Tesk::InverseSourceAlpha);
-  Tesk::Graphics::setRenderState(Tesk::BlendingState, true);
-  Tesk::Graphics::setRenderState(Tesk::DepthTest, true);
-  Tesk::Graphics::setMatrix(g.pLocation, P);
-  Tesk::Graphics::setMatrix(g.vLocation, V);
-  Tesk::Graphics::setFloat3(g.lightLocation, 100, 100, 100);
+  beginScene(window, g, P, V, vec3(100, 100, 100));
   renderer->renderShells(*pool, 1.0f, g.unit, V);
   Tesk::Graphics::end(window);
   glFinish();
@@ -147,15 +138,7 @@ TEST_F(ShellDrawing, ShellArcsOntoItsTargetTrailingSmoke) {
   const vec3 look = vec3(-7, muzzle.y + 2, 0);
   const mat4 V = mat4::lookAt(look + vec3(-3, 10, -14), look, vec3(0, 1, 0));
   auto drawFrame = [&]() {
-    Tesk::Graphics::begin(window);
-    Tesk::Graphics::clear(Tesk::ClearColorFlag | Tesk::ClearDepthFlag, 0xff000000, 1.0f, 0);
-    g.program->set();
-    Tesk::Graphics::setBlendingMode(Tesk::SourceAlpha, Tesk::InverseSourceAlpha);
-    Tesk::Graphics::setRenderState(Tesk::BlendingState, true);
-    Tesk::Graphics::setRenderState(Tesk::DepthTest, true);
-    Tesk::Graphics::setMatrix(g.pLocation, P);
-    Tesk::Graphics::setMatrix(g.vLocation, V);
-    Tesk::Graphics::setFloat3(g.lightLocation, 100, 100, -100);
+    beginScene(window, g, P, V, vec3(100, 100, -100));
     renderLevel(g.unit);
     float* h = hulls.vertexBuffers[1]->lock();
     writeTank(h, 0, *shooter, false);

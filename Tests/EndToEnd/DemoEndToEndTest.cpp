@@ -23,7 +23,6 @@
 using namespace TestSupport;
 
 namespace {
-const char* Title = "Brastel!Brastel!";
 
 bool isBlueTank(uint32_t p) { return blue(p) > red(p) + 40 && blue(p) > green(p) + 40; }
 
@@ -48,72 +47,41 @@ class DemoEndToEnd : public testing::Test {
     demo = makeTempDir() + "/played.demo";
   }
 
-  // Keeps reading the game's output until done() holds or the time is up.
-  bool waitFor(const std::function<bool()>& done, double seconds) {
-    const double deadline = now() + seconds;
-    while (true) {
-      game->drain(0.02);
-      if (done()) return true;
-      if (now() >= deadline) return false;
-    }
-  }
-  bool logged(const std::string& text) { return game->result.out.find(text) != std::string::npos; }
-  void pointAt(double x, double y) { fakeMotion(originX + (int)std::lround(x), originY + (int)std::lround(y)); }
-  void click(unsigned button) {
-    fakeButton(button, true);
-    fakeButton(button, false);
-  }
-  void press(unsigned long key) {
-    fakeKey(key, true);
-    fakeKey(key, false);
-  }
-
   // A war with the player's hand in it, recorded; returns the game's result.
   ProcessResult recordWar() {
-    game.reset(new ChildProcess({runDir() + "/brastel", "--record", demo}, runDir(),
-                                {"PULSE_SINK=" + gameSink(), "BRASTEL_SEED=31337"}));
-    window = findWindow(Title, 30);
-    EXPECT_NE(window, 0ul) << game->wait(1).err;
-    EXPECT_TRUE(waitViewable(window, 10));
-    int w, h;
-    windowRootPosition(window, originX, originY, w, h);
-    pointAt(512, 384);
-    waitFor([&] { return logged("Random seed 31337"); }, 30);
+    std::string problem;
+    EXPECT_TRUE(game.start({"--record", demo}, {"PULSE_SINK=" + gameSink(), "BRASTEL_SEED=31337"}, problem))
+        << problem;
+    game.waitFor([&] { return game.lines("Random seed 31337") > 0; }, 30);
     // A click ends the intro; then the pointer marks, the button selects and
     // orders, A adds, P pauses and resumes, the arrows and the wheel move the camera.
-    click(1);
+    game.click(1);
     Capture field;
-    waitFor(
-        [&] {
-          field = captureWindow(window);
-          return !blobs(field, isBlueTank).empty();
-        },
-        60);
+    game.captureUntil([](const Capture& c) { return !blobs(c, isBlueTank).empty(); }, 60, field);
     const std::vector<Blob> tanks = blobs(field, isBlueTank);
     EXPECT_FALSE(tanks.empty()) << "no tank came";
     if (!tanks.empty()) {
-      pointAt(tanks[0].x, tanks[0].y);
-      click(1);
+      game.pointAt(tanks[0].x, tanks[0].y);
+      game.click(1);
     }
-    pointAt(700, 500);
-    click(3);
-    waitFor([&] { return logged("Moving to "); }, 10);
+    game.pointAt(700, 500);
+    game.click(3);
+    game.waitFor([&] { return game.lines("Moving to ") > 0; }, 10);
     fakeKey(XK_a, true);
-    waitFor([&] { return logged("CONTROLL"); }, 10);
-    pointAt(300, 300);
-    click(1);
+    game.waitFor([&] { return game.lines("CONTROLL") > 0; }, 10);
+    game.pointAt(300, 300);
+    game.click(1);
     fakeKey(XK_a, false);
-    press(XK_p);
+    game.press(XK_p);
     fakeKey(XK_Left, true);
-    waitFor([] { return false; }, 0.5);
+    game.waitFor([] { return false; }, 0.5);
     fakeKey(XK_Left, false);
-    press(XK_p);
-    click(4);  // the wheel
-    click(5);
-    pointAt(512, 384);
-    waitFor([] { return false; }, 2.0);
-    press(XK_Escape);
-    return game->wait(20);
+    game.press(XK_p);
+    game.click(4);  // the wheel
+    game.click(5);
+    game.pointAt(512, 384);
+    game.waitFor([] { return false; }, 2.0);
+    return game.quit();
   }
 
   ProcessResult play(const std::string& option, const std::vector<std::string>& environment) {
@@ -123,9 +91,7 @@ class DemoEndToEnd : public testing::Test {
   }
 
   std::string demo;
-  std::unique_ptr<ChildProcess> game;
-  unsigned long window = 0;
-  int originX = 0, originY = 0;
+  GameWindow game;
 };
 
 TEST_F(DemoEndToEnd, ARecordedWarPlaysBackInStepAtAnySpeed) {
@@ -160,17 +126,10 @@ TEST_F(DemoEndToEnd, ARecordedWarPlaysBackInStepAtAnySpeed) {
 
 TEST_F(DemoEndToEnd, ADamagedDemoIsRefusedWithOneMessage) {
   // A demo made here: a short war, ended by Escape.
-  game.reset(new ChildProcess({runDir() + "/brastel", "--record", demo}, runDir(), {"PULSE_SINK=" + gameSink()}));
-  window = findWindow(Title, 30);
-  ASSERT_NE(window, 0ul) << game->wait(1).err;
-  ASSERT_TRUE(waitViewable(window, 10));
-  int w, h;
-  windowRootPosition(window, originX, originY, w, h);
-  pointAt(512, 384);  // the keys go to the window under the pointer
-  waitFor([&] { return logged("Random seed"); }, 30);
-  fakeKey(XK_Escape, true);
-  fakeKey(XK_Escape, false);
-  ASSERT_EQ(game->wait(20).exitStatus, 0);
+  std::string problem;
+  ASSERT_TRUE(game.start({"--record", demo}, {"PULSE_SINK=" + gameSink()}, problem)) << problem;
+  game.waitFor([&] { return game.lines("Random seed") > 0; }, 30);
+  ASSERT_EQ(game.quit().exitStatus, 0);
 
   std::vector<char> bytes;
   {

@@ -22,7 +22,6 @@
 using namespace TestSupport;
 
 namespace {
-const char* Title = "Brastel!Brastel!";
 
 
 // The tints of the tank drawing: each side's colour, darker under the
@@ -49,89 +48,30 @@ class PlayerHandTest : public testing::Test {
     if (gameSink().empty()) GTEST_FAIL() << "no sound server: run the tests through scripts/test.sh";
   }
   void TearDown() override {
-    if (game && game->running()) {
-      fakeKey(XK_Escape, true);
-      fakeKey(XK_Escape, false);
-      game->wait(10);
-    }
+    if (game.process) game.quit(10);
   }
 
   // Starts the seeded game, skips the intro with a click in the middle of
   // the window and, when asked, waits until tanks of both sides are on the
   // field (the battle keeps its own clock: this waits for what it shows).
   void startBattle(bool waitForTanks) {
-    game.reset(new ChildProcess({runDir() + "/brastel"}, runDir(),
-                                {"PULSE_SINK=" + gameSink(), "BRASTEL_SEED=20261215"}));
-    window = findWindow(Title, 30);
-    ASSERT_NE(window, 0ul) << game->wait(1).err;
-    ASSERT_TRUE(waitViewable(window, 10));
-    int w, h;
-    windowRootPosition(window, originX, originY, w, h);
-    // The engine takes the first motion in the window as its starting point
-    // and reports none for it: two moves, so that the game knows where the
-    // pointer is.
-    pointAt(500, 380);
-    pointAt(512, 384);
-    ASSERT_TRUE(waitFor([&] { return game->result.out.find("Random seed") != std::string::npos; }, 30));
+    std::string problem;
+    ASSERT_TRUE(game.start({}, {"PULSE_SINK=" + gameSink(), "BRASTEL_SEED=20261215"}, problem)) << problem;
+    ASSERT_TRUE(game.waitFor([&] { return game.lines("Random seed") > 0; }, 30));
     // The first frame is on screen once the window shows anything.
-    ASSERT_TRUE(waitFor(
-        [&] {
-          Capture c = captureWindow(window);
-          for (uint32_t p : c.pixels)
-            if (p != 0) return true;
-          return false;
-        },
-        30));
-    fakeButton(1, true);
-    fakeButton(1, false);
+    Capture first;
+    ASSERT_TRUE(game.captureUntil(
+        [](const Capture& c) { return std::any_of(c.pixels.begin(), c.pixels.end(), [](uint32_t p) { return p != 0; }); },
+        30, first));
+    game.click(1);
     if (!waitForTanks) return;
-    ASSERT_TRUE(waitFor(
-        [&] {
-          const Capture c = captureWindow(window);
-          return !blobs(c, isBlueTank).empty() && !blobs(c, isRedTank).empty();
-        },
-        60))
+    Capture field;
+    ASSERT_TRUE(game.captureUntil(
+        [&](const Capture& c) { return !blobs(c, isBlueTank).empty() && !blobs(c, isRedTank).empty(); }, 60, field))
         << "no tanks of both sides on the field";
   }
 
-  // Captures the window until the capture passes, or the time is up.
-  bool captureUntil(const std::function<bool(const Capture&)>& done, double seconds, Capture& last) {
-    return waitFor(
-        [&] {
-          last = captureWindow(window);
-          return done(last);
-        },
-        seconds);
-  }
-
-  // Moves the pointer to a window pixel.
-  void pointAt(double x, double y) { fakeMotion(originX + (int)std::lround(x), originY + (int)std::lround(y)); }
-  void click(unsigned button) {
-    fakeButton(button, true);
-    fakeButton(button, false);
-  }
-
-  // Keeps reading the game's output (it logs every contact, and a full pipe
-  // would stall it) until done() holds or the time is up.
-  bool waitFor(const std::function<bool()>& done, double seconds) {
-    const double deadline = now() + seconds;
-    while (true) {
-      game->drain(0.02);
-      if (done()) return true;
-      if (now() >= deadline) return false;
-    }
-  }
-  size_t lines(const std::string& prefix) {
-    size_t n = 0;
-    for (size_t at = game->result.out.find(prefix); at != std::string::npos;
-         at = game->result.out.find(prefix, at + 1))
-      ++n;
-    return n;
-  }
-
-  std::unique_ptr<ChildProcess> game;
-  unsigned long window = 0;
-  int originX = 0, originY = 0;
+  GameWindow game;
 };
 
 namespace {
@@ -179,7 +119,7 @@ const Blob* nearest(const std::vector<Blob>& found, double x, double y, double w
 
 TEST_F(PlayerHandTest, HoverSelectMoveAndAttackWithThePointer) {
   startBattle(true);
-  Capture field = captureWindow(window);
+  Capture field = captureWindow(game.window);
   keep(field, "hand-field");
   std::vector<Blob> blues = blobs(field, isBlueTank);
   std::vector<Blob> reds = blobs(field, isRedTank);
@@ -189,9 +129,9 @@ TEST_F(PlayerHandTest, HoverSelectMoveAndAttackWithThePointer) {
   const Tint plain = tintAround(field, tank.x, tank.y, 22);
 
   // The pointer over the tank marks it: the same blue, much darker.
-  pointAt(tank.x, tank.y);
+  game.pointAt(tank.x, tank.y);
   Capture hovered;
-  captureUntil(
+  game.captureUntil(
       [&](const Capture& c) {
         const Tint t = tintAround(c, tank.x, tank.y, 30);
         return t.pixels > 50 && t.b < plain.b * 0.6;
@@ -204,9 +144,9 @@ TEST_F(PlayerHandTest, HoverSelectMoveAndAttackWithThePointer) {
   EXPECT_GT(marked.b, marked.r + 15);
 
   // A left click selects it: violet.
-  click(1);
+  game.click(1);
   Capture selected;
-  captureUntil([&](const Capture& c) { return nearest(blobs(c, isSelectedBlue), tank.x, tank.y, 40) != nullptr; }, 10,
+  game.captureUntil([&](const Capture& c) { return nearest(blobs(c, isSelectedBlue), tank.x, tank.y, 40) != nullptr; }, 10,
                selected);
   keep(selected, "hand-selected");
   std::vector<Blob> violets = blobs(selected, isSelectedBlue);
@@ -219,12 +159,12 @@ TEST_F(PlayerHandTest, HoverSelectMoveAndAttackWithThePointer) {
   double goalX = 512, goalY = 384;
   if (std::abs(startX - goalX) < 150) goalX = startX < 512 ? 700 : 324;
   for (const Blob& b : blobs(selected, isRedTank)) ASSERT_GT(distance(b.x, b.y, goalX, goalY), 60);
-  pointAt(goalX, goalY);
-  click(3);
-  ASSERT_TRUE(waitFor([&] { return lines("Moving to ") == 1; }, 5)) << game->result.out.substr(0, 2000);
+  game.pointAt(goalX, goalY);
+  game.click(3);
+  ASSERT_TRUE(game.waitFor([&] { return game.lines("Moving to ") == 1; }, 5)) << game.process->result.out.substr(0, 2000);
   const double before = distance(startX, startY, goalX, goalY);
   Capture driven;
-  captureUntil(
+  game.captureUntil(
       [&](const Capture& c) {
         const std::vector<Blob> v = blobs(c, isSelectedBlue);
         return !v.empty() && distance(v[0].x, v[0].y, goalX, goalY) + 40 < before;
@@ -241,10 +181,10 @@ TEST_F(PlayerHandTest, HoverSelectMoveAndAttackWithThePointer) {
   // A right click on an enemy: the selected tank attacks it.
   reds = blobs(driven, isRedTank);
   ASSERT_FALSE(reds.empty()) << "no enemy on screen";
-  pointAt(reds[0].x, reds[0].y);
-  click(3);
-  EXPECT_TRUE(waitFor([&] { return lines("Attack at ") == 1; }, 5)) << game->result.out.substr(0, 2000);
-  EXPECT_EQ(lines("Moving to "), 1u);
+  game.pointAt(reds[0].x, reds[0].y);
+  game.click(3);
+  EXPECT_TRUE(game.waitFor([&] { return game.lines("Attack at ") == 1; }, 5)) << game.process->result.out.substr(0, 2000);
+  EXPECT_EQ(game.lines("Moving to "), 1u);
 }
 
 // F12 in the running game: the frame goes to screenshots/ as a PNG of the
@@ -254,10 +194,10 @@ TEST_F(PlayerHandTest, F12SavesTheWindowAsAPng) {
   fakeKey(XK_F12, true);
   fakeKey(XK_F12, false);
   const std::string prefix = "Screenshot saved to ";
-  ASSERT_TRUE(waitFor([&] { return game->result.out.find(prefix) != std::string::npos; }, 10))
-      << game->result.err;
-  const size_t at = game->result.out.find(prefix) + prefix.size();
-  const std::string name = game->result.out.substr(at, game->result.out.find('\n', at) - at);
+  ASSERT_TRUE(game.waitFor([&] { return game.process->result.out.find(prefix) != std::string::npos; }, 10))
+      << game.process->result.err;
+  const size_t at = game.process->result.out.find(prefix) + prefix.size();
+  const std::string name = game.process->result.out.substr(at, game.process->result.out.find('\n', at) - at);
   EXPECT_EQ(name.rfind("screenshots/brastel-", 0), 0u) << name;
   const std::string path = runDir() + "/" + name;
   {
@@ -272,5 +212,5 @@ TEST_F(PlayerHandTest, F12SavesTheWindowAsAPng) {
     EXPECT_EQ(image.at(512, 384) >> 24, 0xFFu);
   }
   std::remove(path.c_str());
-  EXPECT_TRUE(game->running()) << "the game ended after the screenshot";
+  EXPECT_TRUE(game.process->running()) << "the game ended after the screenshot";
 }

@@ -1,4 +1,3 @@
-#include <algorithm>
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +16,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -374,5 +374,69 @@ std::vector<Blob> blobs(const Capture& c, bool (*test)(uint32_t), int minPixels)
   return out;
 }
 
+
+bool GameWindow::start(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
+                       std::string& problem) {
+  std::vector<std::string> argv = {runDir() + "/brastel"};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  process.reset(new ChildProcess(argv, runDir(), environment));
+  window = findWindow("Brastel!Brastel!", 30);
+  if (window == 0) {
+    problem = "no game window: " + process->wait(1).err;
+    return false;
+  }
+  if (!waitViewable(window, 10)) {
+    problem = "the game window never became viewable";
+    return false;
+  }
+  int width, height;
+  windowRootPosition(window, originX, originY, width, height);
+  pointAt(512, 384);
+  return true;
+}
+
+bool GameWindow::waitFor(const std::function<bool()>& done, double seconds) {
+  const double deadline = now() + seconds;
+  while (true) {
+    process->drain(0.02);
+    if (done()) return true;
+    if (now() >= deadline) return false;
+  }
+}
+
+bool GameWindow::captureUntil(const std::function<bool(const Capture&)>& done, double seconds, Capture& last) {
+  return waitFor(
+      [&] {
+        last = captureWindow(window);
+        return done(last);
+      },
+      seconds);
+}
+
+size_t GameWindow::lines(const std::string& text) const {
+  size_t n = 0;
+  const std::string& out = process->result.out;
+  for (size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + 1)) ++n;
+  return n;
+}
+
+void GameWindow::pointAt(double x, double y) {
+  fakeMotion(originX + (int)std::lround(x), originY + (int)std::lround(y));
+}
+
+void GameWindow::click(unsigned button) {
+  fakeButton(button, true);
+  fakeButton(button, false);
+}
+
+void GameWindow::press(unsigned long keysym) {
+  fakeKey(keysym, true);
+  fakeKey(keysym, false);
+}
+
+const ProcessResult& GameWindow::quit(double seconds) {
+  if (process->running()) press(0xff1b);  // Escape
+  return process->wait(seconds);
+}
 
 }  // namespace TestSupport

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,33 @@ struct Blob {
 // The connected patches of pixels that pass the test (4-neighbours), larger
 // than minPixels, largest first. The counters' corner is left out.
 std::vector<Blob> blobs(const Capture& c, bool (*test)(uint32_t), int minPixels = 30);
+
+// The real game running in the run folder, its window found on the X server
+// of the input tests, with real pointer, button and key events sent to it.
+struct GameWindow {
+  std::unique_ptr<ChildProcess> process;
+  unsigned long window = 0;
+  int originX = 0, originY = 0;  // the window's top left on the screen
+
+  // Starts brastel with the arguments and environment entries and waits until
+  // its window is viewable; the pointer then rests in its middle, so that
+  // keys go to it. False (with the reason in `problem`) when no window came.
+  bool start(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
+             std::string& problem);
+  // Keeps reading the game's output (it logs every contact, and a full pipe
+  // would stall it) until done() holds or the time is up.
+  bool waitFor(const std::function<bool()>& done, double seconds);
+  // Captures the window until the capture passes, or the time is up.
+  bool captureUntil(const std::function<bool(const Capture&)>& done, double seconds, Capture& last);
+  // How often the game's standard output holds the text.
+  size_t lines(const std::string& text) const;
+  // Moves the pointer to a window pixel.
+  void pointAt(double x, double y);
+  void click(unsigned button);
+  void press(unsigned long keysym);
+  // Escape, then the game's end (killed after the time).
+  const ProcessResult& quit(double seconds = 20);
+};
 
 // Seconds on the monotonic clock, for waiting on the real game.
 double now();
