@@ -20,11 +20,13 @@
 #include <Tesk/Texture.h>
 
 #include "Camera.h"
+#include "DataFiles.h"
 #include "Engine/PhysicsWorld.h"
 #include "EventLog.h"
 #include "Font.h"
 #include "Level.h"
 #include "MeshObject.h"
+#include "Options.h"
 #include "Overlay.h"
 #include "ParticleRenderer.h"
 #include "Projectiles.h"
@@ -191,8 +193,10 @@ vec3 pointerDirection() {
 }
 
 void mouseMove(int window, int x, int y, int dx, int dy) {
-  game.mouseX = x;
-  game.mouseY = y;
+  // The picture is the 1024 x 768 screen stretched over the window: the
+  // pointer is taken back to that screen.
+  game.mouseX = x * 1024 / gameOptions.width;
+  game.mouseY = y * 768 / gameOptions.height;
   // The tank under the pointer is marked.
   if (game.tankSystem) game.tankSystem->hover(game.cameraPosition, pointerDirection());
 }
@@ -225,7 +229,9 @@ bool parseSeed(const char* text, int* seed) {
 int chooseSeed(double now) {
   const char* text = std::getenv("BRASTEL_SEED");
   int seed = 0;
-  if (text == nullptr) {
+  if (gameOptions.seedGiven) {
+    seed = gameOptions.seed;
+  } else if (text == nullptr) {
     seed = (int)((long long)(now * 100) % 2147483647LL);
   } else if (!parseSeed(text, &seed)) {
     error("BRASTEL_SEED must be a whole number between %d and %d, not \"%s\".", INT_MIN, INT_MAX, text);
@@ -272,24 +278,38 @@ void startUpIntro() {
   prepareLevel(LEVEL_SIZE);
   // The sound server's connection is made meanwhile too; SoundOutput::start
   // takes it (or reports why there is none) in its place.
-  SoundOutput::prepare();
+  if (!gameOptions.mute) SoundOutput::prepare();
 
   System::setName("Brastel!");
   initDisplays();
   WindowOptions options;
   options.title = "Brastel!";
-  options.width = 1024;
-  options.height = 768;
+  options.width = gameOptions.width;
+  options.height = gameOptions.height;
   options.x = 100;
   options.y = 0;
   options.targetDisplay = -1;
   options.mode = 0;
   options.depthBufferBits = 16;
   options.stencilBufferBits = 8;
+  options.fullscreen = gameOptions.fullscreen;
+  options.className = "Brastel";  // the desktop entry's StartupWMClass
+  options.instanceName = "brastel";
+  WindowIcons icons;
+  loadWindowIcons(&icons);
+  options.icons = icons.icons;
+  options.iconCount = icons.count;
   System::createWindow(options);
+  // Full screen, the window is the display's size.
+  if (System::windowWidth(WINDOW) > 0) {
+    gameOptions.width = System::windowWidth(WINDOW);
+    gameOptions.height = System::windowHeight(WINDOW);
+  }
 
+  // Muted, the mixer still takes the sounds, but nothing plays them.
   Mixer::init();
-  SoundOutput::start();
+  SoundOutput::failureAdvice = "Start the game with --mute to play without sound.";
+  if (!gameOptions.mute) SoundOutput::start();
 
   FileReader vertexReader("shader.vert");
   FileReader fragmentReader("shader.frag");
