@@ -17,6 +17,7 @@
 
 #include <Tesk/Graphics/Image.h>
 
+#include "Support/TempDirs.h"
 #include "Support/TestSupport.h"
 
 using namespace TestSupport;
@@ -103,8 +104,9 @@ class PlayerHandTest : public testing::Test {
   // Starts the seeded game, skips the intro with a click in the middle of
   // the window and waits until the first pairs of tanks are on the field.
   void startBattle(double battleSeconds) {
+    dataFolder = makeTempDir();
     game.reset(new ChildProcess({runDir() + "/brastel"}, runDir(),
-                                {"PULSE_SINK=" + gameSink(), "BRASTEL_SEED=20261215"}));
+                                {"PULSE_SINK=" + gameSink(), "BRASTEL_SEED=20261215", "XDG_DATA_HOME=" + dataFolder}));
     window = findWindow(Title, 30);
     ASSERT_NE(window, 0ul) << game->wait(1).err;
     ASSERT_TRUE(waitViewable(window, 10));
@@ -157,6 +159,7 @@ class PlayerHandTest : public testing::Test {
   }
 
   std::unique_ptr<ChildProcess> game;
+  std::string dataFolder;  // the player's data folder (XDG_DATA_HOME) of this run
   unsigned long window = 0;
   int originX = 0, originY = 0;
 };
@@ -264,8 +267,9 @@ TEST_F(PlayerHandTest, HoverSelectMoveAndAttackWithThePointer) {
   EXPECT_EQ(lines("Moving to "), 1u);
 }
 
-// F12 in the running game: the frame goes to screenshots/ as a PNG of the
-// window's size, and the game plays on.
+// F12 in the running game: the frame goes to the player's screenshots folder
+// as a PNG of the window's size, the log gives its full path, and the game
+// plays on.
 TEST_F(PlayerHandTest, F12SavesTheWindowAsAPng) {
   startBattle(1.0);
   fakeKey(XK_F12, true);
@@ -275,8 +279,8 @@ TEST_F(PlayerHandTest, F12SavesTheWindowAsAPng) {
       << game->result.err;
   const size_t at = game->result.out.find(prefix) + prefix.size();
   const std::string name = game->result.out.substr(at, game->result.out.find('\n', at) - at);
-  EXPECT_EQ(name.rfind("screenshots/brastel-", 0), 0u) << name;
-  const std::string path = runDir() + "/" + name;
+  EXPECT_EQ(name.rfind(dataFolder + "/brastel/screenshots/brastel-", 0), 0u) << name;
+  const std::string path = name;
   {
     Tesk::Image image(path.c_str(), true);
     EXPECT_EQ(image.width, 1024);
