@@ -17,10 +17,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A folder holds the game's data when the scene's vertex shader and Data/ are there.
+// A folder holds the game's data when Data/ is there. A file missing from
+// it (a shader, a texture) is then named by what reads it.
 bool holdsData(const fs::path& folder) {
   std::error_code failure;
-  return fs::is_regular_file(folder / "shader.vert", failure) && fs::is_directory(folder / "Data", failure);
+  return fs::is_directory(folder / "Data", failure);
 }
 
 std::string homeFolder() {
@@ -60,7 +61,7 @@ void enterDataFolder() {
   std::string lookedIn;
   const std::string folder = findDataFolder(std::getenv("BRASTEL_DATA_DIR"), programFolder(), &lookedIn);
   if (folder.empty())
-    error("Could not find the game's data (shader.vert and Data/); looked in %s. Set BRASTEL_DATA_DIR to the "
+    error("Could not find the game's data (its shaders and Data/); looked in %s. Set BRASTEL_DATA_DIR to the "
           "folder that holds them.",
           lookedIn.c_str());
   if (chdir(folder.c_str()) != 0) error("Could not enter the game's data folder %s.", folder.c_str());

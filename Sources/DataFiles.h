@@ -11,7 +11,7 @@ struct GameOptions;
 // install or the build's run folder) and what it writes for the player
 // (screenshots and demos, in the user's data folder).
 
-// The folder that holds the shaders and Data/: the folder named by
+// The folder that holds the shaders and Data/ (found by its Data/): the folder named by
 // dataDirVariable when that is set and not empty (then the only place
 // looked in), else programFolder itself (the build's run folder), else
 // programFolder/../share/brastel (an installed tree). Returns "" when none

@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Gives a folder what marks the game's data: shader.vert and Data/.
+// Gives a folder the game's data: shader.vert and Data/.
 void makeDataFolder(const fs::path& folder) {
   fs::create_directories(folder / "Data");
   std::ofstream(folder / "shader.vert") << "void main() {}\n";
@@ -41,7 +41,8 @@ TEST(DataFolder, FoundThroughTheVariableBesideTheProgramOrInTheInstalledTree) {
   makeDataFolder(root / "usr/share/brastel");
   fs::create_directories(root / "usr/bin");
   makeDataFolder(root / "elsewhere");
-  fs::create_directories(root / "half/Data");  // Data/ without the shaders
+  fs::create_directories(root / "half");  // the shaders without Data/
+  std::ofstream(root / "half/shader.vert") << "void main() {}\n";
   fs::create_directories(root / "empty/bin");
   const std::string r = root.string();
   struct Case {
@@ -80,7 +81,7 @@ TEST(DataFolder, TheProgramFoundNowhereNamesThePlacesItLookedIn) {
 
   ProcessResult r = runProcess({program, "--mute"}, "/", {"DISPLAY=", "BRASTEL_DATA_DIR="}, 30);
   EXPECT_EQ(r.exitStatus, 1);
-  EXPECT_EQ(r.err, "Could not find the game's data (shader.vert and Data/); looked in " + root.string() +
+  EXPECT_EQ(r.err, "Could not find the game's data (its shaders and Data/); looked in " + root.string() +
                        "/bin (beside the program), " + root.string() +
                        "/share/brastel (its installed data). Set BRASTEL_DATA_DIR to the folder that holds them.\n");
   EXPECT_EQ(r.out.find("Random seed"), std::string::npos) << r.out;

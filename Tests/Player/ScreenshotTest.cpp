@@ -73,7 +73,7 @@ TEST_F(ScreenshotTest, WhatCannotBeWrittenGivesAWarningAndTheGameGoesOn) {
   const Case cases[] = {
       {"a file named screenshots is in the way",
        [&] {
-         fs::create_directories(shots + "/..");
+         fs::create_directories(fs::path(shots).parent_path());
          std::ofstream(shots) << "not a folder";
        }},
       {"a file is in the way of the player's data folder",
