@@ -19,6 +19,17 @@ size_t count(const std::string& text, const std::string& word) {
   return n;
 }
 
+// Waits until the game's window shows the desert at the pixel (x, y), not black.
+bool showsTheGame(ChildProcess& game, unsigned long window, int x, int y) {
+  const double deadline = now() + 30;
+  while (now() < deadline && game.running()) {
+    game.drain(0.1);
+    const Capture c = captureWindow(window);
+    if (x < c.width && y < c.height && c.at(x, y) != 0) return true;
+  }
+  return false;
+}
+
 class PlayingOptions : public testing::Test {
  protected:
   void SetUp() override {
@@ -78,9 +89,7 @@ TEST_F(PlayingOptions, WithoutASoundDeviceMutePlaysSilently) {
   const unsigned long window = findWindowOfProcess(game.pid, 60);
   ASSERT_NE(window, 0ul) << game.wait(1).err;
   ASSERT_TRUE(waitViewable(window, 20));
-  // It plays: the intro's frames keep coming while the window is up.
-  game.drain(1);
-  EXPECT_TRUE(game.running()) << game.result.err;
+  EXPECT_TRUE(showsTheGame(game, window, 512, 600)) << game.result.err;
   requestClose(window);
   const ProcessResult& r = game.wait(20);
   EXPECT_EQ(r.exitStatus, 0) << r.err;
@@ -96,16 +105,9 @@ TEST_F(PlayingOptions, WindowGivesTheWindowsSize) {
   windowRootPosition(window, x, y, width, height);
   EXPECT_EQ(width, 640);
   EXPECT_EQ(height, 400);
-  // The whole window shows the game: its middle and its far corner are drawn.
-  ASSERT_TRUE([&] {
-    const double deadline = now() + 30;
-    while (now() < deadline) {
-      game.drain(0.2);
-      const Capture c = captureWindow(window);
-      if (c.width == 640 && c.at(320, 300) != 0 && c.at(630, 390) != 0) return true;
-    }
-    return false;
-  }()) << "the window stays black";
+  // The picture fills the whole window, to its far corner.
+  EXPECT_TRUE(showsTheGame(game, window, 320, 300)) << "the window stays black";
+  EXPECT_TRUE(showsTheGame(game, window, 630, 390)) << "the picture does not reach the corner";
   requestClose(window);
   EXPECT_EQ(game.wait(20).exitStatus, 0);
 }
