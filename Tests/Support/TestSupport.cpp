@@ -321,8 +321,9 @@ std::vector<unsigned long> windowNumbersProperty(unsigned long window, const cha
   unsigned long items = 0;
   unsigned char* data = readProperty(window, property, &format, &items);
   std::vector<unsigned long> numbers;
-  // Xlib hands 32-bit items over as longs.
-  if (data && format == 32) numbers.assign((const unsigned long*)data, (const unsigned long*)data + items);
+  // Xlib hands 32-bit items over as longs, sign-extended: the top half goes.
+  if (data && format == 32)
+    for (unsigned long i = 0; i < items; ++i) numbers.push_back(((const unsigned long*)data)[i] & 0xFFFFFFFFul);
   if (data) XFree(data);
   return numbers;
 }
