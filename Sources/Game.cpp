@@ -25,10 +25,12 @@
 #include "Battle/Battle.h"
 #include "BattleRenderer.h"
 #include "Camera.h"
+#include "DataFiles.h"
 #include "EventLog.h"
 #include "Font.h"
 #include "Level.h"
 #include "MeshObject.h"
+#include "Options.h"
 #include "Overlay.h"
 #include "Screenshot.h"
 #include "TextRenderer.h"
@@ -390,8 +392,10 @@ void keyUp(int key, int character) {
 vec3 pointerDirection() { return normalize(unproject((float)game.mouseX, (float)game.mouseY) - game.eye); }
 
 void mouseMove(int window, int x, int y, int dx, int dy) {
-  game.mouseX = x;
-  game.mouseY = y;
+  // The picture is the 1024 x 768 screen stretched over the window: the
+  // pointer is taken back to that screen.
+  game.mouseX = x * 1024 / gameOptions.width;
+  game.mouseY = y * 768 / gameOptions.height;
   // The tank under the pointer is marked.
   actAlongPointer(PlayerAction::Hover);
 }
@@ -430,7 +434,9 @@ bool parseSeed(const char* text, int* seed) {
 int chooseSeed(double now) {
   const char* text = std::getenv("BRASTEL_SEED");
   int seed = 0;
-  if (text == nullptr) {
+  if (gameOptions.seedGiven) {
+    seed = gameOptions.seed;
+  } else if (text == nullptr) {
     seed = (int)((long long)(now * 100) % 2147483647LL);
   } else if (!parseSeed(text, &seed)) {
     error("BRASTEL_SEED must be a whole number between %d and %d, not \"%s\".", INT_MIN, INT_MAX, text);
@@ -485,30 +491,46 @@ void startUpIntro() {
   prepareLevel(LEVEL_SIZE);
   // The sound server's connection is made meanwhile too; SoundOutput::start
   // takes it (or reports why there is none) in its place.
-  SoundOutput::prepare();
+  if (!gameOptions.mute) SoundOutput::prepare();
 
   System::setName("Brastel!");
   initDisplays();
   WindowOptions options;
   options.title = "Brastel!";
-  options.width = 1024;
-  options.height = 768;
+  options.width = gameOptions.width;
+  options.height = gameOptions.height;
   options.x = 100;
   options.y = 0;
   options.targetDisplay = -1;
   options.mode = 0;
   options.depthBufferBits = 16;
   options.stencilBufferBits = 8;
+  options.fullscreen = gameOptions.fullscreen;
+  options.className = "Brastel";  // the desktop entry's StartupWMClass
+  options.instanceName = "brastel";
+  WindowIcons icons;
+  loadWindowIcons(&icons);
+  options.icons = icons.icons;
+  options.iconCount = icons.count;
   System::createWindow(options);
   // One frame per vertical blank where the driver offers it; BRASTEL_VSYNC=0
   // (for measuring) and a time demo draw as fast as they can.
   const char* vsync = std::getenv("BRASTEL_VSYNC");
   const bool noVsync = (vsync != nullptr && std::strcmp(vsync, "0") == 0) || demoSession.mode == DemoSession::TimeDemo;
   System::setSwapInterval(WINDOW, noVsync ? 0 : 1);
+  // Full screen, the window is the display's size.
+  if (System::windowWidth(WINDOW) > 0) {
+    gameOptions.width = System::windowWidth(WINDOW);
+    gameOptions.height = System::windowHeight(WINDOW);
+  }
 
+  // Muted, the mixer still takes the sounds, but nothing plays them.
   Mixer::init();
-  SoundOutput::start();
-  game.soundOn = true;
+  SoundOutput::failureAdvice = "Start the game with --mute to play without sound.";
+  if (!gameOptions.mute) {
+    SoundOutput::start();
+    game.soundOn = true;
+  }
 
   FileReader vertexReader("shader.vert");
   FileReader fragmentReader("shader.frag");

@@ -16,10 +16,11 @@
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
 
+#include "DataFiles.h"
+
 using namespace Tesk;
 
 namespace {
-const char* const FOLDER = "screenshots";
 // Two presses in one millisecond would otherwise share a name.
 const int MAX_SUFFIX = 100;
 }  // namespace
@@ -32,7 +33,7 @@ std::string screenshotName(double secondsSinceEpoch) {
   tm local;
   if (localtime_r(&seconds, &local) == nullptr) std::memset(&local, 0, sizeof local);
   char name[96];
-  std::snprintf(name, sizeof name, "%s/brastel-%04d-%02d-%02d-%02d-%02d-%02d-%03d.png", FOLDER, local.tm_year + 1900,
+  std::snprintf(name, sizeof name, "brastel-%04d-%02d-%02d-%02d-%02d-%02d-%03d.png", local.tm_year + 1900,
                 local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, millis);
   return name;
 }
@@ -47,13 +48,13 @@ std::string saveScreenshot(int width, int height, double secondsSinceEpoch) {
     log(Warning, "Could not save a screenshot: the window is %d x %d pixels.", width, height);
     return "";
   }
-  std::error_code failure;
-  std::filesystem::create_directories(FOLDER, failure);
-  if (failure || !std::filesystem::is_directory(FOLDER, failure)) {
-    log(Warning, "Could not make the folder %s for screenshots: %s.", FOLDER,
-        failure ? failure.message().c_str() : "a file of that name is in the way");
+  // makeUserFolder's warning names the folder; this one says what was lost.
+  const std::string folder = makeUserFolder("screenshots");
+  if (folder.empty()) {
+    log(Warning, "The screenshot was not saved.");
     return "";
   }
+  std::error_code failure;
 
   const size_t stride = (size_t)width * 4;
   std::vector<unsigned char> pixels(stride * (size_t)height);
@@ -65,7 +66,7 @@ std::string saveScreenshot(int width, int height, double secondsSinceEpoch) {
     std::memcpy(&image[(size_t)y * stride], &pixels[(size_t)(height - 1 - y) * stride], stride);
   for (size_t i = 3; i < image.size(); i += 4) image[i] = 255;
 
-  const std::string base = screenshotName(secondsSinceEpoch);
+  const std::string base = folder + "/" + screenshotName(secondsSinceEpoch);
   std::string path = base;
   for (int n = 2; std::filesystem::exists(path, failure); ++n) {
     if (n > MAX_SUFFIX) {

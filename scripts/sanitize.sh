@@ -3,7 +3,8 @@
 # scripts/services.sh running (scripts/test.sh starts them first).
 #
 # - build-asan/: every test area but the end-to-end one (which plays the
-#   game for seconds at a time), under AddressSanitizer and
+#   game for seconds at a time) and the install one (which installs and
+#   packages the build as a player gets it), under AddressSanitizer and
 #   UndefinedBehaviorSanitizer with leak detection on. A test that leaks,
 #   touches memory it should not or meets undefined behaviour fails.
 # - build-tsan/: the sound output and mixer tests under ThreadSanitizer, the
@@ -15,11 +16,11 @@ cd "$(dirname "$0")/.."
 
 status=0
 
-# The areas: every folder of Tests/ with sources, less Support and EndToEnd.
+# The areas: every folder of Tests/ with sources, less Support, EndToEnd and Install.
 areas=()
 for dir in Tests/*/; do
   area=$(basename "$dir")
-  case "$area" in Support | EndToEnd) continue ;; esac
+  case "$area" in Support | EndToEnd | Install) continue ;; esac
   compgen -G "$dir*.cpp" >/dev/null && areas+=("$area")
 done
 targets=()

@@ -164,7 +164,9 @@ TEST(BadInput, EachDamagedFileIsNamedWithWhatIsWrongOnStandardError) {
     SCOPED_TRACE(std::string(c.file) + ", " + describe(c.damage));
     fs::path dir = runFolderWith(c.file, c.damage);
     std::vector<std::string> argv = {(dir / "brastel").string()};
-    std::vector<std::string> environment = {"PULSE_SINK=" + gameSink()};
+    // The program is a link to the real one, which would find the intact
+    // data beside itself: the copy is named as the data folder.
+    std::vector<std::string> environment = {"PULSE_SINK=" + gameSink(), "BRASTEL_DATA_DIR=" + dir.string()};
     ProcessResult r;
     if (c.status != 0) {
       r = runProcess(argv, dir.string(), environment, 60);

@@ -197,7 +197,10 @@ TEST(GameFiles, EachMissingFileEndsTheGameWithItsName) {
         fs::create_symlink(e.path(), dir / relative);
       }
     }
-    ProcessResult r = runProcess({(dir / "brastel").string()}, dir.string(), {"PULSE_SINK=" + gameSink()}, 60);
+    // The program is a link to the real one, which would find the intact
+    // data beside itself: the copy is named as the data folder.
+    ProcessResult r = runProcess({(dir / "brastel").string()}, dir.string(),
+                                 {"PULSE_SINK=" + gameSink(), "BRASTEL_DATA_DIR=" + dir.string()}, 60);
     EXPECT_EQ(r.exitStatus, 1) << missing;
     EXPECT_NE(r.err.find(std::string("Could not open file ") + missing + "."), std::string::npos)
         << missing << ": " << r.err;

@@ -17,6 +17,7 @@
 
 #include <Tesk/Graphics/Image.h>
 
+#include "Support/TempDirs.h"
 #include "Support/TestSupport.h"
 
 using namespace TestSupport;
@@ -56,7 +57,10 @@ class PlayerHandTest : public testing::Test {
   // field (the battle keeps its own clock: this waits for what it shows).
   void startBattle(bool waitForTanks) {
     std::string problem;
-    ASSERT_TRUE(game.start({}, {"PULSE_SINK=" + gameSink(), "BRASTEL_SEED=20261215"}, problem)) << problem;
+    dataFolder = makeTempDir();
+    ASSERT_TRUE(game.start({}, {"PULSE_SINK=" + gameSink(), "BRASTEL_SEED=20261215", "XDG_DATA_HOME=" + dataFolder},
+                           problem))
+        << problem;
     ASSERT_TRUE(game.waitFor([&] { return game.lines("Random seed") > 0; }, 30));
     // The first frame is on screen once the window shows anything.
     Capture first;
@@ -72,6 +76,7 @@ class PlayerHandTest : public testing::Test {
   }
 
   GameWindow game;
+  std::string dataFolder;  // the player's data folder (XDG_DATA_HOME) of this run
 };
 
 namespace {
@@ -187,8 +192,9 @@ TEST_F(PlayerHandTest, HoverSelectMoveAndAttackWithThePointer) {
   EXPECT_EQ(game.lines("Moving to "), 1u);
 }
 
-// F12 in the running game: the frame goes to screenshots/ as a PNG of the
-// window's size, and the game plays on.
+// F12 in the running game: the frame goes to the player's screenshots folder
+// as a PNG of the window's size, the log gives its full path, and the game
+// plays on.
 TEST_F(PlayerHandTest, F12SavesTheWindowAsAPng) {
   startBattle(false);
   fakeKey(XK_F12, true);
@@ -198,8 +204,8 @@ TEST_F(PlayerHandTest, F12SavesTheWindowAsAPng) {
       << game.process->result.err;
   const size_t at = game.process->result.out.find(prefix) + prefix.size();
   const std::string name = game.process->result.out.substr(at, game.process->result.out.find('\n', at) - at);
-  EXPECT_EQ(name.rfind("screenshots/brastel-", 0), 0u) << name;
-  const std::string path = runDir() + "/" + name;
+  EXPECT_EQ(name.rfind(dataFolder + "/brastel/screenshots/brastel-", 0), 0u) << name;
+  const std::string path = name;
   {
     Tesk::Image image(path.c_str(), true);
     EXPECT_EQ(image.width, 1024);

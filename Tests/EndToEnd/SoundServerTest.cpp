@@ -24,11 +24,13 @@ TEST(GameWithoutSoundServer, EveryRunEndsWithStatusOneAndTheDeviceMessage) {
     EXPECT_FALSE(r.timedOut) << "run " << run;
     EXPECT_EQ(r.signal, 0) << "run " << run << ": " << r.err;
     EXPECT_EQ(r.exitStatus, 1) << "run " << run << ": " << r.err;
-    // ALSA's own diagnostics may come first; the last line is the game's.
+    // ALSA's own diagnostics may come first; the last two lines are the
+    // game's: the device's message and how to play without sound.
     size_t at = r.err.rfind("cannot open audio device default (");
     EXPECT_NE(at, std::string::npos) << "run " << run << ": " << r.err;
     if (at != std::string::npos) {
-      EXPECT_EQ(r.err.substr(r.err.size() - 2), ")\n") << "run " << run << ": " << r.err;
+      const std::string advice = ")\nStart the game with --mute to play without sound.\n";
+      EXPECT_EQ(r.err.substr(r.err.find('\n', at) - 1), advice) << "run " << run << ": " << r.err;
     }
     clean += r.signal == 0 && r.exitStatus == 1 && at != std::string::npos;
   }

@@ -12,6 +12,7 @@
 #include "Game.h"
 #include "Overlay.h"
 #include "PlayerFixture.h"
+#include "Support/TempDirs.h"
 #include "Support/TestSupport.h"
 
 using namespace Tesk;
@@ -30,6 +31,8 @@ bool drew(const std::vector<DrawnText>& drawn, const std::string& text) {
 TEST(EndScreen, ASeededWarEndsOnTheEndScreenWithItsFiguresKept) {
   ASSERT_TRUE(TestSupport::haveDisplay()) << "no X server: run the tests through scripts/test.sh";
   const std::string testFolder = fs::current_path().string();
+  const std::string data = makeTempDir();
+  setenv("XDG_DATA_HOME", data.c_str(), 1);
   ASSERT_EQ(chdir(TestSupport::runDir().c_str()), 0);
   setenv("BRASTEL_SEED", "1", 1);
   startUp();
@@ -60,7 +63,7 @@ TEST(EndScreen, ASeededWarEndsOnTheEndScreenWithItsFiguresKept) {
   EXPECT_TRUE(drew(drawn, figures)) << figures;
   EXPECT_TRUE(drew(drawn, "Thanks for playing our jam game:"));
   EXPECT_FALSE(drew(drawn, "Deserted: 5 / 5"));
-  for (const fs::directory_entry& e : fs::directory_iterator("screenshots")) {
+  for (const fs::directory_entry& e : fs::directory_iterator(data + "/brastel/screenshots")) {
     if (e.path().filename().string().rfind("brastel-", 0) != 0) continue;
     fs::rename(e.path(), testFolder + "/endscreen.png");
     break;

@@ -1,5 +1,6 @@
-// F12's screenshots: the frame as a PNG under screenshots/, named by the
-// clock, and a warning instead of a crash when it cannot be written.
+// F12's screenshots: the frame as a PNG in the player's screenshots folder
+// ($XDG_DATA_HOME/brastel/screenshots), named by the clock, and a warning
+// instead of a crash when it cannot be written.
 #include <Tesk/Graphics.h>
 #include <Tesk/Graphics/Image.h>
 #include <unistd.h>
@@ -20,6 +21,8 @@ class ScreenshotTest : public PlayerTest {
     PlayerTest::SetUp();
     folder = makeTempDir();
     ASSERT_EQ(chdir(folder.c_str()), 0);
+    setenv("XDG_DATA_HOME", (folder + "/data").c_str(), 1);
+    shots = folder + "/data/brastel/screenshots";
   }
   // A frame whose top half is red and bottom half blue, not yet shown.
   void drawHalves() {
@@ -30,6 +33,7 @@ class ScreenshotTest : public PlayerTest {
     Graphics::disableScissor();
   }
   std::string folder;
+  std::string shots;  // where the screenshots go
 };
 
 TEST_F(ScreenshotTest, TheFrameIsSavedAsAnOpaquePngTheRightWayUp) {
@@ -38,7 +42,8 @@ TEST_F(ScreenshotTest, TheFrameIsSavedAsAnOpaquePngTheRightWayUp) {
   const std::vector<std::string> lines = loggedLines([&] { path = saveScreenshot(320, 240, timeOfDay()); });
   Graphics::end(window);
   ASSERT_FALSE(path.empty());
-  EXPECT_EQ(path.rfind("screenshots/brastel-", 0), 0u) << path;
+  EXPECT_EQ(path.rfind(shots + "/brastel-", 0), 0u) << path;
+  EXPECT_FALSE(fs::exists(folder + "/screenshots")) << "nothing goes to the working folder";
   EXPECT_EQ(lines, std::vector<std::string>{"Screenshot saved to " + path});
   Image image(path.c_str(), true);
   ASSERT_EQ(image.width, 320);
@@ -66,16 +71,22 @@ TEST_F(ScreenshotTest, WhatCannotBeWrittenGivesAWarningAndTheGameGoesOn) {
     std::function<void()> block;
   };
   const Case cases[] = {
-      {"a file named screenshots is in the way", [] { std::ofstream("screenshots") << "not a folder"; }},
+      {"a file named screenshots is in the way",
+       [&] {
+         fs::create_directories(fs::path(shots).parent_path());
+         std::ofstream(shots) << "not a folder";
+       }},
+      {"a file is in the way of the player's data folder",
+       [&] { std::ofstream(folder + "/data") << "not a folder"; }},
       {"the picture's name leads nowhere",
        [&] {
-         fs::create_directories("screenshots");
-         fs::create_symlink("/nonexistent-folder/picture.png", screenshotName(now));
+         fs::create_directories(shots);
+         fs::create_symlink("/nonexistent-folder/picture.png", shots + "/" + screenshotName(now));
        }},
   };
   for (const Case& c : cases) {
     std::error_code ignored;
-    fs::remove_all("screenshots", ignored);
+    fs::remove_all(folder + "/data", ignored);
     c.block();
     drawHalves();
     testing::internal::CaptureStderr();
@@ -95,9 +106,9 @@ TEST(ScreenshotName, TheNameComesFromTheLocalDateAndTime) {
     const char* name;
   };
   const Case cases[] = {
-      {0.0, "screenshots/brastel-1970-01-01-00-00-00-000.png"},
-      {1797336000.25, "screenshots/brastel-2026-12-15-12-00-00-250.png"},
-      {1797336059.9996, "screenshots/brastel-2026-12-15-12-00-59-999.png"},
+      {0.0, "brastel-1970-01-01-00-00-00-000.png"},
+      {1797336000.25, "brastel-2026-12-15-12-00-00-250.png"},
+      {1797336059.9996, "brastel-2026-12-15-12-00-59-999.png"},
   };
   for (const Case& c : cases) EXPECT_EQ(screenshotName(c.time), c.name);
 }

@@ -277,6 +277,81 @@ unsigned long findWindow(const std::string& name, double timeoutSeconds) {
   return 0;
 }
 
+namespace {
+// Raw property data: format 8 or 32, and the item count; XFree the result.
+unsigned char* readProperty(unsigned long window, const char* property, int* format, unsigned long* items) {
+  Display* d = inputConnection();
+  Atom type;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  *items = 0;
+  if (XGetWindowProperty(d, window, XInternAtom(d, property, False), 0, 1 << 24, False, AnyPropertyType, &type,
+                         format, items, &after, &data) != Success)
+    return nullptr;
+  return data;
+}
+
+unsigned long searchForPid(Display* d, Window window, unsigned long pid) {
+  const std::vector<unsigned long> owner = windowNumbersProperty(window, "_NET_WM_PID");
+  if (!owner.empty() && owner[0] == pid) return window;
+  Window root, parent, *children = nullptr;
+  unsigned count = 0;
+  unsigned long found = 0;
+  if (XQueryTree(d, window, &root, &parent, &children, &count)) {
+    for (unsigned i = 0; i < count && !found; ++i) found = searchForPid(d, children[i], pid);
+    if (children) XFree(children);
+  }
+  return found;
+}
+}  // namespace
+
+unsigned long rootWindow() { return DefaultRootWindow(inputConnection()); }
+
+std::string windowBytesProperty(unsigned long window, const char* property) {
+  int format = 0;
+  unsigned long items = 0;
+  unsigned char* data = readProperty(window, property, &format, &items);
+  std::string bytes;
+  if (data && format == 8) bytes.assign((const char*)data, items);
+  if (data) XFree(data);
+  return bytes;
+}
+
+std::vector<unsigned long> windowNumbersProperty(unsigned long window, const char* property) {
+  int format = 0;
+  unsigned long items = 0;
+  unsigned char* data = readProperty(window, property, &format, &items);
+  std::vector<unsigned long> numbers;
+  // Xlib hands 32-bit items over as longs, sign-extended: the top half goes.
+  if (data && format == 32)
+    for (unsigned long i = 0; i < items; ++i) numbers.push_back(((const unsigned long*)data)[i] & 0xFFFFFFFFul);
+  if (data) XFree(data);
+  return numbers;
+}
+
+std::vector<std::string> windowAtomsProperty(unsigned long window, const char* property) {
+  std::vector<std::string> names;
+  for (unsigned long atom : windowNumbersProperty(window, property)) {
+    char* name = XGetAtomName(inputConnection(), (Atom)atom);
+    if (name) {
+      names.push_back(name);
+      XFree(name);
+    }
+  }
+  return names;
+}
+
+unsigned long findWindowOfProcess(int pid, double timeoutSeconds) {
+  Display* d = inputConnection();
+  double deadline = now() + timeoutSeconds;
+  do {
+    const unsigned long found = searchForPid(d, DefaultRootWindow(d), (unsigned long)pid);
+    if (found) return found;
+    usleep(20000);
+  } while (now() < deadline);
+  return 0;
+}
+
 void requestClose(unsigned long window) {
   Display* d = inputConnection();
   XEvent event = {};

@@ -87,6 +87,17 @@ void windowRootPosition(unsigned long window, int& x, int& y, int& width, int& h
 std::string windowName(unsigned long window);
 // Finds a top-level window by its exact name, waiting up to timeoutSeconds; 0 when none.
 unsigned long findWindow(const std::string& name, double timeoutSeconds = 10);
+// The root window of the default screen.
+unsigned long rootWindow();
+// Finds the window whose _NET_WM_PID is pid, at any depth below the root (a
+// window manager reparents it into its frame), waiting up to timeoutSeconds; 0 when none.
+unsigned long findWindowOfProcess(int pid, double timeoutSeconds = 30);
+// A window's property: 8-bit items as bytes, and 32-bit items as numbers
+// (empty when the window lacks it).
+std::string windowBytesProperty(unsigned long window, const char* property);
+std::vector<unsigned long> windowNumbersProperty(unsigned long window, const char* property);
+// The names of the atoms in a property of type ATOM (such as _NET_WM_STATE).
+std::vector<std::string> windowAtomsProperty(unsigned long window, const char* property);
 // Sends the close request a window manager sends when the user closes a window.
 void requestClose(unsigned long window);
 

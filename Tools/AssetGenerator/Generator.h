@@ -48,4 +48,8 @@ void generateFonts(const std::string& dataDir, const std::string& fontFile);
 void generateSounds(const std::string& dataDir);
 void generateMusic(const std::string& dataDir);
 
+// The icon's sizes in pixels, each written as Icons/brastel-SIZE.png.
+const int ICON_SIZES[] = {16, 24, 32, 48, 64, 128, 256};
+void generateIcons(const std::string& dataDir);
+
 }  // namespace AssetGen

@@ -11,12 +11,13 @@ int main(int argc, char** argv) {
   }
   const std::string dataDir = std::string(argv[1]) + "/Data";
   const std::string fontFile = argc > 2 ? argv[2] : "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-  for (const char* sub : {"Meshes", "Textures", "Fonts", "Sounds"}) AssetGen::makeDirectories(dataDir + "/" + sub);
+  for (const char* sub : {"Meshes", "Textures", "Fonts", "Sounds", "Icons"}) AssetGen::makeDirectories(dataDir + "/" + sub);
   AssetGen::generateTextures(dataDir);
   AssetGen::generateTerrain(dataDir);
   AssetGen::generateMeshes(dataDir);
   AssetGen::generateFonts(dataDir, fontFile);
   AssetGen::generateSounds(dataDir);
   AssetGen::generateMusic(dataDir);
+  AssetGen::generateIcons(dataDir);
   return 0;
 }

@@ -31,8 +31,7 @@ const char* System::name() { return appName; }
 int System::createWindow(WindowOptions options) {
   char title[1024];
   snprintf(title, sizeof(title), "%s%s", appName ? appName : "", options.title ? options.title : "");
-  int id = createWindowOnDisplay(title, options.x, options.y, options.width, options.height, options.mode,
-                                 options.targetDisplay, options.depthBufferBits, options.stencilBufferBits);
+  int id = createWindowOnDisplay(title, options);
   if (id < 0) return id;
   Graphics::init(id, options.depthBufferBits, options.stencilBufferBits);
   return id;

@@ -4,6 +4,14 @@
 
 namespace Tesk {
 
+// One picture of a window's icon: width x height pixels, 0xAARRGGBB with
+// straight (not premultiplied) alpha, rows from the top.
+struct WindowIcon {
+  int32_t width = 0;
+  int32_t height = 0;
+  const uint32_t* pixels = nullptr;
+};
+
 struct WindowOptions {
   const char* title = nullptr;   // appended to the application name
   int32_t width = 1024;
@@ -14,6 +22,16 @@ struct WindowOptions {
   int32_t mode = 0;              // 0 decorated; 1 and 2 without decorations
   int32_t depthBufferBits = 16;
   int32_t stencilBufferBits = 8;
+  // Asks the window manager to show the window over the whole display;
+  // the window is then made the display's size, whatever width and height say.
+  bool fullscreen = false;
+  // What docks, task switchers and launchers know the application by: the
+  // class its desktop entry names (X11: WM_CLASS, with instanceName); null: none.
+  const char* className = nullptr;
+  const char* instanceName = nullptr;
+  // The icon, in as many sizes as given (the desktop picks one); none when 0.
+  const WindowIcon* icons = nullptr;
+  int32_t iconCount = 0;
 };
 
 typedef void (*Callback)();
@@ -54,9 +72,11 @@ int desktopWidth();
 int desktopHeight();
 const char* const* videoFormats();
 
-// Windows and GL contexts (X11 and GLX backend).
+// Windows and GL contexts (X11 and GLX backend). The options' title is
+// replaced by the whole title.
 int createWindowOnDisplay(const char* title, int x, int y, int width, int height, int mode,
                           int targetDisplay, int depthBufferBits, int stencilBufferBits);
+int createWindowOnDisplay(const char* title, const WindowOptions& options);
 int windowCount();
 int windowWidth(int id);
 int windowHeight(int id);

@@ -17,6 +17,10 @@ extern SampleRing ring;
 // mixer, none before. Called on the output thread.
 extern void (*sampleProducer)(int samples);
 
+// A line that start adds to a set-up failure's message before the process
+// ends: the application's advice to the player. None when null.
+extern const char* failureAdvice;
+
 // Begins opening and setting up the device on a thread of its own, so that
 // the (slow) connection to the sound server overlaps other start-up work.
 // Optional; start finishes what it began.

@@ -17,6 +17,7 @@ namespace SoundOutput {
 
 SampleRing ring;
 void (*sampleProducer)(int samples) = nullptr;
+const char* failureAdvice = nullptr;
 
 namespace {
 
@@ -173,6 +174,7 @@ void start() {
   }
   if (result.format) {
     fprintf(stderr, result.format, snd_strerror(result.error));
+    if (failureAdvice) fprintf(stderr, "%s\n", failureAdvice);
     exit(1);
   }
   running = true;

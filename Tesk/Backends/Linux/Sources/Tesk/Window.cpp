@@ -5,6 +5,11 @@
 #include <epoxy/glx.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include "X11.h"
 
@@ -27,6 +32,54 @@ Atom deleteWindowAtom = None;
 WindowData* windowData(int id) {
   return id >= 0 && id <= lastWindow ? windows[id] : nullptr;
 }
+
+// What docks, task switchers and pagers read to tell the window apart: the
+// class its desktop entry names, the process that owns it (with the machine
+// it runs on, without which the id means nothing), the title in UTF-8 and
+// the icon.
+void setIdentity(Window window, const char* title, const WindowOptions& options) {
+  if (options.className) {
+    std::string instance = options.instanceName ? options.instanceName : options.className;
+    std::string name = options.className;
+    XClassHint hint;
+    hint.res_name = &instance[0];
+    hint.res_class = &name[0];
+    XSetClassHint(connection, window, &hint);
+  }
+
+  char host[256] = {};
+  if (gethostname(host, sizeof host - 1) == 0) {
+    char* hostList[] = {host};
+    XTextProperty machine;
+    if (XStringListToTextProperty(hostList, 1, &machine)) {
+      XSetWMClientMachine(connection, window, &machine);
+      XFree(machine.value);
+    }
+  }
+  long pid = (long)getpid();
+  XChangeProperty(connection, window, XInternAtom(connection, "_NET_WM_PID", False), XA_CARDINAL, 32,
+                  PropModeReplace, (unsigned char*)&pid, 1);
+
+  if (!title) title = "";
+  Atom utf8 = XInternAtom(connection, "UTF8_STRING", False);
+  for (const char* property : {"_NET_WM_NAME", "_NET_WM_ICON_NAME"})
+    XChangeProperty(connection, window, XInternAtom(connection, property, False), utf8, 8, PropModeReplace,
+                    (const unsigned char*)title, (int)std::strlen(title));
+
+  // _NET_WM_ICON: width, height and the ARGB pixels of each picture in turn.
+  // Xlib passes 32-bit properties as longs.
+  std::vector<long> icon;
+  for (int i = 0; i < options.iconCount; ++i) {
+    const WindowIcon& picture = options.icons[i];
+    if (picture.width <= 0 || picture.height <= 0 || !picture.pixels) continue;
+    icon.push_back(picture.width);
+    icon.push_back(picture.height);
+    for (int p = 0; p < picture.width * picture.height; ++p) icon.push_back((long)picture.pixels[p]);
+  }
+  if (!icon.empty())
+    XChangeProperty(connection, window, XInternAtom(connection, "_NET_WM_ICON", False), XA_CARDINAL, 32,
+                    PropModeReplace, (unsigned char*)icon.data(), (int)icon.size());
+}
 }  // namespace
 
 ::Display* xDisplay() { return connection; }
@@ -36,6 +89,22 @@ Atom xDeleteWindowAtom() { return deleteWindowAtom; }
 
 int System::createWindowOnDisplay(const char* title, int x, int y, int width, int height, int mode,
                                   int targetDisplay, int depthBufferBits, int stencilBufferBits) {
+  WindowOptions options;
+  options.x = x;
+  options.y = y;
+  options.width = width;
+  options.height = height;
+  options.mode = mode;
+  options.targetDisplay = targetDisplay;
+  options.depthBufferBits = depthBufferBits;
+  options.stencilBufferBits = stencilBufferBits;
+  return createWindowOnDisplay(title, options);
+}
+
+int System::createWindowOnDisplay(const char* title, const WindowOptions& options) {
+  int x = options.x, y = options.y, width = options.width, height = options.height;
+  const int mode = options.mode, targetDisplay = options.targetDisplay;
+  const int depthBufferBits = options.depthBufferBits, stencilBufferBits = options.stencilBufferBits;
   int id = lastWindow + 1;
   if (id >= MAX_WINDOWS) {
     log(Warning, "Could not create window: at most %i windows are supported", MAX_WINDOWS);
@@ -63,6 +132,25 @@ int System::createWindowOnDisplay(const char* title, int x, int y, int width, in
   GLXContext context = glXCreateContext(connection, visual, share, True);
   if (!context) startupFailure("could not create rendering context");
 
+  DisplayInfo* display = targetDisplay < 0 ? primaryDisplay() : displayById(targetDisplay);
+  // Without a display table (no Xinerama) the whole default screen serves as the display.
+  int dx = 0, dy = 0;
+  int dw = DisplayWidth(connection, visual->screen), dh = DisplayHeight(connection, visual->screen);
+  if (display) {
+    dx = display->x;
+    dy = display->y;
+    dw = display->width;
+    dh = display->height;
+  }
+  // A full-screen window is made the display's size from the start, so that
+  // its size is right even where no window manager is there to change it.
+  if (options.fullscreen) {
+    width = dw;
+    height = dh;
+    x = 0;
+    y = 0;
+  }
+
   Window root = RootWindow(connection, visual->screen);
   Colormap colormap = XCreateColormap(connection, root, visual->visual, AllocNone);
   XSetWindowAttributes swa = {};
@@ -86,18 +174,17 @@ int System::createWindowOnDisplay(const char* title, int x, int y, int width, in
                     (unsigned char*)hints, 5);
   }
 
+  setIdentity(window, title, options);
+  if (options.fullscreen) {
+    // Set before mapping, the state tells an EWMH window manager to show the
+    // window over the whole display, without decorations.
+    Atom fullscreen = XInternAtom(connection, "_NET_WM_STATE_FULLSCREEN", False);
+    XChangeProperty(connection, window, XInternAtom(connection, "_NET_WM_STATE", False), XA_ATOM, 32,
+                    PropModeReplace, (unsigned char*)&fullscreen, 1);
+  }
+
   glXMakeCurrent(connection, window, context);
 
-  DisplayInfo* display = targetDisplay < 0 ? primaryDisplay() : displayById(targetDisplay);
-  // Without a display table (no Xinerama) the whole default screen serves as the display.
-  int dx = 0, dy = 0;
-  int dw = DisplayWidth(connection, visual->screen), dh = DisplayHeight(connection, visual->screen);
-  if (display) {
-    dx = display->x;
-    dy = display->y;
-    dw = display->width;
-    dh = display->height;
-  }
   int px = x < 0 ? dx + (dw - width) / 2 : dx + x;
   int py = y < 0 ? dy + (dh - height) / 2 : dy + y;
 

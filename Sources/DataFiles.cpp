@@ -1,0 +1,134 @@
+#include "DataFiles.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include <Tesk/Graphics/Image.h>
+#include <Tesk/Log.h>
+
+#include "Options.h"
+
+using namespace Tesk;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A folder holds the game's data when Data/ is there. A file missing from
+// it (a shader, a texture) is then named by what reads it.
+bool holdsData(const fs::path& folder) {
+  std::error_code failure;
+  return fs::is_directory(folder / "Data", failure);
+}
+
+std::string homeFolder() {
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && *home != '\0') return home;
+  const passwd* entry = getpwuid(getuid());
+  return entry != nullptr && entry->pw_dir != nullptr ? entry->pw_dir : "/";
+}
+
+bool hasSlash(const std::string& name) { return name.find('/') != std::string::npos; }
+
+}  // namespace
+
+std::string findDataFolder(const char* dataDirVariable, const std::string& programFolder, std::string* lookedIn) {
+  lookedIn->clear();
+  if (dataDirVariable != nullptr && *dataDirVariable != '\0') {
+    const fs::path folder = fs::path(dataDirVariable).lexically_normal();
+    if (holdsData(folder)) return folder.string();
+    *lookedIn = folder.string() + " (BRASTEL_DATA_DIR)";
+    return "";
+  }
+  const fs::path beside = fs::path(programFolder).lexically_normal();
+  if (holdsData(beside)) return beside.string();
+  const fs::path installed = (beside / "../share/brastel").lexically_normal();
+  if (holdsData(installed)) return installed.string();
+  *lookedIn = beside.string() + " (beside the program), " + installed.string() + " (its installed data)";
+  return "";
+}
+
+std::string programFolder() {
+  std::error_code failure;
+  const fs::path program = fs::read_symlink("/proc/self/exe", failure);
+  return failure ? std::string(".") : program.parent_path().string();
+}
+
+void enterDataFolder() {
+  std::string lookedIn;
+  const std::string folder = findDataFolder(std::getenv("BRASTEL_DATA_DIR"), programFolder(), &lookedIn);
+  if (folder.empty())
+    error("Could not find the game's data (its shaders and Data/); looked in %s. Set BRASTEL_DATA_DIR to the "
+          "folder that holds them.",
+          lookedIn.c_str());
+  if (chdir(folder.c_str()) != 0) error("Could not enter the game's data folder %s.", folder.c_str());
+}
+
+std::string userDataFolder() {
+  const char* xdg = std::getenv("XDG_DATA_HOME");
+  // A relative XDG_DATA_HOME is invalid and is ignored, as the base
+  // directory convention asks.
+  const fs::path base = xdg != nullptr && *xdg == '/' ? fs::path(xdg) : fs::path(homeFolder()) / ".local/share";
+  return (base / "brastel").lexically_normal().string();
+}
+
+std::string makeUserFolder(const char* name) {
+  const std::string folder = userDataFolder() + "/" + name;
+  std::error_code failure;
+  fs::create_directories(folder, failure);
+  if (failure || !fs::is_directory(folder, failure)) {
+    log(Warning, "Could not make the folder %s: %s.", folder.c_str(),
+        failure ? failure.message().c_str() : "a file of that name is in the way");
+    return "";
+  }
+  return folder;
+}
+
+void resolveDemoFiles(GameOptions* options) {
+  std::error_code failure;
+  const auto fromHere = [&](const std::string& name) { return fs::absolute(name, failure).lexically_normal().string(); };
+  if (!options->record.empty()) {
+    if (hasSlash(options->record)) {
+      options->record = fromHere(options->record);
+    } else {
+      const std::string demos = makeUserFolder("demos");
+      // Without the demos folder the demo is recorded in the working folder.
+      options->record = demos.empty() ? fromHere(options->record) : demos + "/" + options->record;
+    }
+  }
+  for (std::string* file : {&options->play, &options->timedemo}) {
+    if (file->empty()) continue;
+    if (hasSlash(*file) || fs::exists(*file, failure))
+      *file = fromHere(*file);
+    else
+      *file = userDataFolder() + "/demos/" + *file;
+  }
+}
+
+void loadWindowIcons(WindowIcons* icons) {
+  icons->count = 0;
+  for (int size : ICON_SIZES) {
+    const std::string path = "Data/Icons/brastel-" + std::to_string(size) + ".png";
+    std::error_code failure;
+    if (!fs::is_regular_file(path, failure)) {
+      log(Warning, "The window's icon %s is missing.", path.c_str());
+      continue;
+    }
+    Image image(path.c_str(), true, Image::StraightAlpha);
+    if (image.format != Image::RGBA32 || image.data == nullptr || image.width <= 0 || image.height <= 0) continue;
+    std::vector<uint32_t>& pixels = icons->pixels[icons->count];
+    pixels.resize((size_t)image.width * image.height);
+    // Bytes R, G, B, A to the window system's 0xAARRGGBB.
+    for (size_t i = 0; i < pixels.size(); ++i) {
+      const uint8_t* p = image.data + i * 4;
+      pixels[i] = (uint32_t)p[3] << 24 | (uint32_t)p[0] << 16 | (uint32_t)p[1] << 8 | p[2];
+    }
+    WindowIcon& icon = icons->icons[icons->count++];
+    icon.width = image.width;
+    icon.height = image.height;
+    icon.pixels = pixels.data();
+  }
+}

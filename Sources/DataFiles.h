@@ -1,0 +1,54 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <Tesk/System.h>
+
+struct GameOptions;
+
+// Where the game's files are: what it reads (its shaders and Data/, from an
+// install or the build's run folder) and what it writes for the player
+// (screenshots and demos, in the user's data folder).
+
+// The folder that holds the shaders and Data/ (found by its Data/): the folder named by
+// dataDirVariable when that is set and not empty (then the only place
+// looked in), else programFolder itself (the build's run folder), else
+// programFolder/../share/brastel (an installed tree). Returns "" when none
+// holds them, with *lookedIn listing the places, each with why it was tried.
+std::string findDataFolder(const char* dataDirVariable, const std::string& programFolder, std::string* lookedIn);
+// The folder of the running executable.
+std::string programFolder();
+// Finds the data folder from BRASTEL_DATA_DIR and the executable's place
+// and makes it the working folder, so that the game's relative file names
+// work from any folder it is started in. Found nowhere: one message naming
+// the places looked in, and the process ends with status 1.
+void enterDataFolder();
+
+// The player's folder for what the game writes: $XDG_DATA_HOME/brastel, or
+// ~/.local/share/brastel when XDG_DATA_HOME is unset, empty or relative.
+std::string userDataFolder();
+// userDataFolder()/name, made (with its parents) when missing. When it
+// cannot be made: a warning that names it and what is wrong, and "".
+std::string makeUserFolder(const char* name);
+
+// Makes the demo files of the options absolute, before the working folder
+// changes: a name with a slash is a path from the working folder; a bare
+// name to record goes into the demos folder, and a bare name to play is
+// taken from the working folder when it is there, else from the demos folder.
+void resolveDemoFiles(GameOptions* options);
+
+// The sizes of the game's icon, in pixels: Data/Icons/brastel-SIZE.png.
+const int ICON_SIZES[] = {16, 32, 48, 64, 128};
+const int ICON_SIZE_COUNT = sizeof ICON_SIZES / sizeof ICON_SIZES[0];
+
+// The window's icon, for WindowOptions: icons[0, count) point into pixels.
+struct WindowIcons {
+  Tesk::WindowIcon icons[ICON_SIZE_COUNT];
+  std::vector<uint32_t> pixels[ICON_SIZE_COUNT];
+  int count = 0;
+};
+// Loads the icon's pictures from Data/Icons/ in the working folder. A
+// picture that is missing or damaged is left out after a warning: the
+// window then shows the desktop's default icon.
+void loadWindowIcons(WindowIcons* icons);

@@ -1,0 +1,176 @@
+// Where the game finds what it reads (its data, from the environment, beside
+// the program or in an installed tree) and where it puts what it writes for
+// the player (the user's data folder).
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+#include "DataFiles.h"
+#include "Options.h"
+#include "Support/TempDirs.h"
+#include "Support/TestSupport.h"
+
+using namespace TestSupport;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Gives a folder the game's data: shader.vert and Data/.
+void makeDataFolder(const fs::path& folder) {
+  fs::create_directories(folder / "Data");
+  std::ofstream(folder / "shader.vert") << "void main() {}\n";
+}
+
+// Sets an environment variable for one test, or removes it (null).
+void setVariable(const char* name, const char* value) {
+  if (value)
+    setenv(name, value, 1);
+  else
+    unsetenv(name);
+}
+
+}  // namespace
+
+TEST(DataFolder, FoundThroughTheVariableBesideTheProgramOrInTheInstalledTree) {
+  const fs::path root = makeTempDir();
+  makeDataFolder(root / "build/run");
+  makeDataFolder(root / "usr/share/brastel");
+  fs::create_directories(root / "usr/bin");
+  makeDataFolder(root / "elsewhere");
+  fs::create_directories(root / "half");  // the shaders without Data/
+  std::ofstream(root / "half/shader.vert") << "void main() {}\n";
+  fs::create_directories(root / "empty/bin");
+  const std::string r = root.string();
+  struct Case {
+    std::optional<std::string> variable;  // BRASTEL_DATA_DIR; none: unset
+    std::string program;
+    std::string found;
+    std::string lookedIn;
+  } cases[] = {
+      {std::nullopt, r + "/build/run", r + "/build/run", ""},
+      {"", r + "/build/run", r + "/build/run", ""},
+      {std::nullopt, r + "/usr/bin", r + "/usr/share/brastel", ""},
+      {std::nullopt, r + "/usr/bin/", r + "/usr/share/brastel", ""},
+      {"", r + "/usr/bin", r + "/usr/share/brastel", ""},
+      {r + "/elsewhere", r + "/usr/bin", r + "/elsewhere", ""},
+      // The variable, once set, is the only place: a mistake in it is named.
+      {r + "/half", r + "/usr/bin", "", r + "/half (BRASTEL_DATA_DIR)"},
+      {std::nullopt, r + "/empty/bin", "",
+       r + "/empty/bin (beside the program), " + r + "/empty/share/brastel (its installed data)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program + " with " + c.variable.value_or("(unset)"));
+    std::string lookedIn = "left over";
+    EXPECT_EQ(findDataFolder(c.variable ? c.variable->c_str() : nullptr, c.program, &lookedIn), c.found);
+    EXPECT_EQ(lookedIn, c.lookedIn);
+  }
+}
+
+// The real program, copied where nothing of the game is: one message that
+// names the places it looked in, status 1; pointed at the data through the
+// variable, it goes on to the start-up (and, without a display, stops there).
+TEST(DataFolder, TheProgramFoundNowhereNamesThePlacesItLookedIn) {
+  const fs::path root = makeTempDir();
+  fs::create_directories(root / "bin");
+  fs::copy_file(runDir() + "/brastel", root / "bin/brastel");
+  const std::string program = (root / "bin/brastel").string();
+
+  ProcessResult r = runProcess({program, "--mute"}, "/", {"DISPLAY=", "BRASTEL_DATA_DIR="}, 30);
+  EXPECT_EQ(r.exitStatus, 1);
+  EXPECT_EQ(r.err, "Could not find the game's data (its shaders and Data/); looked in " + root.string() +
+                       "/bin (beside the program), " + root.string() +
+                       "/share/brastel (its installed data). Set BRASTEL_DATA_DIR to the folder that holds them.\n");
+  EXPECT_EQ(r.out.find("Random seed"), std::string::npos) << r.out;
+
+  r = runProcess({program}, "/", {"DISPLAY=", "BRASTEL_DATA_DIR=/nonexistent/brastel"}, 30);
+  EXPECT_EQ(r.exitStatus, 1);
+  EXPECT_NE(r.err.find("looked in /nonexistent/brastel (BRASTEL_DATA_DIR)."), std::string::npos) << r.err;
+
+  r = runProcess({program, "--seed", "3"}, "/", {"DISPLAY=", "BRASTEL_DATA_DIR=" + runDir()}, 30);
+  EXPECT_EQ(r.exitStatus, 1);
+  EXPECT_NE(r.out.find("Random seed 3\n"), std::string::npos) << r.out << r.err;
+  EXPECT_NE((r.out + r.err).find("Could not open display"), std::string::npos) << r.out << r.err;
+}
+
+TEST(UserFolder, FollowsXdgDataHomeOrTheHomeFolder) {
+  struct Case {
+    const char* xdg;
+    const char* home;
+    const char* folder;
+  } cases[] = {
+      {"/data/of/user", "/home/player", "/data/of/user/brastel"},
+      {"/data/of/user/", "/home/player", "/data/of/user/brastel"},
+      {nullptr, "/home/player", "/home/player/.local/share/brastel"},
+      {"", "/home/player", "/home/player/.local/share/brastel"},
+      // A relative XDG_DATA_HOME is not valid and is ignored.
+      {"relative/data", "/home/player", "/home/player/.local/share/brastel"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.xdg ? c.xdg : "(unset)"));
+    setVariable("XDG_DATA_HOME", c.xdg);
+    setVariable("HOME", c.home);
+    EXPECT_EQ(userDataFolder(), c.folder);
+  }
+}
+
+TEST(UserFolder, IsMadeWhenMissingOrAWarningSaysWhyNot) {
+  const fs::path root = makeTempDir();
+  setenv("XDG_DATA_HOME", (root / "deep/data").c_str(), 1);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(makeUserFolder("screenshots"), (root / "deep/data/brastel/screenshots").string());
+  EXPECT_EQ(makeUserFolder("screenshots"), (root / "deep/data/brastel/screenshots").string());
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_TRUE(fs::is_directory(root / "deep/data/brastel/screenshots"));
+
+  // A file where the folder should be.
+  std::ofstream(root / "deep/data/brastel/demos") << "in the way";
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(makeUserFolder("demos"), "");
+  const std::string warning = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(warning.rfind("Could not make the folder " + (root / "deep/data/brastel/demos").string() + ": ", 0), 0u)
+      << warning;
+}
+
+TEST(DemoFiles, AreTakenFromTheWorkingFolderOrTheDemosFolder) {
+  const fs::path root = makeTempDir();
+  fs::create_directories(root / "here/sub");
+  std::ofstream(root / "here/local.dem") << "a demo";
+  setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+  ASSERT_EQ(chdir((root / "here").c_str()), 0);
+  const std::string here = (root / "here").string(), demos = (root / "data/brastel/demos").string();
+
+  GameOptions options;
+  options.record = "new.dem";
+  options.play = "local.dem";
+  resolveDemoFiles(&options);
+  EXPECT_EQ(options.record, demos + "/new.dem");
+  EXPECT_TRUE(fs::is_directory(demos));
+  EXPECT_EQ(options.play, here + "/local.dem");
+
+  options = GameOptions();
+  options.record = "sub/../sub/new.dem";
+  options.timedemo = "kept.dem";  // not here: from the demos folder
+  resolveDemoFiles(&options);
+  EXPECT_EQ(options.record, here + "/sub/new.dem");
+  EXPECT_EQ(options.timedemo, demos + "/kept.dem");
+
+  options = GameOptions();
+  options.play = "/abs/olute.dem";
+  resolveDemoFiles(&options);
+  EXPECT_EQ(options.play, "/abs/olute.dem");
+  EXPECT_EQ(options.record, "");
+
+  // Without a demos folder the recording stays in the working folder.
+  fs::remove_all(root / "data");
+  std::ofstream(root / "data") << "in the way";
+  options = GameOptions();
+  options.record = "new.dem";
+  testing::internal::CaptureStderr();
+  resolveDemoFiles(&options);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("Could not make the folder"), std::string::npos);
+  EXPECT_EQ(options.record, here + "/new.dem");
+}

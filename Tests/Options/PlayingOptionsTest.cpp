@@ -1,0 +1,113 @@
+// Options that change how the real game plays, on the virtual X server:
+// --quiet keeps the battle's per-event lines out of the log, --mute plays
+// without a sound device, --window sizes the window.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Support/TestSupport.h"
+
+using namespace TestSupport;
+
+namespace {
+
+const char* const NO_SOUND_SERVER = "PULSE_SERVER=unix:/nonexistent/brastel-no-sound-server";
+
+size_t count(const std::string& text, const std::string& word) {
+  size_t n = 0;
+  for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) ++n;
+  return n;
+}
+
+// Waits until the game's window shows the desert at the pixel (x, y), not black.
+bool showsTheGame(ChildProcess& game, unsigned long window, int x, int y) {
+  const double deadline = now() + 30;
+  while (now() < deadline && game.running()) {
+    game.drain(0.1);
+    const Capture c = captureWindow(window);
+    if (x < c.width && y < c.height && c.at(x, y) != 0) return true;
+  }
+  return false;
+}
+
+class PlayingOptions : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!haveDisplay()) GTEST_FAIL() << "no X server: run the tests through scripts/test.sh";
+  }
+};
+
+}  // namespace
+
+// Two games of the same seed side by side for the intro and 30 s of battle:
+// the one without --quiet logs its tanks' collisions, the quiet one none,
+// but still the lines a player reads.
+TEST_F(PlayingOptions, QuietLeavesOutTheCollisionsOfAThirtySecondBattle) {
+  const double intro = 8, battle = 30;
+  ChildProcess loud({runDir() + "/brastel", "--mute", "--seed", "7"}, "/", {"BRASTEL_SEED=", "BRASTEL_DATA_DIR="});
+  ChildProcess quiet({runDir() + "/brastel", "--mute", "--quiet", "--seed", "7"}, "/",
+                     {"BRASTEL_SEED=", "BRASTEL_DATA_DIR="});
+  const unsigned long loudWindow = findWindowOfProcess(loud.pid, 60);
+  const unsigned long quietWindow = findWindowOfProcess(quiet.pid, 60);
+  ASSERT_NE(loudWindow, 0ul) << loud.wait(1).err;
+  ASSERT_NE(quietWindow, 0ul) << quiet.wait(1).err;
+  // The war's clock starts with the window; the quiet game has played its 30 s
+  // of battle once that much time has passed since its window appeared.
+  const double started = now();
+  bool loudCollided = false;
+  while (now() < started + intro + battle || !loudCollided) {
+    loud.drain(0.1);
+    quiet.drain(0.1);
+    loudCollided = loud.result.out.find("Tank collided with ") != std::string::npos;
+    ASSERT_TRUE(loud.running()) << loud.result.err;
+    ASSERT_TRUE(quiet.running()) << quiet.result.err;
+    ASSERT_LT(now(), started + 100) << "no collision in the loud game's battle";
+  }
+  requestClose(loudWindow);
+  requestClose(quietWindow);
+  const ProcessResult& l = loud.wait(20);
+  const ProcessResult& q = quiet.wait(20);
+  EXPECT_EQ(l.exitStatus, 0) << l.err;
+  EXPECT_EQ(q.exitStatus, 0) << q.err;
+  EXPECT_GT(count(l.out, "Tank collided with "), 0u);
+  EXPECT_EQ(count(q.out, "Tank collided with "), 0u) << q.out.substr(0, 2000);
+  EXPECT_EQ(count(q.out, "ttl over, killing."), 0u);
+  EXPECT_NE(q.out.find("Random seed 7\n"), std::string::npos) << q.out.substr(0, 2000);
+}
+
+// Without a sound server the game refuses to start and says how to play
+// without sound; with --mute it plays, and ends as usual.
+TEST_F(PlayingOptions, WithoutASoundDeviceMutePlaysSilently) {
+  const ProcessResult refused = runProcess({runDir() + "/brastel"}, "/", {NO_SOUND_SERVER, "PULSE_SINK="}, 60);
+  EXPECT_EQ(refused.exitStatus, 1) << refused.err;
+  const size_t device = refused.err.rfind("cannot open audio device default (");
+  ASSERT_NE(device, std::string::npos) << refused.err;
+  EXPECT_EQ(refused.err.substr(refused.err.find('\n', device) + 1),
+            "Start the game with --mute to play without sound.\n");
+
+  ChildProcess game({runDir() + "/brastel", "--mute"}, "/", {NO_SOUND_SERVER, "PULSE_SINK="});
+  const unsigned long window = findWindowOfProcess(game.pid, 60);
+  ASSERT_NE(window, 0ul) << game.wait(1).err;
+  ASSERT_TRUE(waitViewable(window, 20));
+  EXPECT_TRUE(showsTheGame(game, window, 512, 600)) << game.result.err;
+  requestClose(window);
+  const ProcessResult& r = game.wait(20);
+  EXPECT_EQ(r.exitStatus, 0) << r.err;
+  EXPECT_EQ(r.err.find("audio device"), std::string::npos) << r.err;
+}
+
+TEST_F(PlayingOptions, WindowGivesTheWindowsSize) {
+  ChildProcess game({runDir() + "/brastel", "--mute", "--window", "640x400"}, "/");
+  const unsigned long window = findWindowOfProcess(game.pid, 60);
+  ASSERT_NE(window, 0ul) << game.wait(1).err;
+  ASSERT_TRUE(waitViewable(window, 20));
+  int x, y, width, height;
+  windowRootPosition(window, x, y, width, height);
+  EXPECT_EQ(width, 640);
+  EXPECT_EQ(height, 400);
+  // The picture fills the whole window, to its far corner.
+  EXPECT_TRUE(showsTheGame(game, window, 320, 300)) << "the window stays black";
+  EXPECT_TRUE(showsTheGame(game, window, 630, 390)) << "the picture does not reach the corner";
+  requestClose(window);
+  EXPECT_EQ(game.wait(20).exitStatus, 0);
+}
