@@ -44,6 +44,7 @@ int System::createWindowOnDisplay(const char* title, int x, int y, int width, in
   if (!connection) {
     connection = XOpenDisplay(nullptr);
     if (!connection) startupFailure("could not open display");
+    handleXConnectionLoss();
   }
   int errorBase, eventBase;
   if (!glXQueryExtension(connection, &errorBase, &eventBase)) {
