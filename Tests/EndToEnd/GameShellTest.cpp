@@ -130,11 +130,9 @@ TEST_F(GameShellTest, IntroShowsTheTerrainFromLowWithItsTextAndPlaysTheMusic) {
   EXPECT_GT(share(intro, 150, 434, 874, 520, isWhite), 0.02);
   EXPECT_EQ(share(intro, 0, 600, 1024, 768, isWhite), 0);
 
-  // The war march plays on the game's sink. The monitor of a sink that has
-  // just woken delivers late, so record for a while and ask for half a second.
-  std::vector<int16_t> sound = recordSource(gameSink() + ".monitor", 2.5);
-  ASSERT_GT(sound.size(), 44100u);
-  EXPECT_GT(rms(sound), 0.01);
+  // The war march plays on the game's sink (whose monitor, just woken, may
+  // deliver late).
+  EXPECT_TRUE(waitForSound(gameSink() + ".monitor", 0.01)) << "no music on the game's sink";
 
   pressEscapeAndExpectExit();
 }

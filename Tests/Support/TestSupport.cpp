@@ -329,6 +329,28 @@ std::vector<int16_t> recordSource(const std::string& source, double seconds) {
   return samples;
 }
 
+bool waitForSound(const std::string& source, double minRms, double limitSeconds,
+                  const std::vector<std::string>& environment) {
+  ChildProcess recorder({"/usr/bin/parec", "--device=" + source, "--format=s16le", "--rate=44100", "--channels=2",
+                         "--raw", "--latency-msec=20"},
+                        "", environment);
+  const size_t pieceBytes = 4410 * 4;
+  size_t parsed = 0;
+  bool heard = false;
+  double deadline = now() + limitSeconds;
+  while (!heard && now() < deadline && recorder.running()) {
+    recorder.drain(0.05);
+    for (; !heard && parsed + pieceBytes <= recorder.result.out.size(); parsed += pieceBytes) {
+      std::vector<int16_t> piece(pieceBytes / 2);
+      memcpy(piece.data(), recorder.result.out.data() + parsed, pieceBytes);
+      heard = rms(piece) > minRms;
+    }
+  }
+  kill(recorder.pid, SIGTERM);
+  recorder.wait(5);
+  return heard;
+}
+
 double rms(const std::vector<int16_t>& samples) {
   if (samples.empty()) return 0;
   double sum = 0;

@@ -66,6 +66,9 @@ void addGameLayouts(Tesk::VertexStructure& mesh, Tesk::VertexStructure& instance
 
 // The game's scene program, linked from the shaders in the run folder
 // against the two vertex layouts, with its texture unit and constants.
+// These two repeat the steps of the game's start-up (createProgram in
+// Sources/Game.cpp), which the game does not offer as a function of its own
+// yet; once it does, they should call it.
 struct GameProgram {
   Tesk::Program* program = nullptr;
   int unit = 0, pLocation = -1, vLocation = -1, lightLocation = -1;
@@ -111,5 +114,10 @@ double now();
 std::vector<int16_t> recordSource(const std::string& source, double seconds);
 // Root mean square of samples, in the range 0 to 1.
 double rms(const std::vector<int16_t>& samples);
+// Records a PulseAudio source (a sink's monitor) until a tenth of a second
+// of it has a root mean square above minRms (true), or until the limit
+// passes (false). environment as for ChildProcess, to reach another server.
+bool waitForSound(const std::string& source, double minRms, double limitSeconds = 30,
+                  const std::vector<std::string>& environment = {});
 
 }  // namespace TestSupport
