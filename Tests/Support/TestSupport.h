@@ -66,7 +66,7 @@ void addGameLayouts(Tesk::VertexStructure& mesh, Tesk::VertexStructure& instance
 
 // The game's scene program, linked from the shaders in the run folder
 // against the two vertex layouts, with its texture unit and constants.
-// These two repeat the steps of the game's start-up (createProgram in
+// This and addGameLayouts above repeat the steps of the game's start-up (createProgram in
 // Sources/Game.cpp), which the game does not offer as a function of its own
 // yet; once it does, they should call it.
 struct GameProgram {
