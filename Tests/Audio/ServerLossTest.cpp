@@ -23,11 +23,10 @@
 
 using namespace AudioTest;
 using TestSupport::ChildProcess;
+using TestSupport::PrivateSoundServer;
 using TestSupport::now;
 
 namespace {
-
-const char* const SINK = "loss_sink";
 
 // The chirp: its pitch rises from CHIRP_START Hz by CHIRP_RISE Hz per second
 // of sound, so a pitch heard is a position in the sound.
@@ -51,52 +50,6 @@ std::vector<int16_t> chirp() {
   return samples;
 }
 
-// A PulseAudio daemon of the test's own with one null sink, started and
-// killed at will; its clients find it through environment().
-class PrivateSoundServer {
- public:
-  explicit PrivateSoundServer(const TempDir& dir) : dir(dir) {
-    mkdir(dir.file("runtime").c_str(), 0700);
-    // No client may start a daemon of its own while this one is away.
-    const std::string config = "autospawn = no\n";
-    writeFile(dir.file("client.conf"), Bytes(config.begin(), config.end()));
-  }
-  ~PrivateSoundServer() { stop(SIGKILL); }
-
-  std::vector<std::string> environment() const {
-    return {"XDG_RUNTIME_DIR=" + dir.file("runtime"), "PULSE_RUNTIME_PATH=" + dir.file("runtime/pulse"),
-            "PULSE_STATE_PATH=" + dir.file("state"), "HOME=" + dir.path, "PULSE_CLIENTCONFIG=" + dir.file("client.conf"),
-            "PULSE_SERVER=", std::string("PULSE_SINK=") + SINK};
-  }
-
-  // Starts the daemon and waits until it answers; false when it does not
-  // within the limit.
-  bool start(double limitSeconds) {
-    daemon.reset(new ChildProcess({"/usr/bin/pulseaudio", "--daemonize=no", "-n", "--exit-idle-time=-1",
-                                   "--log-level=error", std::string("--load=module-null-sink sink_name=") + SINK,
-                                   "--load=module-native-protocol-unix"},
-                                  "", environment()));
-    double deadline = now() + limitSeconds;
-    while (now() < deadline) {
-      if (!daemon->running()) return false;
-      if (TestSupport::runProcess({"/usr/bin/pactl", "info"}, "", environment(), 10).exitStatus == 0) return true;
-      usleep(20000);
-    }
-    return false;
-  }
-
-  // Ends the daemon with the signal and waits for it to be gone.
-  void stop(int signal) {
-    if (!daemon) return;
-    if (daemon->running()) kill(daemon->pid, signal);
-    daemon->wait(10);
-    daemon.reset();
-  }
-
-  const TempDir& dir;
-  std::unique_ptr<ChildProcess> daemon;
-};
-
 // Records the private sink's monitor while it lasts, read as it arrives and
 // cut into pieces of a tenth of a second.
 class MonitorRecorder {
@@ -104,7 +57,7 @@ class MonitorRecorder {
   static const int PIECE_FRAMES = 4410;
 
   explicit MonitorRecorder(const PrivateSoundServer& server)
-      : parec({"/usr/bin/parec", "-d", std::string(SINK) + ".monitor", "--raw", "--format=s16le", "--rate=44100",
+      : parec({"/usr/bin/parec", "-d", server.sink + ".monitor", "--raw", "--format=s16le", "--rate=44100",
                "--channels=2", "--latency-msec=20"},
               "", server.environment()) {}
 
@@ -170,7 +123,7 @@ struct Outage {
 
 TEST(PlaybackServerLoss, SoundComesBackFromWhereTheMusicIsNow) {
   TempDir dir;
-  PrivateSoundServer server(dir);
+  PrivateSoundServer server("loss_sink");
   ASSERT_TRUE(server.start(20)) << "the private sound server did not start";
   std::string sound = dir.file("chirp.wav");
   writeFile(sound, simpleWav(chirp()));

@@ -1,5 +1,7 @@
 #include "TestSupport.h"
 
+#include "TempDirs.h"
+
 #include <gtest/gtest.h>
 // X11 headers define macros such as None and Bool: include them after gtest.
 #include <Tesk/Display.h>
@@ -12,6 +14,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -349,6 +352,48 @@ bool waitForSound(const std::string& source, double minRms, double limitSeconds,
   kill(recorder.pid, SIGTERM);
   recorder.wait(5);
   return heard;
+}
+
+PrivateSoundServer::PrivateSoundServer(const std::string& sinkName) : sink(sinkName) {
+  dir = makeTempDir();
+  mkdir((dir + "/runtime").c_str(), 0700);
+  FILE* config = fopen((dir + "/client.conf").c_str(), "w");
+  if (config) {
+    // No client may start a daemon of its own while this one is away.
+    fputs("autospawn = no\n", config);
+    fclose(config);
+  }
+}
+
+PrivateSoundServer::~PrivateSoundServer() { stop(SIGKILL); }
+
+std::vector<std::string> PrivateSoundServer::environment() const {
+  return {"XDG_RUNTIME_DIR=" + dir + "/runtime", "PULSE_RUNTIME_PATH=" + dir + "/runtime/pulse",
+          "PULSE_STATE_PATH=" + dir + "/state",  "HOME=" + dir,
+          "PULSE_CLIENTCONFIG=" + dir + "/client.conf", "PULSE_SERVER=",
+          "PULSE_SINK=" + sink};
+}
+
+bool PrivateSoundServer::start(double limitSeconds) {
+  stop(SIGKILL);
+  daemon = new ChildProcess({"/usr/bin/pulseaudio", "--daemonize=no", "-n", "--exit-idle-time=-1", "--log-level=error",
+                             "--load=module-null-sink sink_name=" + sink, "--load=module-native-protocol-unix"},
+                            "", environment());
+  double deadline = now() + limitSeconds;
+  while (now() < deadline) {
+    if (!daemon->running()) return false;
+    if (runProcess({"/usr/bin/pactl", "info"}, "", environment(), 10).exitStatus == 0) return true;
+    usleep(20000);
+  }
+  return false;
+}
+
+void PrivateSoundServer::stop(int signal) {
+  if (!daemon) return;
+  if (daemon->running()) kill(daemon->pid, signal);
+  daemon->wait(10);
+  delete daemon;
+  daemon = nullptr;
 }
 
 double rms(const std::vector<int16_t>& samples) {

@@ -109,6 +109,30 @@ void savePpm(const Capture& capture, const std::string& path);
 // Seconds on the monotonic clock, for waiting on the real game.
 double now();
 
+// A PulseAudio daemon of a test's own, with its own runtime and state
+// folders and one null sink, to kill under a player and start again. Its
+// clients find it through environment(), which also sends their sound to
+// its sink and keeps them from starting a daemon of their own.
+class PrivateSoundServer {
+ public:
+  explicit PrivateSoundServer(const std::string& sinkName = "private_sink");
+  ~PrivateSoundServer();
+  PrivateSoundServer(const PrivateSoundServer&) = delete;
+  PrivateSoundServer& operator=(const PrivateSoundServer&) = delete;
+  std::vector<std::string> environment() const;
+  // Starts the daemon and waits until it answers; false when it does not
+  // within the limit.
+  bool start(double limitSeconds = 20);
+  // Ends the daemon with the signal (SIGKILL: a crash; SIGTERM: a restart)
+  // and waits until it is gone.
+  void stop(int signal);
+  std::string sink;
+  std::string dir;
+
+ private:
+  ChildProcess* daemon = nullptr;
+};
+
 // Records what a PulseAudio source (a sink's monitor) plays for the given
 // time, as interleaved 16-bit stereo samples at 44100 Hz.
 std::vector<int16_t> recordSource(const std::string& source, double seconds);
