@@ -142,11 +142,15 @@ TEST_F(GameShellTest, AfterTheIntroTheCameraLooksDownAndTheArrowKeysMoveIt) {
   waitForFirstFrame();
   // The intro lasts 8 seconds of the game's time; then the camera comes to
   // rest looking straight down, the counters at the top left: wait for a
-  // view like that which stays the same from one capture to the next.
+  // view like that which stays in place from one capture to the next. A
+  // camera that moves changes nearly every pixel (the sand is grainy); the
+  // tanks rolling in and the counters change a few per cent at most, more
+  // between captures far apart on a busy machine.
+  const double stillLimit = 0.1;
   Capture previous;
   Capture above = captureUntil([&](const Capture& c) {
     bool settled = share(c, 312, 0, 712, 8, isSand) > 0.9 && share(c, 0, 120, 1024, 768, isWhite) == 0 &&
-                   share(c, 15, 15, 215, 105, isWhite) > 0.02 && differingShare(previous, c) < 0.01;
+                   share(c, 15, 15, 215, 105, isWhite) > 0.02 && differingShare(previous, c) < stillLimit;
     previous = c;
     return settled;
   });
@@ -159,7 +163,7 @@ TEST_F(GameShellTest, AfterTheIntroTheCameraLooksDownAndTheArrowKeysMoveIt) {
   EXPECT_GT(share(above, 15, 15, 215, 105, isWhite), 0.02);
 
   Capture still = captureWindow(window);
-  EXPECT_LT(differingShare(above, still), 0.01) << "the view moves by itself";
+  EXPECT_LT(differingShare(above, still), stillLimit) << "the view moves by itself";
   // Held down, Right moves the view until most of it has changed.
   fakeKey(XK_Right, true);
   Capture moved = captureUntil([&](const Capture& c) { return differingShare(above, c) > 0.2; });
