@@ -186,7 +186,7 @@ double threadSeconds() {
 // inflate.
 void BM_BlocksAgainstPerSample(benchmark::State& state) {
   sounds();
-  static ReferenceStream oldStream(oggFile(), true);
+  static SoundStream oldStream(oggFile().c_str(), true);
   stream();
   PerSample::mutex.create();
   double blockSeconds = 0, perSampleSeconds = 0;

@@ -12,11 +12,13 @@ void moveCamera() {
   float x = (float)game.mouseX, y = (float)game.mouseY;
   if (game.mouseY <= 49) game.cameraPosition.z += SCROLL_PER_TICK * clamp01(1.0f - y / EDGE);
   if (game.upKey) game.cameraPosition.z += SCROLL_PER_TICK;
-  if (game.mouseY > 718) game.cameraPosition.z -= SCROLL_PER_TICK * clamp01((y - 718.0f) / EDGE);
+  // The edges of the window as it is now.
+  const float bottom = (float)game.viewHeight - EDGE, right = (float)game.viewWidth - EDGE;
+  if (y > bottom) game.cameraPosition.z -= SCROLL_PER_TICK * clamp01((y - bottom) / EDGE);
   if (game.downKey) game.cameraPosition.z -= SCROLL_PER_TICK;
   if (game.mouseX <= 49) game.cameraPosition.x -= SCROLL_PER_TICK * clamp01(1.0f - x / EDGE);
   if (game.leftKey) game.cameraPosition.x -= SCROLL_PER_TICK;
-  if (game.mouseX > 974) game.cameraPosition.x += SCROLL_PER_TICK * clamp01((x - 974.0f) / EDGE);
+  if (x > right) game.cameraPosition.x += SCROLL_PER_TICK * clamp01((x - right) / EDGE);
   if (game.rightKey) game.cameraPosition.x += SCROLL_PER_TICK;
 }
 
@@ -31,7 +33,10 @@ void poseCamera(float blend) {
   game.eye = vec3(from.x + (to.x - from.x) * blend, 10.0f * a + 150.0f * zoom, from.z + (to.z - from.z) * blend);
   vec3 direction = vec3(0, -zoom, 0) + vec3(0, -a, a);
   game.cameraTarget = game.eye + direction;
-  game.projection = mat4::perspectiveProjection(3.14159265358979f / 2.0f, 1.3333334f, 0.1f, 1000.0f);
+  // The vertical field of view stays a quarter turn: a wider window sees
+  // more to the sides, a narrower one less.
+  const float aspect = (float)game.viewWidth / (float)game.viewHeight;
+  game.projection = mat4::perspectiveProjection(3.14159265358979f / 2.0f, aspect, 0.1f, 1000.0f);
   game.view = mat4::lookAt(game.eye, game.cameraTarget, vec3(0, 0, 1));
 }
 
@@ -44,7 +49,7 @@ void skipIntro() {
 }
 
 vec3 unproject(float x, float y) {
-  const vec4 device(2.0f * x / 1024.0f - 1.0f, -(2.0f * y / 768.0f - 1.0f), 0.0f, 1.0f);
+  const vec4 device(2.0f * x / (float)game.viewWidth - 1.0f, -(2.0f * y / (float)game.viewHeight - 1.0f), 0.0f, 1.0f);
   const vec4 q = inverse(game.view) * (inverse(game.projection) * device);
   return vec3(q.x, q.y, q.z) * (1.0f / q.w);
 }

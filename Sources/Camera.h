@@ -22,6 +22,6 @@ void scrollCamera(int delta);
 // the battle begins with the next tick.
 void skipIntro();
 // The world point on the line of sight through the window pixel (x, y)
-// (origin at the top left of the 1024 x 768 window), at normalised depth 0,
-// from the matrices of the last frame. With the eye it gives a pointer's ray.
+// (origin at the top left of the window of the last frame), at normalised
+// depth 0, from the matrices of the last frame. With the eye it gives a pointer's ray.
 Tesk::vec3 unproject(float x, float y);

@@ -283,6 +283,13 @@ uint64_t gameDigest() {
 const char* gameVersion() { return BRASTEL_VERSION; }
 
 void drawFrame(double elapsed, float blend) {
+  // The window as it is now: it may have been resized or made full screen.
+  const int width = System::windowWidth(WINDOW), height = System::windowHeight(WINDOW);
+  if (width > 0 && height > 0 && (width != game.viewWidth || height != game.viewHeight)) {
+    game.viewWidth = width;
+    game.viewHeight = height;
+    Graphics::changeResolution(width, height);
+  }
   Graphics::begin(WINDOW);
   Graphics::clear(ClearColorFlag | ClearDepthFlag | ClearStencilFlag, 0xff000000, 1.0f, 0);
   game.program->set();
@@ -369,6 +376,7 @@ void keyDown(int key, int character) {
       break;
     case KeyM: Mixer::setMuted(!Mixer::isMuted()); break;
     case KeyF1: game.helpShown = !game.helpShown; break;
+    case KeyF11: System::setFullscreen(WINDOW, !System::isFullscreen(WINDOW)); break;
     case KeyF12: game.screenshotWanted = true; break;
     case KeyLeft: game.leftKey = true; break;
     case KeyUp: game.upKey = true; break;
@@ -392,10 +400,8 @@ void keyUp(int key, int character) {
 vec3 pointerDirection() { return normalize(unproject((float)game.mouseX, (float)game.mouseY) - game.eye); }
 
 void mouseMove(int window, int x, int y, int dx, int dy) {
-  // The picture is the 1024 x 768 screen stretched over the window: the
-  // pointer is taken back to that screen.
-  game.mouseX = x * 1024 / gameOptions.width;
-  game.mouseY = y * 768 / gameOptions.height;
+  game.mouseX = x;
+  game.mouseY = y;
   // The tank under the pointer is marked.
   actAlongPointer(PlayerAction::Hover);
 }
@@ -518,11 +524,6 @@ void startUpIntro() {
   const char* vsync = std::getenv("BRASTEL_VSYNC");
   const bool noVsync = (vsync != nullptr && std::strcmp(vsync, "0") == 0) || demoSession.mode == DemoSession::TimeDemo;
   System::setSwapInterval(WINDOW, noVsync ? 0 : 1);
-  // Full screen, the window is the display's size.
-  if (System::windowWidth(WINDOW) > 0) {
-    gameOptions.width = System::windowWidth(WINDOW);
-    gameOptions.height = System::windowHeight(WINDOW);
-  }
 
   // Muted, the mixer still takes the sounds, but nothing plays them.
   Mixer::init();

@@ -35,6 +35,10 @@ struct GameState {
   Tesk::mat4 projection = Tesk::mat4::zero();
   Tesk::mat4 view = Tesk::mat4::zero();
 
+  // The size of the window the last frame was drawn for: the picture keeps
+  // its proportions and the overlay its layout at any size.
+  int viewWidth = 1024, viewHeight = 768;
+
   // Input: the last pointer position in the window and the arrow keys held.
   int mouseX = 512, mouseY = 384;
   bool leftKey = false, upKey = false, rightKey = false, downKey = false;

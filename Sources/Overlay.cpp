@@ -1,5 +1,7 @@
 #include "Overlay.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "Battle/Battle.h"
@@ -22,6 +24,21 @@ const uint32_t SHADOW_COLOR = 0x000000AA;
 const uint32_t TEXT_COLOR = 0xFFFFFFFF;
 // The HUD counts the deserters against this many more.
 const int DESERTERS_ALLOWED = 4;
+
+// The overlay is laid out for a 1024 x 768 window: in another, it is scaled
+// to fit and the screens in the middle are centred; the counters keep to the
+// top left corner.
+const float LAYOUT_WIDTH = 1024, LAYOUT_HEIGHT = 768;
+float layoutX = 0, layoutY = 0;  // where the middle screens' layout starts
+
+void fitLayout() {
+  const float width = (float)game.viewWidth, height = (float)game.viewHeight;
+  const float scale = std::min(width / LAYOUT_WIDTH, height / LAYOUT_HEIGHT);
+  const float canvasWidth = width / scale, canvasHeight = height / scale;
+  game.textRenderer->setProjection((int)std::lround(canvasWidth), (int)std::lround(canvasHeight));
+  layoutX = std::floor((canvasWidth - LAYOUT_WIDTH) / 2);
+  layoutY = std::floor((canvasHeight - LAYOUT_HEIGHT) / 2);
+}
 
 int destroyedTanks() { return game.battle ? game.battle->tankSystem.destroyed : 0; }
 int desertedTanks() { return game.battle ? game.battle->tankSystem.deserted : 0; }
@@ -111,10 +128,11 @@ void drawText(const char* text, float x, float y) {
 
 void drawCentered(const char* text, float y, float centerX) {
   float width = game.textRenderer->font->stringWidth(text);
-  drawText(text, centerX - width / 2, y);
+  drawText(text, layoutX + centerX - width / 2, layoutY + y);
 }
 
 void drawOverlay(double elapsed) {
+  fitLayout();
   game.textRenderer->begin();
   if (game.helpShown) {
     // The keys take the middle of the window; the counters stay in their corner.

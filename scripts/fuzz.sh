@@ -11,7 +11,12 @@ cd "$(dirname "$0")/.."
 shopt -s nullglob
 targets=(Fuzz/*.cpp)
 if [ ${#targets[@]} -eq 0 ]; then
-  exit 0
+  echo "fuzz: no fuzz targets in Fuzz/: nothing was fuzzed" >&2
+  exit 1
+fi
+if ! command -v clang++ >/dev/null; then
+  echo "fuzz: clang++ is missing (scripts/install-deps.sh installs it): nothing was fuzzed" >&2
+  exit 1
 fi
 seconds="${FUZZ_SECONDS:-30}"
 seed="${FUZZ_SEED:-1}"

@@ -10,7 +10,9 @@
 # - build-tsan/: the sound output and mixer tests under ThreadSanitizer, the
 #   one place where two threads share data.
 #
-# New test folders are picked up by area. Fails when any test fails.
+# New test folders are picked up by area. Each test carries its own time
+# limit, longer in sanitizer builds (Tests/CMakeLists.txt). Fails when any
+# test fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -35,7 +37,7 @@ echo "sanitize: ${areas[*]} under AddressSanitizer and UndefinedBehaviorSanitize
   cd build-asan
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=0
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-  ctest -j2 --output-on-failure --timeout 600 -R "$pattern"
+  ctest -j2 --output-on-failure -R "$pattern"
 ) || status=1
 
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -45,7 +47,7 @@ echo "sanitize: the sound output and mixer tests under ThreadSanitizer"
 (
   cd build-tsan
   export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/../Tests/Audio/ThreadSanitizer.supp"
-  ctest -j2 --output-on-failure --timeout 600 -R '^Audio\.(.*Mixer|.*SoundOutput|.*Playback)'
+  ctest -j2 --output-on-failure -R '^Audio\.(.*Mixer|.*SoundOutput|.*Playback)'
 ) || status=1
 
 exit $status

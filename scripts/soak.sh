@@ -4,8 +4,11 @@
 # arrow keys and A; never Escape), samples its memory (RSS), threads and CPU
 # every SOAK_SAMPLE_SECONDS (10 by default), and at the end checks that sound
 # still flows into the sink and that Escape ends the game with status 0.
-# Prints a short report; fails when the game died, went silent, did not end
-# cleanly, or when its memory grew by more than 5 % after the first minute.
+# On the way, as a player's desktop would, it restarts the sound server
+# twice (at a third and two thirds of the run) and resizes the window (to
+# 1180 x 600, 800 x 800, 640 x 480 and back). Prints a short report; fails
+# when the game died, went silent, did not end cleanly, or when its memory
+# grew by more than SOAK_MAX_GROWTH per cent (5 by default) after the first minute.
 #
 #   scripts/soak.sh 30                    # half an hour
 #   BRASTEL_SEED=7 SOAK_INPUT_SEED=3 scripts/soak.sh 5   # replay a run
@@ -21,9 +24,10 @@ if ! [[ "$minutes" =~ ^[0-9]+$ ]] || [ "$minutes" -lt 1 ]; then
   exit 2
 fi
 interval="${SOAK_SAMPLE_SECONDS:-10}"
+max_growth="${SOAK_MAX_GROWTH:-5}"
 game_seed="${BRASTEL_SEED:-$((RANDOM * 32768 + RANDOM))}"
 input_seed="${SOAK_INPUT_SEED:-$((RANDOM))}"
-run_dir="$PWD/build/run"
+run_dir="${SOAK_RUN_DIR:-$PWD/build/run}"
 out="$PWD/build/soak"
 if [ ! -x "$run_dir/brastel" ]; then
   echo "soak: no game in $run_dir; build it first (scripts/build.sh)" >&2
@@ -93,6 +97,38 @@ echo "soak: playing for $minutes min (BRASTEL_SEED=$game_seed SOAK_INPUT_SEED=$i
 echo "seconds,rss_kib,threads,cpu_percent" >"$out/samples.csv"
 started=$(date +%s)
 end=$((started + minutes * 60))
+# What the desktop does meanwhile, by the second of the run: the sound
+# server restarted (killed, then started again with its sinks), the window
+# resized.
+length=$((minutes * 60))
+declare -A events=(
+  [$((length / 3))]="restart-sound" [$((2 * length / 3))]="restart-sound"
+  [$((length / 5))]="size 1180 600" [$((2 * length / 5))]="size 800 800"
+  [$((3 * length / 5))]="size 640 480" [$((4 * length / 5))]="size 1024 768"
+)
+restarts=0
+desktop() {
+  local second=$1
+  for at in "${!events[@]}"; do
+    [ "$second" -ge "$at" ] || continue
+    local what=${events[$at]}
+    unset "events[$at]"
+    case $what in
+      restart-sound)
+        pulseaudio --kill >/dev/null 2>&1 || true
+        for _ in $(seq 1 50); do pactl info >/dev/null 2>&1 || break; sleep 0.1; done
+        start_pulse >/dev/null
+        restarts=$((restarts + 1))
+        echo "soak: at $second s the sound server was restarted"
+        ;;
+      size*)
+        # shellcheck disable=SC2086
+        xdotool windowsize "$window" ${what#size } >/dev/null 2>&1 || true
+        echo "soak: at $second s the window was resized to ${what#size }"
+        ;;
+    esac
+  done
+}
 last_ticks=$(cpu_ticks)
 last_sample=$started
 died=0
@@ -104,6 +140,7 @@ while [ "$(date +%s)" -lt "$end" ]; do
   act >/dev/null 2>&1 || true
   sleep "0.$((RANDOM % 4 + 1))"
   now=$(date +%s)
+  desktop $((now - started))
   if [ $((now - last_sample)) -ge "$interval" ] && kill -0 "$game" 2>/dev/null; then
     ticks=$(cpu_ticks)
     cpu=$(echo "scale=1; 100 * ($ticks - $last_ticks) / $ticks_per_second / ($now - $last_sample)" | bc -l)
@@ -123,7 +160,14 @@ if [ "$died" = 1 ]; then
   exit 1
 fi
 
-# Sound: one second of the game's sink, measured with sox.
+# Sound: one second of the game's sink, measured with sox (after a restart
+# of the sound server the game finds the device again within a few seconds).
+for _ in $(seq 1 10); do
+  timeout 1.5 parec --device="$BRASTEL_GAME_SINK.monitor" --file-format=wav "$out/sound.wav" 2>/dev/null || true
+  rms=$(sox "$out/sound.wav" -n stat 2>&1 | awk '/^RMS +amplitude/ {print $3}')
+  if [ "$(echo "${rms:-0} > 0.003" | bc -l)" = 1 ]; then break; fi
+done
+# The last second, measured.
 timeout 1.5 parec --device="$BRASTEL_GAME_SINK.monitor" --file-format=wav "$out/sound.wav" 2>/dev/null || true
 sound_rms=$(sox "$out/sound.wav" -n stat 2>&1 | awk '/^RMS +amplitude/ {print $3}')
 sound_rms=${sound_rms:-0}
@@ -156,7 +200,7 @@ fi
 
 # The report: memory at the first minute against the end and the highest
 # sample after it, threads, CPU.
-report=$(awk -F, -v limit=5 '
+report=$(awk -F, -v limit="$max_growth" '
   NR == 1 { next }
   { n++; t[n] = $1; rss[n] = $2; th[n] = $3; cpu[n] = $4 }
   END {
@@ -176,10 +220,10 @@ report=$(awk -F, -v limit=5 '
   }' "$out/samples.csv")  && memory_ok=1 || memory_ok=0
 echo "soak: $report" | sed '2s/^/soak: /'
 if [ "$memory_ok" != 1 ]; then
-  echo "soak: FAILED: memory grew by more than 5 % after the first minute"
+  echo "soak: FAILED: memory grew by more than $max_growth % after the first minute"
   status=1
 fi
-echo "soak: sound at the end: RMS $sound_rms; Escape: status $exit_code"
+echo "soak: sound at the end: RMS $sound_rms; Escape: status $exit_code; sound server restarted $restarts times"
 echo "soak: game log: $(wc -l <"$out/game.out") lines of output, $(wc -l <"$out/game.err") of errors; samples in $out/samples.csv"
 if [ "$status" = 0 ]; then echo "soak: passed"; else echo "soak: FAILED"; fi
 exit $status

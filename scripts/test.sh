@@ -10,9 +10,16 @@ scripts/build.sh
 source scripts/services.sh
 start_services
 status=0
-if [ -x scripts/fuzz.sh ]; then
-  scripts/fuzz.sh || status=1
+# The fuzz step runs through bash, so a lost run bit cannot skip it; a
+# missing script fails the run.
+if [ -f scripts/fuzz.sh ]; then
+  bash scripts/fuzz.sh || status=1
+else
+  echo "test: scripts/fuzz.sh is missing: the fuzz step cannot run" >&2
+  status=1
 fi
-(cd build && ctest -j2 --output-on-failure --timeout 300) || status=1
+# Every test carries its own time limit (the TIMEOUT property set in
+# Tests/CMakeLists.txt).
+(cd build && ctest -j2 --output-on-failure) || status=1
 scripts/sanitize.sh || status=1
 exit $status

@@ -8,8 +8,11 @@
 //   play     plays BRASTEL_AUDIO_SOUND through the mixer at
 //            BRASTEL_AUDIO_PITCH for BRASTEL_AUDIO_SECONDS (or until
 //            BRASTEL_AUDIO_FRAMES frames were produced); with
-//            BRASTEL_AUDIO_STALL_MS the producer stalls once that long;
-//            with BRASTEL_AUDIO_LOOP=1 the sound plays in a loop
+//            BRASTEL_AUDIO_STALL_MS the producer stalls once that long,
+//            once the device plays steadily, and with
+//            BRASTEL_AUDIO_CALLS_AFTER_STALL the helper ends after that
+//            many calls after the stall; with BRASTEL_AUDIO_LOOP=1 the
+//            sound plays in a loop
 //   shots    plays BRASTEL_AUDIO_SOUND again and again from this thread for
 //            BRASTEL_AUDIO_SECONDS while the output thread mixes, setting
 //            the shared sound's volume before every play as the game's
@@ -38,8 +41,14 @@ std::atomic<int> largestRequest{0};
 std::atomic<double> threadCpuSeconds{0};
 long frameLimit = 0;
 int stallMilliseconds = 0;
+int callsAfterStallLimit = 0;
 std::atomic<int> callsAfterStall{0};
 bool stalled = false;
+// The calls in a row that came soon after the one before: the device takes
+// samples as fast as it plays them. (A sound server's fresh sink can hold
+// the first turns for a second or two.)
+int steadyCalls = 0;
+double lastCall = 0;
 
 double env(const char* name, double fallback) {
   const char* value = getenv(name);
@@ -61,12 +70,16 @@ void account(int samples) {
   timespec cpu;
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
   threadCpuSeconds = cpu.tv_sec + cpu.tv_nsec * 1e-9;
-  if (stallMilliseconds > 0 && !stalled && producerCalls == 3) {
+  double t = now();
+  steadyCalls = t - lastCall < 0.25 ? steadyCalls + 1 : 0;
+  lastCall = t;
+  if (stallMilliseconds > 0 && !stalled && steadyCalls == 2) {
     // The thread is late: the device runs dry meanwhile.
     usleep(stallMilliseconds * 1000);
     stalled = true;
   }
   if (frameLimit > 0 && producedFrames >= frameLimit) SoundOutput::stop();
+  if (callsAfterStallLimit > 0 && callsAfterStall >= callsAfterStallLimit) SoundOutput::stop();
 }
 
 // The first frames are (1, -1), (0.49999, -0.49999), (-1, 1); then frame f
@@ -90,7 +103,9 @@ void mixerProducer(int samples) {
 
 void waitForEnd(double seconds) {
   double end = now() + seconds;
-  while (now() < end && (frameLimit == 0 || producedFrames < frameLimit)) usleep(10000);
+  while (now() < end && (frameLimit == 0 || producedFrames < frameLimit) &&
+         (callsAfterStallLimit == 0 || callsAfterStall < callsAfterStallLimit))
+    usleep(10000);
   SoundOutput::stop();
 }
 
@@ -103,6 +118,7 @@ void report(double seconds) {
 int runHelper(const char* name) {
   frameLimit = (long)env("BRASTEL_AUDIO_FRAMES", 0);
   stallMilliseconds = (int)env("BRASTEL_AUDIO_STALL_MS", 0);
+  callsAfterStallLimit = (int)env("BRASTEL_AUDIO_CALLS_AFTER_STALL", 0);
   double seconds = env("BRASTEL_AUDIO_SECONDS", 10);
   double start = now();
   if (strcmp(name, "pattern") == 0) {

@@ -65,7 +65,7 @@ std::vector<float> mixTurns(const std::vector<Turn>& turns, std::vector<std::uni
 }
 
 std::vector<float> referenceTurns(const std::vector<Turn>& turns, std::vector<std::unique_ptr<Sound>>& sounds,
-                                  std::vector<std::unique_ptr<ReferenceStream>>& streams) {
+                                  std::vector<std::unique_ptr<SoundStream>>& streams) {
   ReferenceMixer mixer;
   std::vector<float> out;
   for (const Turn& turn : turns) {
@@ -76,13 +76,31 @@ std::vector<float> referenceTurns(const std::vector<Turn>& turns, std::vector<st
   return out;
 }
 
+struct PathCase {
+  const char* name;
+  Mixer::MixPath path;
+};
+
+void PrintTo(const PathCase& c, std::ostream* os) { *os << c.name; }
+
+// Each way the mixer can take, forced on its own: the widest the processor
+// has (as the game runs), and each narrower one alone, so that every way
+// mixes whole blocks, not only what a wider one left over.
+class MixerReference : public ::testing::TestWithParam<PathCase> {
+ protected:
+  void SetUp() override {
+    if (!Mixer::forceMixPath(GetParam().path)) GTEST_SKIP() << "this processor cannot mix " << GetParam().name;
+  }
+  void TearDown() override { Mixer::forceMixPath(Mixer::MixPath::Widest); }
+};
+
 // Sixteen sounds of every kind at pitches from 0.5 to 2 (more than fit at
 // once, so that some plays are ignored and freed channels are taken again),
 // three streams (stereo looping, stereo at 22050 Hz ending in the middle of
 // a block, mono), the clamp at both ends, mix calls of every size from one
 // frame to more than a block, and sounds long enough to cross several powers
 // of two in their positions.
-TEST(MixerReference, BlocksGiveTheSameSamplesAsThePerSampleMixer) {
+TEST_P(MixerReference, BlocksGiveTheSameSamplesAsThePerSampleMixer) {
   TempDir dir;
   std::string mono = encodeOgg(dir, "mono", tone(330, 30000, 0.4), 1, 44100);
   std::vector<int16_t> twoChannels;
@@ -131,14 +149,14 @@ TEST(MixerReference, BlocksGiveTheSameSamplesAsThePerSampleMixer) {
   };
 
   std::vector<std::unique_ptr<SoundStream>> streams;
-  std::vector<std::unique_ptr<ReferenceStream>> references;
+  std::vector<std::unique_ptr<SoundStream>> references;
   const std::pair<std::string, bool> streamFiles[] = {{stereo44, true}, {stereo22, false}, {mono, false}};
   for (const auto& f : streamFiles) {
     streams.emplace_back(new SoundStream(f.first.c_str(), f.second));
-    references.emplace_back(new ReferenceStream(f.first, f.second));
+    references.emplace_back(new SoundStream(f.first.c_str(), f.second));
   }
   streams[2]->setVolume(0.6f);
-  references[2]->volume = 0.6f;
+  references[2]->setVolume(0.6f);
 
   std::vector<float> expected = referenceTurns(turns, sounds, references);
   std::vector<float> mixed = mixTurns(turns, sounds, streams);
@@ -156,5 +174,13 @@ TEST(MixerReference, BlocksGiveTheSameSamplesAsThePerSampleMixer) {
   EXPECT_GT(clampedHigh, 100u);
   EXPECT_GT(clampedLow, 100u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Paths, MixerReference,
+                         ::testing::Values(PathCase{"Widest", Mixer::MixPath::Widest},
+                                           PathCase{"OneFrame", Mixer::MixPath::OneFrame},
+                                           PathCase{"FourFrames", Mixer::MixPath::FourFrames},
+                                           PathCase{"EightFrames", Mixer::MixPath::EightFrames},
+                                           PathCase{"SixteenFrames", Mixer::MixPath::SixteenFrames}),
+                         [](const ::testing::TestParamInfo<PathCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

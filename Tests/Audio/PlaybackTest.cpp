@@ -5,9 +5,11 @@
 // other; the helper's ALSA "default" device plays into it through PULSE_SINK.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <Support/TestSupport.h>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
@@ -39,22 +41,62 @@ struct Recording {
   std::vector<int16_t> samples;  // interleaved stereo at 44100 Hz
 };
 
-// Records the sink's monitor while the helper plays.
+// The first field of the line of `pactl list short <what>` whose second
+// field is `name`, or "" when there is none.
+std::string shortListIndex(const std::string& what, const std::string& name) {
+  TestSupport::ProcessResult r = TestSupport::runProcess({"/usr/bin/pactl", "list", "short", what}, "", {}, 10);
+  std::istringstream lines(r.out);
+  std::string index, second, rest;
+  while (lines >> index >> second) {
+    if (second == name) return index;
+    std::getline(lines, rest);
+  }
+  return "";
+}
+
+// Whether a recorder is connected to the monitor of the sink.
+bool monitorRecorded(const PrivateSink& sink) {
+  std::string monitor = shortListIndex("sources", sink.name + ".monitor");
+  return !monitor.empty() && !shortListIndex("source-outputs", monitor).empty();
+}
+
+// Records the sink's monitor while the helper plays, and a little longer:
+// until a fifth of a second more has arrived after the helper ended, or the
+// monitor has gone quiet.
 Recording recordWhilePlaying(const PrivateSink& sink, std::vector<std::string> environment,
-                             double recordSeconds, const std::string& helper = "play") {
+                             const std::string& helper = "play") {
   Recording recording;
   std::string raw;
+  std::atomic<bool> helperEnded{false};
   std::thread recorder([&] {
-    TestSupport::ProcessResult r = TestSupport::runProcess(
-        {"/usr/bin/parec", "-d", sink.name + ".monitor", "--raw", "--format=s16le", "--rate=44100", "--channels=2",
-         "--latency-msec=20"},
-        "", {}, recordSeconds);
-    raw = r.out;
+    TestSupport::ChildProcess parec({"/usr/bin/parec", "-d", sink.name + ".monitor", "--raw", "--format=s16le",
+                                     "--rate=44100", "--channels=2", "--latency-msec=20"},
+                                    "");
+    const size_t tail = 44100 / 5 * 4;
+    size_t endedAt = std::string::npos, size = 0;
+    double grew = TestSupport::now();
+    while (parec.running()) {
+      parec.drain(0.05);
+      if (parec.result.out.size() != size) {
+        size = parec.result.out.size();
+        grew = TestSupport::now();
+      }
+      if (!helperEnded) continue;
+      if (endedAt == std::string::npos) endedAt = size;
+      // A sink left without a player may stop its monitor too: then what
+      // was played has all arrived once nothing more comes.
+      if (size >= endedAt + tail || TestSupport::now() - grew > 0.5) break;
+    }
+    kill(parec.pid, SIGTERM);
+    raw = parec.wait(10).out;
   });
-  // The recorder listens before anything plays.
-  usleep(400000);
+  // The recorder listens before anything plays: the sound server lists it
+  // among the monitor's recorders.
+  double deadline = TestSupport::now() + 20;
+  while (!monitorRecorded(sink) && TestSupport::now() < deadline) usleep(10000);
   environment.push_back("PULSE_SINK=" + sink.name);
   recording.helper = runHelper(helper, environment);
+  helperEnded = true;
   recorder.join();
   recording.samples.resize(raw.size() / 4 * 2);
   for (size_t i = 0; i < recording.samples.size(); ++i)
@@ -62,15 +104,16 @@ Recording recordWhilePlaying(const PrivateSink& sink, std::vector<std::string> e
   return recording;
 }
 
-// The same, again when the output ran dry on the way (reported as an xrun):
-// on a machine busy with other work the output thread can be late by more
-// than the 30 ms its device keeps in reserve, and the recording then holds
-// a gap that says nothing about the mixer.
-Recording recordWithoutXrun(const PrivateSink& sink, const std::vector<std::string>& environment,
-                            double recordSeconds) {
+// The same, again when the output ran dry on the way (reported as an xrun),
+// up to three times: on a machine busy with other work the output thread
+// can be late by more than the 30 ms its device keeps in reserve, and the
+// recording then holds a gap that says nothing about the mixer. Only a
+// reported xrun makes a recording count for nothing; a fault in a
+// recording without one fails the test.
+Recording recordWithoutXrun(const PrivateSink& sink, const std::vector<std::string>& environment) {
   Recording recording;
   for (int attempt = 0; attempt < 3; ++attempt) {
-    recording = recordWhilePlaying(sink, environment, recordSeconds);
+    recording = recordWhilePlaying(sink, environment);
     if (recording.helper.err.find("an xrun occured") == std::string::npos) break;
   }
   return recording;
@@ -147,26 +190,18 @@ std::string toneFault(const Recording& r, double frequency) {
 }
 
 // The tone comes out of the sink at the pitch the mixer was given, left
-// louder than right as in the file. A recording with a fault is made again,
-// up to three times: the sound server and the recorder, late on a busy
-// machine, can lose a piece of one now and then.
+// louder than right as in the file.
 TEST_P(Playback, ToneArrivesAtThePitchTheMixerWasGiven) {
   ASSERT_TRUE(soundServerRuns()) << "no sound server: start the services (scripts/services.sh)";
   PrivateSink sink;
   ASSERT_FALSE(sink.module.empty());
   TempDir dir;
   std::string tone = toneFile(dir, 22050);
-  std::string fault;
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    Recording r = recordWithoutXrun(
-        sink, {"BRASTEL_AUDIO_SOUND=" + tone, "BRASTEL_AUDIO_PITCH=" + std::to_string(GetParam().pitch),
-               "BRASTEL_AUDIO_SECONDS=1.8"},
-        2.6);
-    ASSERT_EQ(r.helper.exitStatus, 0) << r.helper.err;
-    fault = toneFault(r, GetParam().frequency);
-    if (fault.empty()) break;
-  }
-  EXPECT_EQ(fault, "");
+  Recording r = recordWithoutXrun(
+      sink, {"BRASTEL_AUDIO_SOUND=" + tone, "BRASTEL_AUDIO_PITCH=" + std::to_string(GetParam().pitch),
+             "BRASTEL_AUDIO_SECONDS=1.8"});
+  ASSERT_EQ(r.helper.exitStatus, 0) << r.helper.err;
+  EXPECT_EQ(toneFault(r, GetParam().frequency), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Playback, ::testing::Values(PitchCase{1.0f, 440}, PitchCase{1.5f, 660}),
@@ -259,9 +294,8 @@ std::string loopFault(const LoopCase& c, int length, const std::vector<int16_t>&
 // at the seam: each start follows the one before after exactly the sound's
 // length (to within half a millisecond), and a tone that fills the whole
 // sound (a whole number of its periods) runs on without a jump. A fault at
-// the seam shows in every recording; the recorder, late on a busy machine,
-// can lose a piece of one now and then, so a recording with a fault is made
-// again, up to three times.
+// the seam shows at every seam; a piece lost by a late recorder at one or
+// two, which the checks allow for.
 TEST_P(PlaybackLoop, StartsAgainRightAtItsEnd) {
   ASSERT_TRUE(soundServerRuns()) << "no sound server: start the services (scripts/services.sh)";
   const LoopCase& c = GetParam();
@@ -274,15 +308,10 @@ TEST_P(PlaybackLoop, StartsAgainRightAtItsEnd) {
   std::string path = dir.file("loop.wav");
   writeFile(path, simpleWav(tone));
   const int length = c.toneFrames + c.silentFrames;
-  std::string fault;
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    Recording r = recordWithoutXrun(
-        sink, {"BRASTEL_AUDIO_SOUND=" + path, "BRASTEL_AUDIO_LOOP=1", "BRASTEL_AUDIO_SECONDS=3.0"}, 3.8);
-    ASSERT_EQ(r.helper.exitStatus, 0) << r.helper.err;
-    fault = r.helper.err.empty() ? loopFault(c, length, r.samples) : r.helper.err;
-    if (fault.empty()) break;
-  }
-  EXPECT_EQ(fault, "");
+  Recording r = recordWithoutXrun(
+      sink, {"BRASTEL_AUDIO_SOUND=" + path, "BRASTEL_AUDIO_LOOP=1", "BRASTEL_AUDIO_SECONDS=3.0"});
+  ASSERT_EQ(r.helper.exitStatus, 0) << r.helper.err;
+  EXPECT_EQ(r.helper.err.empty() ? loopFault(c, length, r.samples) : r.helper.err, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, PlaybackLoop,
@@ -302,7 +331,7 @@ TEST(PlaybackShots, SoundsStartedWhileTheOutputMixes) {
   TempDir dir;
   std::string wav = dir.file("shot.wav");
   writeFile(wav, simpleWav(sine(300, 44100, 4410, 2, 0.5)));
-  Recording r = recordWhilePlaying(sink, {"BRASTEL_AUDIO_SOUND=" + wav, "BRASTEL_AUDIO_SECONDS=2.5"}, 3.3, "shots");
+  Recording r = recordWhilePlaying(sink, {"BRASTEL_AUDIO_SOUND=" + wav, "BRASTEL_AUDIO_SECONDS=2.5"}, "shots");
   ASSERT_EQ(r.helper.exitStatus, 0) << r.helper.err;
   // Nothing but the reports of a late output thread on a busy machine.
   std::string err = r.helper.err;
@@ -315,16 +344,17 @@ TEST(PlaybackShots, SoundsStartedWhileTheOutputMixes) {
   EXPECT_EQ(peak(r.samples, 1), 32767);
 }
 
-// The producer stalls for 400 ms, so the device runs dry: the output reports
-// the xrun, recovers and goes on playing the tone.
+// The producer stalls for 400 ms once the device plays steadily, so the
+// device runs dry: the output reports the xrun, recovers and goes on
+// playing the tone, for twenty turns more.
 TEST(PlaybackXrun, SoundGoesOnAfterAnXrun) {
   ASSERT_TRUE(soundServerRuns()) << "no sound server: start the services (scripts/services.sh)";
   PrivateSink sink;
   ASSERT_FALSE(sink.module.empty());
   TempDir dir;
-  std::string tone = toneFile(dir, 44100);
-  Recording r = recordWhilePlaying(
-      sink, {"BRASTEL_AUDIO_SOUND=" + tone, "BRASTEL_AUDIO_STALL_MS=400", "BRASTEL_AUDIO_SECONDS=2.5"}, 3.3);
+  std::string tone = toneFile(dir, 10 * 44100);
+  Recording r = recordWhilePlaying(sink, {"BRASTEL_AUDIO_SOUND=" + tone, "BRASTEL_AUDIO_STALL_MS=400",
+                                          "BRASTEL_AUDIO_CALLS_AFTER_STALL=20", "BRASTEL_AUDIO_SECONDS=15"});
   ASSERT_EQ(r.helper.exitStatus, 0) << r.helper.err;
   EXPECT_NE(r.helper.err.find("an xrun occured\n"), std::string::npos) << r.helper.err;
   EXPECT_EQ(r.helper.err.find("poll failed"), std::string::npos) << r.helper.err;
@@ -348,22 +378,31 @@ TEST(PlaybackXrun, SoundGoesOnAfterAnXrun) {
 }
 
 // While a sound server paces the device, the output thread sleeps between
-// its turns instead of polling in a loop.
+// its turns instead of polling in a loop: each turn fills thousands of
+// frames, and the thread's processor time stays a small part of the sound
+// it produced. Both are counted in frames and in the thread's own processor
+// time, which a busy machine does not stretch.
 TEST(PlaybackCpu, OutputThreadDoesNotSpin) {
   ASSERT_TRUE(soundServerRuns()) << "no sound server: start the services (scripts/services.sh)";
   PrivateSink sink;
   ASSERT_FALSE(sink.module.empty());
   TempDir dir;
   std::string tone = toneFile(dir, 44100);
-  HelperResult r = runHelper("play", {"BRASTEL_AUDIO_SOUND=" + tone, "BRASTEL_AUDIO_SECONDS=1.5",
-                                      "PULSE_SINK=" + sink.name});
+  // A second and a half of sound, however long the sink takes to start.
+  HelperResult r = runHelper("play", {"BRASTEL_AUDIO_SOUND=" + tone, "BRASTEL_AUDIO_FRAMES=66150",
+                                      "BRASTEL_AUDIO_SECONDS=15", "PULSE_SINK=" + sink.name});
   ASSERT_EQ(r.exitStatus, 0) << r.err;
+  double frames = outputValue(r.out, "frames");
+  double calls = outputValue(r.out, "calls");
   double cpu = outputValue(r.out, "threadCpu");
-  double wall = outputValue(r.out, "wall");
-  ASSERT_GT(wall, 1.0);
-  // A spinning thread would use a whole core; a paced one a few per cent
-  // at most, even on a busy machine.
-  EXPECT_LT(cpu / wall, 0.25) << r.out;
+  ASSERT_GT(frames, 22050) << r.out;
+  ASSERT_GT(calls, 0) << r.out;
+  // The thread wakes for 4096 free frames (93 ms); woken by every period of
+  // the sound server's plugin, it would take a few hundred at a time.
+  EXPECT_GT(frames / calls, 2048) << r.out;
+  // A spinning thread would spend about as long as the sound lasts; a paced
+  // one a few per cent of it at most.
+  EXPECT_LT(cpu / (frames / 44100.0), 0.25) << r.out;
 }
 
 }  // namespace

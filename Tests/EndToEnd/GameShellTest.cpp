@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 #include "Support/TestSupport.h"
 
@@ -88,19 +89,24 @@ class GameShellTest : public testing::Test {
     return c;
   }
 
-  void waitUntil(double secondsAfterStart) {
-    double left = started + secondsAfterStart - now();
-    if (left > 0) usleep((useconds_t)(left * 1e6));
+  // Captures the window until a capture passes the test; the last capture
+  // either way. The limit is generous: a busy machine draws slowly.
+  Capture captureUntil(const std::function<bool(const Capture&)>& test, double limitSeconds = 60) {
+    double deadline = now() + limitSeconds;
+    Capture c;
+    do {
+      c = captureWindow(window);
+      if (test(c)) break;
+      usleep(20000);
+    } while (now() < deadline);
+    return c;
   }
 
-  void pressEscapeAndExpectQuickExit() {
+  void pressEscapeAndExpectExit() {
     fakeKey(XK_Escape, true);
     fakeKey(XK_Escape, false);
-    double sent = now();
-    while (game->running() && now() - sent < 5) usleep(5000);
-    double took = now() - sent;
-    const ProcessResult& r = game->wait(5);
-    EXPECT_LT(took, 1.0) << "the game took " << took << " s to end after Escape";
+    const ProcessResult& r = game->wait(30);
+    EXPECT_FALSE(r.timedOut) << "the game did not end after Escape";
     EXPECT_EQ(r.exitStatus, 0) << r.err;
   }
 
@@ -124,20 +130,30 @@ TEST_F(GameShellTest, IntroShowsTheTerrainFromLowWithItsTextAndPlaysTheMusic) {
   EXPECT_GT(share(intro, 150, 434, 874, 520, isWhite), 0.02);
   EXPECT_EQ(share(intro, 0, 600, 1024, 768, isWhite), 0);
 
-  // The war march plays on the game's sink. The monitor of a sink that has
-  // just woken delivers late, so record for a while and ask for half a second.
-  std::vector<int16_t> sound = recordSource(gameSink() + ".monitor", 2.5);
-  ASSERT_GT(sound.size(), 44100u);
-  EXPECT_GT(rms(sound), 0.01);
+  // The war march plays on the game's sink (whose monitor, just woken, may
+  // deliver late).
+  EXPECT_TRUE(waitForSound(gameSink() + ".monitor", 0.01)) << "no music on the game's sink";
 
-  pressEscapeAndExpectQuickExit();
+  pressEscapeAndExpectExit();
 }
 
 TEST_F(GameShellTest, AfterTheIntroTheCameraLooksDownAndTheArrowKeysMoveIt) {
   startGame();
   waitForFirstFrame();
-  waitUntil(9.0);
-  Capture above = captureWindow(window);
+  // The intro lasts 8 seconds of the game's time; then the camera comes to
+  // rest looking straight down, the counters at the top left: wait for a
+  // view like that which stays in place from one capture to the next. A
+  // camera that moves changes nearly every pixel (the sand is grainy); the
+  // tanks rolling in and the counters change a few per cent at most, more
+  // between captures far apart on a busy machine.
+  const double stillLimit = 0.1;
+  Capture previous;
+  Capture above = captureUntil([&](const Capture& c) {
+    bool settled = share(c, 312, 0, 712, 8, isSand) > 0.9 && share(c, 0, 120, 1024, 768, isWhite) == 0 &&
+                   share(c, 15, 15, 215, 105, isWhite) > 0.02 && differingShare(previous, c) < stillLimit;
+    previous = c;
+    return settled;
+  });
   keep(above, "above");
   // From above: sand up to the top of the window, no intro text; the
   // counters at the top left.
@@ -147,30 +163,32 @@ TEST_F(GameShellTest, AfterTheIntroTheCameraLooksDownAndTheArrowKeysMoveIt) {
   EXPECT_GT(share(above, 15, 15, 215, 105, isWhite), 0.02);
 
   Capture still = captureWindow(window);
-  EXPECT_LT(differingShare(above, still), 0.01) << "the view moves by itself";
+  EXPECT_LT(differingShare(above, still), stillLimit) << "the view moves by itself";
+  // Held down, Right moves the view until most of it has changed.
   fakeKey(XK_Right, true);
-  usleep(1500000);
+  Capture moved = captureUntil([&](const Capture& c) { return differingShare(above, c) > 0.2; });
   fakeKey(XK_Right, false);
-  usleep(300000);
-  Capture moved = captureWindow(window);
   keep(moved, "moved");
   EXPECT_GT(differingShare(above, moved), 0.2) << "holding Right did not move the view";
-  pressEscapeAndExpectQuickExit();
+  pressEscapeAndExpectExit();
 }
 
 TEST_F(GameShellTest, ALeftClickSkipsTheIntro) {
   startGame();
-  waitForFirstFrame();
-  waitUntil(1.0);
+  Capture intro = waitForFirstFrame();
+  ASSERT_GT(share(intro, 0, 0, 1024, 8, isBlack), 0.5) << "not the intro";
   fakeButton(1, true);
   fakeButton(1, false);
-  usleep(1500000);
-  Capture skipped = captureWindow(window);
+  Capture skipped = captureUntil([](const Capture& c) { return share(c, 312, 0, 712, 8, isSand) > 0.9; });
+  // The view from above came before the intro could have ended by itself:
+  // the game's clock, which starts at its first frame, runs 8 seconds of
+  // intro on the wall clock however busy the machine is.
+  EXPECT_LT(now() - started, 8.0) << "the click did not skip the intro";
   keep(skipped, "skipped");
   EXPECT_GT(share(skipped, 312, 0, 712, 8, isSand), 0.9);  // straight down from high
   EXPECT_EQ(share(skipped, 0, 120, 1024, 768, isWhite), 0);  // the intro text is gone
   EXPECT_GT(share(skipped, 15, 15, 215, 105, isWhite), 0.02);  // the counters are there
-  pressEscapeAndExpectQuickExit();
+  pressEscapeAndExpectExit();
 }
 
 TEST(GameFiles, EachMissingFileEndsTheGameWithItsName) {

@@ -218,7 +218,7 @@ TEST_F(BufferDeathTest, BindingABufferNeverUnlockedStops) {
   VertexBuffer buffer(4, layout, 0);
   buffer.lock()[0] = 1;
   EXPECT_DEATH(Graphics::setVertexBuffer(buffer),
-               "Tesk/Backends/OpenGL2/Sources/Tesk/VertexBufferImpl.*77.*int Tesk::VertexBuffer::_set\\(int\\).*"
+               "Tesk/Backends/OpenGL2/Sources/Tesk/VertexBufferImpl\\.cpp.*int Tesk::VertexBuffer::_set\\(int\\).*"
                "Assertion .initialized. failed");
 }
 

@@ -10,11 +10,18 @@
 #include <vector>
 
 #include "Support/TestSupport.h"
+#include <Tesk/X11.h>
 
 using namespace Tesk;
 using namespace TestSupport;
 
 namespace {
+// The fake* helpers return once the server has handled their requests, and
+// the server hands the events they make to the window's connection as it
+// handles them. A round trip on that connection then brings every one of
+// them into its queue, ahead of the reply: the next pump sees them all.
+void deliverSentInput() { XSync(xDisplay(), False); }
+
 // Every callback appends a line here, in the order the engine calls them.
 std::vector<std::string> calls;
 
@@ -59,15 +66,10 @@ class InputTest : public testing::Test {
     calls.clear();
   }
 
-  // Pumps until the server has delivered everything sent so far.
+  // Handles everything sent so far: see deliverSentInput.
   void settle() {
-    XSync(XOpenDisplayOnce(), False);
-    pumpUntil([] { return false; }, 0.15);
-  }
-
-  static ::Display* XOpenDisplayOnce() {
-    static ::Display* d = XOpenDisplay(nullptr);
-    return d;
+    deliverSentInput();
+    System::handleMessages();
   }
 
   void tap(KeySym key) {
@@ -166,11 +168,8 @@ void countFrames() {
   if (frames == 3) {
     fakeKey(XK_Escape, true);
     fakeKey(XK_Escape, false);
-    // Give the server time to deliver both halves before this pass's pump.
-    Display* connection = XOpenDisplay(nullptr);
-    XSync(connection, False);
-    XCloseDisplay(connection);
-    usleep(50000);
+    // Both halves are in the queue before this pass's pump.
+    deliverSentInput();
   }
 }
 void stopFromFrame() {
@@ -178,7 +177,7 @@ void stopFromFrame() {
   System::stop();
   // The rest of the queue is still drained once after the callback.
   fakeMotion(WindowX + 20, WindowY + 20);
-  usleep(50000);
+  deliverSentInput();
 }
 }  // namespace
 
@@ -205,8 +204,10 @@ TEST_F(InputTest, LoopWithoutFrameCallbackStillEndsOnEscape) {
   System::setCallback(nullptr);
   fakeKey(XK_Escape, true);
   fakeKey(XK_Escape, false);
-  System::start();
-  SUCCEED();
+  System::start();  // returns once Escape has been seen
+  EXPECT_FALSE(System::isRunning());
+  // Escape stops the loop and is reported to nobody.
+  EXPECT_TRUE(calls.empty()) << calls[0];
 }
 
 TEST_F(InputTest, WindowManagerCloseRequestEndsTheLoop) {

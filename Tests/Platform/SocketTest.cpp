@@ -1,5 +1,6 @@
 #include <Tesk/Socket.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -8,23 +9,35 @@
 using namespace Tesk;
 
 namespace {
-const int PortA = 47711;
-const int PortB = 47712;
-
+// Waits for a datagram on the socket: readable within a generous limit.
 int receiveWithin(Socket& s, unsigned char* buffer, int size, unsigned& address, unsigned& port) {
-  for (int i = 0; i < 200; ++i) {
-    int n = s.receive(buffer, size, address, port);
-    if (n > 0) return n;
-    usleep(5000);
-  }
-  return -1;
+  pollfd readable = {s.handle, POLLIN, 0};
+  if (poll(&readable, 1, 10000) != 1) return -1;
+  return s.receive(buffer, size, address, port);
 }
 }  // namespace
 
+// Every socket binds port 0 and reads back the port the system gave it, so
+// that nothing else on the machine can be in the way.
+TEST(Socket, PortZeroBindsAFreePortThatReadsBack) {
+  Socket a, b;
+  a.open(0);
+  b.open(0);
+  EXPECT_GT(a.localPort(), 0);
+  EXPECT_GT(b.localPort(), 0);
+  EXPECT_NE(a.localPort(), b.localPort());
+  a.close();
+  EXPECT_EQ(a.localPort(), 0);
+  b.close();
+}
+
 TEST(Socket, DatagramsOverLoopbackCarryTheSenderInHostOrder) {
   Socket a, b;
-  a.open(PortA);
-  b.open(PortB);
+  a.open(0);
+  b.open(0);
+  const int PortA = a.localPort(), PortB = b.localPort();
+  ASSERT_GT(PortA, 0);
+  ASSERT_GT(PortB, 0);
   const unsigned char message[] = "tank 7 fires";
   a.send("127.0.0.1", PortB, message, sizeof(message));
   unsigned char buffer[64];
@@ -45,7 +58,7 @@ TEST(Socket, DatagramsOverLoopbackCarryTheSenderInHostOrder) {
 
 TEST(Socket, ReceiveOnIdleSocketReturnsAtOnceAndLeavesOutputs) {
   Socket s;
-  s.open(PortA + 10);
+  s.open(0);
   unsigned char buffer[16];
   unsigned address = 77, port = 88;
   EXPECT_LT(s.receive(buffer, sizeof(buffer), address, port), 0);
@@ -56,7 +69,7 @@ TEST(Socket, ReceiveOnIdleSocketReturnsAtOnceAndLeavesOutputs) {
 
 TEST(Socket, UnresolvableHostIsLogged) {
   Socket s;
-  s.open(PortA + 20);
+  s.open(0);
   testing::internal::CaptureStderr();
   const unsigned char data[1] = {1};
   s.send("no-such-host.invalid", 65535, data, 1);

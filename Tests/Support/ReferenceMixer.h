@@ -8,36 +8,17 @@
 
 namespace Tesk {
 class Sound;
+class SoundStream;
 }
-struct stb_vorbis;
 
-// The mixer as it was before it learnt to work in blocks: one output sample
-// at a time, reading every sound's volume as it goes and decoding its
-// streams one frame at a time. The mixer's tests hold the engine's mixer to
-// its output bit for bit; the audio benchmark measures against it.
-
-// A stream decoded one frame at a time, handing out its samples the way the
-// mixer expects them (22050 Hz streams twice, mono samples on both sides).
-struct ReferenceStream {
-  std::vector<uint8_t> file;
-  stb_vorbis* decoder = nullptr;
-  uint8_t* memory = nullptr;
-  int channels = 2, rate = 22050;
-  bool looping;
-  float volume = 1.0f;
-  bool halfServed = false, repeatPending = false, ended = false;
-  float frame[2] = {0, 0};
-
-  ReferenceStream(const std::string& path, bool looping);
-  ~ReferenceStream();
-  ReferenceStream(const ReferenceStream&) = delete;
-  ReferenceStream& operator=(const ReferenceStream&) = delete;
-
-  // Back to the first frame, as if new.
-  void reset();
-  bool decodeFrame();
-  float nextSample();
-};
+// A frozen reference, kept on purpose: the mixer as it was before it learnt
+// to work in blocks, one output sample at a time, reading every sound's
+// volume as it goes. It is not the engine's code and must not follow it:
+// the mixer's tests hold the engine's mixer to its output bit for bit, and
+// the audio benchmark measures against it. Its streams are the engine's own
+// SoundStream, asked for one sample at a time (nextSample), so that the
+// comparison covers how the mixer takes samples from a stream, not a copy
+// of the stream.
 
 struct ReferenceChannel {
   Tesk::Sound* sound = nullptr;
@@ -46,12 +27,12 @@ struct ReferenceChannel {
 
 struct ReferenceMixer {
   ReferenceChannel sounds[Tesk::Mixer::CHANNEL_COUNT];
-  ReferenceStream* streams[Tesk::Mixer::CHANNEL_COUNT] = {};
+  Tesk::SoundStream* streams[Tesk::Mixer::CHANNEL_COUNT] = {};
 
   // The first free channel takes the sound; with none free it is not played.
   void play(Tesk::Sound* sound, float pitch);
   // A stream already playing starts over in the first free stream channel.
-  void play(ReferenceStream* stream);
+  void play(Tesk::SoundStream* stream);
   // The next sample: left when right is false.
   float mixOne(bool right);
   // Appends the next `samples` samples to out.

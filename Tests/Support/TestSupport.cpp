@@ -1,5 +1,7 @@
 #include "TestSupport.h"
 
+#include "TempDirs.h"
+
 #include <gtest/gtest.h>
 // X11 headers define macros such as None and Bool: include them after gtest.
 #include <Tesk/Display.h>
@@ -12,6 +14,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -403,6 +406,70 @@ std::vector<int16_t> recordSource(const std::string& source, double seconds) {
   std::vector<int16_t> samples(r.out.size() / 2);
   memcpy(samples.data(), r.out.data(), samples.size() * 2);
   return samples;
+}
+
+bool waitForSound(const std::string& source, double minRms, double limitSeconds,
+                  const std::vector<std::string>& environment) {
+  ChildProcess recorder({"/usr/bin/parec", "--device=" + source, "--format=s16le", "--rate=44100", "--channels=2",
+                         "--raw", "--latency-msec=20"},
+                        "", environment);
+  const size_t pieceBytes = 4410 * 4;
+  size_t parsed = 0;
+  bool heard = false;
+  double deadline = now() + limitSeconds;
+  while (!heard && now() < deadline && recorder.running()) {
+    recorder.drain(0.05);
+    for (; !heard && parsed + pieceBytes <= recorder.result.out.size(); parsed += pieceBytes) {
+      std::vector<int16_t> piece(pieceBytes / 2);
+      memcpy(piece.data(), recorder.result.out.data() + parsed, pieceBytes);
+      heard = rms(piece) > minRms;
+    }
+  }
+  kill(recorder.pid, SIGTERM);
+  recorder.wait(5);
+  return heard;
+}
+
+PrivateSoundServer::PrivateSoundServer(const std::string& sinkName) : sink(sinkName) {
+  dir = makeTempDir();
+  mkdir((dir + "/runtime").c_str(), 0700);
+  FILE* config = fopen((dir + "/client.conf").c_str(), "w");
+  if (config) {
+    // No client may start a daemon of its own while this one is away.
+    fputs("autospawn = no\n", config);
+    fclose(config);
+  }
+}
+
+PrivateSoundServer::~PrivateSoundServer() { stop(SIGKILL); }
+
+std::vector<std::string> PrivateSoundServer::environment() const {
+  return {"XDG_RUNTIME_DIR=" + dir + "/runtime", "PULSE_RUNTIME_PATH=" + dir + "/runtime/pulse",
+          "PULSE_STATE_PATH=" + dir + "/state",  "HOME=" + dir,
+          "PULSE_CLIENTCONFIG=" + dir + "/client.conf", "PULSE_SERVER=",
+          "PULSE_SINK=" + sink};
+}
+
+bool PrivateSoundServer::start(double limitSeconds) {
+  stop(SIGKILL);
+  daemon = new ChildProcess({"/usr/bin/pulseaudio", "--daemonize=no", "-n", "--exit-idle-time=-1", "--log-level=error",
+                             "--load=module-null-sink sink_name=" + sink, "--load=module-native-protocol-unix"},
+                            "", environment());
+  double deadline = now() + limitSeconds;
+  while (now() < deadline) {
+    if (!daemon->running()) return false;
+    if (runProcess({"/usr/bin/pactl", "info"}, "", environment(), 10).exitStatus == 0) return true;
+    usleep(20000);
+  }
+  return false;
+}
+
+void PrivateSoundServer::stop(int signal) {
+  if (!daemon) return;
+  if (daemon->running()) kill(daemon->pid, signal);
+  daemon->wait(10);
+  delete daemon;
+  daemon = nullptr;
 }
 
 double rms(const std::vector<int16_t>& samples) {

@@ -67,6 +67,9 @@ void addGameLayouts(Tesk::VertexStructure& mesh, Tesk::VertexStructure& instance
 
 // The game's scene program, linked from the shaders in the run folder
 // against the two vertex layouts, with its texture unit and constants.
+// This and addGameLayouts above repeat the steps of the game's start-up (createProgram in
+// Sources/Game.cpp), which the game does not offer as a function of its own
+// yet; once it does, they should call it.
 struct GameProgram {
   Tesk::Program* program = nullptr;
   int unit = 0, pLocation = -1, vLocation = -1, lightLocation = -1;
@@ -154,10 +157,39 @@ struct GameWindow {
 // Seconds on the monotonic clock, for waiting on the real game.
 double now();
 
+// A PulseAudio daemon of a test's own, with its own runtime and state
+// folders and one null sink, to kill under a player and start again. Its
+// clients find it through environment(), which also sends their sound to
+// its sink and keeps them from starting a daemon of their own.
+class PrivateSoundServer {
+ public:
+  explicit PrivateSoundServer(const std::string& sinkName = "private_sink");
+  ~PrivateSoundServer();
+  PrivateSoundServer(const PrivateSoundServer&) = delete;
+  PrivateSoundServer& operator=(const PrivateSoundServer&) = delete;
+  std::vector<std::string> environment() const;
+  // Starts the daemon and waits until it answers; false when it does not
+  // within the limit.
+  bool start(double limitSeconds = 20);
+  // Ends the daemon with the signal (SIGKILL: a crash; SIGTERM: a restart)
+  // and waits until it is gone.
+  void stop(int signal);
+  std::string sink;
+  std::string dir;
+
+ private:
+  ChildProcess* daemon = nullptr;
+};
+
 // Records what a PulseAudio source (a sink's monitor) plays for the given
 // time, as interleaved 16-bit stereo samples at 44100 Hz.
 std::vector<int16_t> recordSource(const std::string& source, double seconds);
 // Root mean square of samples, in the range 0 to 1.
 double rms(const std::vector<int16_t>& samples);
+// Records a PulseAudio source (a sink's monitor) until a tenth of a second
+// of it has a root mean square above minRms (true), or until the limit
+// passes (false). environment as for ChildProcess, to reach another server.
+bool waitForSound(const std::string& source, double minRms, double limitSeconds = 30,
+                  const std::vector<std::string>& environment = {});
 
 }  // namespace TestSupport

@@ -6,8 +6,11 @@ namespace Tesk {
 class Socket {
  public:
   Socket();
-  // Creates the socket and binds it to the wildcard address at port.
+  // Creates the socket and binds it to the wildcard address at port; port 0
+  // lets the system pick a free one (see localPort).
   void open(int port);
+  // The port the socket is bound to, in host byte order; 0 when it is not.
+  int localPort() const;
   // Closes the descriptor this socket opened; does nothing when it opened none.
   void close();
   void send(const char* host, int port, const unsigned char* data, int size);

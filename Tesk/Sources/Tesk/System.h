@@ -88,6 +88,12 @@ void setCurrentContext(int id);
 void makeCurrent(int id);
 void clearCurrent();
 void swapBuffers(int id);
+// Full screen: asks the window manager to show the window over its whole
+// display without decorations (the EWMH state), or to bring it back; with no
+// window manager the window is moved and sized itself. The window's size
+// follows when the configure event arrives.
+void setFullscreen(int id, bool on);
+bool isFullscreen(int id);
 // Asks the driver to present at most one frame per `interval` vertical
 // blanks (0: as fast as frames come), through whichever of the EXT, MESA and
 // SGI swap-control extensions it offers, for the window's context. Returns

@@ -4,6 +4,7 @@
 #include <Tesk/Audio/SoundStream.h>
 #include <Tesk/Threads.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <atomic>
@@ -310,6 +311,10 @@ bool haveAvx2() {
 }
 #endif
 
+// The way mixOnce takes, set only by tests (forceMixPath); the mixing
+// thread reads it as it goes.
+std::atomic<int> forcedPath{(int)MixPath::Widest};
+
 // Adds a sound played once to frameCount frames of the block. The clamp
 // follows every contribution, not only the last, so the channels are added
 // in index order: sample by sample, the sums are those of mixing one sample
@@ -329,14 +334,18 @@ void mixOnce(SoundChannel& channel, Block& out, int frameCount) {
   // Four frames at a time while the sound goes forward and all four lie
   // before its end: then every position is inside the sound with its next
   // frame, and the channel plays on after them.
+  const MixPath path = (MixPath)forcedPath.load(std::memory_order_relaxed);
   if (pitch >= 0.0f && p >= 0.0f && p < end) {
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (haveAvx512()) k = mixOnceSixteen(left, right, frames, p, pitch, end, volume, out, k, frameCount);
-    if (haveAvx2()) k = mixOnceEight(left, right, frames, p, pitch, end, volume, out, k, frameCount);
+    if (haveAvx512() && (path == MixPath::Widest || path == MixPath::SixteenFrames))
+      k = mixOnceSixteen(left, right, frames, p, pitch, end, volume, out, k, frameCount);
+    if (haveAvx2() && (path == MixPath::Widest || path == MixPath::EightFrames))
+      k = mixOnceEight(left, right, frames, p, pitch, end, volume, out, k, frameCount);
 #endif
     const Floats4 volumes = {volume, volume, volume, volume};
     const Floats4 ones = {1.0f, 1.0f, 1.0f, 1.0f};
-    for (; k + 4 <= frameCount; k += 4) {
+    const bool fourFrames = path == MixPath::Widest || path == MixPath::FourFrames;
+    for (; fourFrames && k + 4 <= frameCount; k += 4) {
       // The positions add up one frame after the other, as they always did.
       float p1 = p + pitch, p2 = p1 + pitch, p3 = p2 + pitch, p4 = p3 + pitch;
       if (p4 >= end) break;
@@ -454,6 +463,17 @@ void mixStream(StreamChannel& channel, Block& out, int frameCount) {
 }
 
 }  // namespace
+
+bool forceMixPath(MixPath path) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (path == MixPath::SixteenFrames && !haveAvx512()) return false;
+  if (path == MixPath::EightFrames && !haveAvx2()) return false;
+#else
+  if (path == MixPath::SixteenFrames || path == MixPath::EightFrames) return false;
+#endif
+  forcedPath.store((int)path, std::memory_order_relaxed);
+  return true;
+}
 
 void init() {
   for (int c = 0; c < CHANNEL_COUNT; ++c) {

@@ -58,5 +58,20 @@ void mix(int samples);
 void setMuted(bool on);
 bool isMuted();
 
+// The ways mix adds a sound played once. Normally it takes the widest the
+// processor has and leaves what that cannot do to the narrower ones, down
+// to one frame at a time; every way gives the same floats.
+enum class MixPath {
+  Widest,         // the normal choice
+  OneFrame,       // one frame at a time only
+  FourFrames,     // four frames at a time, the rest one at a time
+  EightFrames,    // eight at a time with AVX2, the rest one at a time
+  SixteenFrames,  // sixteen at a time with AVX-512, the rest one at a time
+};
+// For tests only, to hold each way to the same output on its own: makes mix
+// use the given way from now on. False, changing nothing, when the
+// processor cannot run it.
+bool forceMixPath(MixPath path);
+
 }  // namespace Mixer
 }  // namespace Tesk

@@ -8,6 +8,14 @@ namespace Tesk {
 // ALSA playback device "default" with signed 16-bit stereo at (about) 44100
 // frames per second. Whenever the device can take more, the thread asks
 // sampleProducer for exactly as many samples, converts and writes them.
+//
+// When the device fails during play beyond an underrun (the sound server
+// went away, the headset was unplugged), the thread closes it, writes one
+// line "sound device lost (...)" to standard error and tries to open it
+// again every 2 s, silently; meanwhile it keeps asking the producer for
+// samples at the device's rate and drops them, so that the music and the
+// sounds move on with the game. Once the device is open again ("sound
+// device open again"), they are heard from where they are by then.
 namespace SoundOutput {
 
 // The samples between the producer and the device.

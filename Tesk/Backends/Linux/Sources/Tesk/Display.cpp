@@ -3,6 +3,8 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/Xinerama.h>
 
+#include "X11.h"
+
 namespace Tesk {
 
 namespace {
@@ -17,6 +19,7 @@ void initDisplays() {
   displaysInitialised = true;
   displayConnection = XOpenDisplay(nullptr);
   if (!displayConnection) startupFailure("Could not open display");
+  handleXConnectionLoss();
   int eventBase, errorBase;
   if (!XineramaQueryExtension(displayConnection, &eventBase, &errorBase)) {
     log(Warning, "Xinerama extension is not installed");

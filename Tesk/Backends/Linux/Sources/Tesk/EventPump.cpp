@@ -114,6 +114,7 @@ bool System::handleMessages() {
         break;
       case ConfigureNotify:
         glViewport(0, 0, event.xconfigure.width, event.xconfigure.height);
+        windowResized(event.xconfigure.window, event.xconfigure.width, event.xconfigure.height);
         break;
       case ClientMessage:
         // The window manager asks to close the window: end the loop as Escape does.

@@ -36,6 +36,13 @@ void Socket::open(int port) {
   }
 }
 
+int Socket::localPort() const {
+  sockaddr_in address = {};
+  socklen_t length = sizeof(address);
+  if (handle <= 0 || getsockname(handle, (sockaddr*)&address, &length) != 0) return 0;
+  return ntohs(address.sin_port);
+}
+
 void Socket::close() {
   // The handle starts at 0 (standard input) and a failed open leaves -1: close
   // only a descriptor this socket really opened.

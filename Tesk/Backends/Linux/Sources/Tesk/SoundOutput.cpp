@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 namespace Tesk {
 namespace SoundOutput {
@@ -90,33 +91,51 @@ void* setUpThreadMain(void*) {
   return nullptr;
 }
 
-// An underrun (the thread was late, or the sound server lost data) is
-// reported and the device is made ready again, so that sound goes on.
-bool recoverFromXrun(int error) {
-  fprintf(stderr, "an xrun occured\n");
+// ALSA's plugins report each failed attempt to reach the sound server, and
+// a failed recovery, on standard error; where the output reports the loss
+// in a line of its own, those reports are left out.
+void ignoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+// An underrun (the thread was late, or the sound server lost data) or a
+// suspended device is made ready again, so that sound goes on; an underrun
+// is reported once it is over. Returns 0 then, else the error that makes
+// the device lost.
+int recover(int error) {
+  if (error != -EPIPE && error != -ESTRPIPE) return error;
+  snd_lib_error_set_handler(ignoreAlsaError);
   int err = snd_pcm_recover(pcm, error, 1);
-  if (err < 0) {
-    fprintf(stderr, "cannot recover from the xrun (%s)\n", snd_strerror(err));
-    return false;
-  }
-  return true;
+  snd_lib_error_set_handler(nullptr);
+  if (err < 0) return err;
+  if (error == -EPIPE) fprintf(stderr, "an xrun occured\n");
+  return 0;
 }
 
 long writeToDevice(const int16_t* frames, int frameCount, void*) {
   snd_pcm_sframes_t written = snd_pcm_writei(pcm, frames, frameCount);
-  if (written == -EPIPE && recoverFromXrun((int)written)) written = snd_pcm_writei(pcm, frames, frameCount);
-  if (written < 0) fprintf(stderr, "write failed (%s)\n", snd_strerror((int)written));
+  if (written < 0) {
+    int err = recover((int)written);
+    written = err < 0 ? err : snd_pcm_writei(pcm, frames, frameCount);
+  }
   return written;
 }
 
-void playbackLoop() {
+// How a stretch of playing on the device ended.
+enum class PlayEnd {
+  Stopped,  // stop was called
+  Failed,   // the producer did not deliver: a fault of the program, not the device
+  Lost,     // the device failed beyond an xrun: the sound server went away, or the card
+};
+
+// Plays on the open device until it fails or stop is called; on a loss,
+// *error holds ALSA's error code.
+PlayEnd playOnDevice(int* error) {
   while (running) {
     int ready = snd_pcm_wait(pcm, 1000);
     if (ready < 0) {
       // The wait reports an underrun that happened while the thread slept.
-      if (ready == -EPIPE && recoverFromXrun(ready)) continue;
-      fprintf(stderr, "poll failed (%s)\n", strerror(-ready));
-      break;
+      *error = recover(ready);
+      if (*error == 0) continue;
+      return PlayEnd::Lost;
     }
     snd_pcm_sframes_t avail = snd_pcm_avail_update(pcm);
     // Some devices report ready long before AVAIL_MIN frames are free: the
@@ -127,27 +146,90 @@ void playbackLoop() {
       avail = snd_pcm_avail_update(pcm);
     }
     if (avail < 0) {
-      if (avail == -EPIPE) {
-        if (recoverFromXrun((int)avail)) continue;
-      } else {
-        fprintf(stderr, "unknown ALSA avail update return value (%i)\n", (int)avail);
-      }
-      break;
+      *error = recover((int)avail);
+      if (*error == 0) continue;
+      return PlayEnd::Lost;
     }
     void (*producer)(int) = sampleProducer;
+    if (!producer && avail > 0) return PlayEnd::Failed;
     if (producer) producer((int)avail * 2);
     long written = writeRingFrames(ring, (int)avail, writeToDevice, nullptr);
-    if ((!producer && avail > 0) || written != avail) {
-      fprintf(stderr, "playback callback failed\n");
-      break;
+    if (written != avail) {
+      // A failed write adds its (negative) error code to the sum.
+      *error = written < 0 ? (int)written : -EIO;
+      return PlayEnd::Lost;
     }
   }
+  return PlayEnd::Stopped;
+}
+
+void closeDevice() {
+  if (pcm) snd_pcm_close(pcm);
+  pcm = nullptr;
+}
+
+double monotonicSeconds() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return (double)ts.tv_sec + (double)ts.tv_nsec * 1e-9;
+}
+
+// While the device is away the producer is asked for samples at the
+// device's rate all the same, in steps of this length, and they are dropped:
+// the music and the sounds move on with the game, and when the device is
+// back they are heard from where they are then.
+const int SILENT_STEP_MICROSECONDS = 50000;
+// The device is tried again this often (the loss counts as the first try).
+const double REOPEN_SECONDS = 2.0;
+
+// Goes on without a device: drives the producer with the clock and tries to
+// open the device again every REOPEN_SECONDS. True once it is open again,
+// false when stop was called first.
+bool playWithoutDevice() {
+  const int rate = deviceRate > 0 ? (int)deviceRate : 44100;
+  snd_lib_error_set_handler(ignoreAlsaError);
+  double lastTry = monotonicSeconds();
+  double clock = lastTry;  // the time up to which samples were produced
+  bool reopened = false;
+  while (running && !reopened) {
+    usleep(SILENT_STEP_MICROSECONDS);
+    double now = monotonicSeconds();
+    // Whole frames only; the rest of a frame counts towards the next step.
+    long frames = (long)((now - clock) * rate);
+    clock += (double)frames / rate;
+    void (*producer)(int) = sampleProducer;
+    while (producer && frames > 0) {
+      int step = frames < OUTPUT_BLOCK_FRAMES ? (int)frames : OUTPUT_BLOCK_FRAMES;
+      producer(step * 2);
+      ring.readPosition = ring.writePosition;
+      frames -= step;
+    }
+    if (now - lastTry < REOPEN_SECONDS) continue;
+    lastTry = now;
+    if (setUpDevice().format) {
+      closeDevice();
+    } else {
+      reopened = true;
+    }
+  }
+  snd_lib_error_set_handler(nullptr);
+  return reopened;
 }
 
 void* outputThreadMain(void*) {
-  playbackLoop();
-  snd_pcm_close(pcm);
-  pcm = nullptr;
+  for (;;) {
+    int error = 0;
+    PlayEnd end = playOnDevice(&error);
+    if (end == PlayEnd::Failed) fprintf(stderr, "playback callback failed\n");
+    if (end != PlayEnd::Lost) break;
+    // One line for the loss, none for the attempts that follow: the game
+    // plays on silently meanwhile.
+    fprintf(stderr, "sound device lost (%s): trying to open it again every 2 s\n", snd_strerror(error));
+    closeDevice();
+    if (!playWithoutDevice()) break;
+    fprintf(stderr, "sound device open again\n");
+  }
+  closeDevice();
   return nullptr;
 }
 

@@ -21,6 +21,8 @@ struct WindowData {
   int width, height;
   Window window;
   GLXContext context;
+  bool fullscreen;
+  int restoreX, restoreY, restoreWidth, restoreHeight;  // the window before it went full screen
 };
 
 WindowData* windows[System::MAX_WINDOWS] = {};
@@ -113,6 +115,7 @@ int System::createWindowOnDisplay(const char* title, const WindowOptions& option
   if (!connection) {
     connection = XOpenDisplay(nullptr);
     if (!connection) startupFailure("could not open display");
+    handleXConnectionLoss();
   }
   int errorBase, eventBase;
   if (!glXQueryExtension(connection, &errorBase, &eventBase)) {
@@ -192,7 +195,9 @@ int System::createWindowOnDisplay(const char* title, const WindowOptions& option
   XMoveWindow(connection, window, px, py);
   XFree(visual);
 
-  WindowData* data = new WindowData{px, py, width, height, window, context};
+  WindowData* data = new WindowData{px, py, width, height, window, context, options.fullscreen,
+                                    dx + (dw - options.width) / 2, dy + (dh - options.height) / 2,
+                                    options.width, options.height};
   windows[id] = data;
   if (id != current) makeCurrent(id);
   lastWindow = id;
@@ -244,6 +249,63 @@ void System::clearCurrent() { current = -1; }
 void System::swapBuffers(int id) {
   WindowData* w = windowData(id);
   if (w) glXSwapBuffers(connection, w->window);
+}
+
+void windowResized(unsigned long window, int width, int height) {
+  for (int i = 0; i <= lastWindow; ++i) {
+    if (windows[i] && windows[i]->window == window) {
+      windows[i]->width = width;
+      windows[i]->height = height;
+    }
+  }
+}
+
+bool System::isFullscreen(int id) {
+  WindowData* w = windowData(id);
+  return w && w->fullscreen;
+}
+
+void System::setFullscreen(int id, bool on) {
+  WindowData* w = windowData(id);
+  if (!w || w->fullscreen == on) return;
+  w->fullscreen = on;
+  ::Window root = DefaultRootWindow(connection);
+  // Whether an EWMH window manager runs: it names its check window on the root.
+  Atom check = XInternAtom(connection, "_NET_SUPPORTING_WM_CHECK", False);
+  Atom type;
+  int format;
+  unsigned long items = 0, after;
+  unsigned char* data = nullptr;
+  const bool managed = XGetWindowProperty(connection, root, check, 0, 1, False, XA_WINDOW, &type, &format, &items,
+                                          &after, &data) == Success &&
+                       items == 1;
+  if (data) XFree(data);
+  if (managed) {
+    // Asked of the window manager, as a pager or a panel would ask it.
+    XEvent event = {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = w->window;
+    event.xclient.message_type = XInternAtom(connection, "_NET_WM_STATE", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = on ? 1 : 0;  // add or remove
+    event.xclient.data.l[1] = (long)XInternAtom(connection, "_NET_WM_STATE_FULLSCREEN", False);
+    event.xclient.data.l[3] = 1;  // from an application
+    XSendEvent(connection, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+  } else if (on) {
+    // No window manager: the window covers its display itself.
+    DisplayInfo* display = primaryDisplay();
+    w->restoreX = w->x;
+    w->restoreY = w->y;
+    w->restoreWidth = w->width;
+    w->restoreHeight = w->height;
+    const int dx = display ? display->x : 0, dy = display ? display->y : 0;
+    const int dw = display ? display->width : DisplayWidth(connection, DefaultScreen(connection));
+    const int dh = display ? display->height : DisplayHeight(connection, DefaultScreen(connection));
+    XMoveResizeWindow(connection, w->window, dx, dy, dw, dh);
+  } else {
+    XMoveResizeWindow(connection, w->window, w->restoreX, w->restoreY, w->restoreWidth, w->restoreHeight);
+  }
+  XFlush(connection);
 }
 
 bool System::setSwapInterval(int id, int interval) {

@@ -8,4 +8,13 @@ namespace Tesk {
 // by the first window creation, null before.
 Display* xDisplay();
 
+// Makes a broken X connection end the process at once with status 1 and one
+// line on standard error naming the display. Called wherever the engine
+// opens a connection; installing it again does no harm.
+void handleXConnectionLoss();
+
+// The event pump reports a window's new size (a configure event): the
+// window's width and height follow it.
+void windowResized(unsigned long window, int width, int height);
+
 }  // namespace Tesk

@@ -1,0 +1,26 @@
+// What happens when the connection to the X server breaks: the session
+// ended, the server was killed, a remote display dropped.
+#include <stdio.h>
+#include <unistd.h>
+
+#include "X11.h"
+
+namespace Tesk {
+
+namespace {
+// Xlib calls this on the thread that found the connection broken and ends
+// the process itself when it returns. Its own handler ends it with exit,
+// which runs the exit handlers and static destructors while the sound
+// thread and the loaders are still at work; here the process ends at once
+// with one line that names the display.
+int connectionBroken(::Display* display) {
+  fprintf(stderr, "X connection to %s broken: the X server is gone\n", DisplayString(display));
+  fflush(stdout);
+  fflush(stderr);
+  _exit(1);
+}
+}  // namespace
+
+void handleXConnectionLoss() { XSetIOErrorHandler(connectionBroken); }
+
+}  // namespace Tesk
