@@ -22,7 +22,7 @@ status=0
 areas=()
 for dir in Tests/*/; do
   area=$(basename "$dir")
-  case "$area" in Support | EndToEnd | Install) continue ;; esac
+  case "$area" in Support | EndToEnd | Install | Desktop) continue ;; esac
   compgen -G "$dir*.cpp" >/dev/null && areas+=("$area")
 done
 targets=()

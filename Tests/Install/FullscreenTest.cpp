@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "OwnXServer.h"
+#include "Support/OwnXServer.h"
 #include "Support/TestSupport.h"
 
 using namespace TestSupport;

@@ -12,7 +12,7 @@
 #include <regex>
 
 #include "Installed.h"
-#include "OwnXServer.h"
+#include "Support/OwnXServer.h"
 #include "Support/TempDirs.h"
 #include "Support/TestSupport.h"
 

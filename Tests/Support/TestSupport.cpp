@@ -355,6 +355,12 @@ unsigned long findWindowOfProcess(int pid, double timeoutSeconds) {
   return 0;
 }
 
+void resizeWindow(unsigned long window, int width, int height) {
+  Display* d = inputConnection();
+  XResizeWindow(d, window, (unsigned)width, (unsigned)height);
+  XSync(d, False);
+}
+
 void requestClose(unsigned long window) {
   Display* d = inputConnection();
   XEvent event = {};

@@ -101,6 +101,8 @@ std::string windowBytesProperty(unsigned long window, const char* property);
 std::vector<unsigned long> windowNumbersProperty(unsigned long window, const char* property);
 // The names of the atoms in a property of type ATOM (such as _NET_WM_STATE).
 std::vector<std::string> windowAtomsProperty(unsigned long window, const char* property);
+// Asks for a new size of a window, as a user dragging its border would.
+void resizeWindow(unsigned long window, int width, int height);
 // Sends the close request a window manager sends when the user closes a window.
 void requestClose(unsigned long window);
 

@@ -1,0 +1,228 @@
+// The game on a desktop of its own (an X server and a window manager for
+// each test): resized and full screen the battlefield keeps its proportions,
+// the counters stay and a click still selects the tank under it; Home finds
+// the battlefield again; Enter on the end screen starts a new war; M
+// silences the game and brings its music back.
+#include <gtest/gtest.h>
+// X11 after gtest: it defines macros such as None and Bool.
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "Support/OwnXServer.h"
+#include "Support/TestSupport.h"
+
+using namespace TestSupport;
+
+namespace {
+
+bool isBlueTank(uint32_t p) { return blue(p) > red(p) + 40 && blue(p) > green(p) + 40; }
+bool isRedTank(uint32_t p) { return red(p) > green(p) + 60 && red(p) > blue(p) + 60 && green(p) < 60; }
+bool isSelectedBlue(uint32_t p) { return blue(p) > 120 && red(p) > 80 && red(p) > green(p) + 50 && blue(p) > green(p) + 80; }
+// The lit sand: yellow-brown, red over green over blue.
+bool isSand(uint32_t p) { return red(p) > 90 && red(p) >= green(p) && green(p) > blue(p) + 15; }
+bool isWhite(uint32_t p) { return red(p) > 230 && green(p) > 230 && blue(p) > 230; }
+
+// White pixels of the counters' corner (the top left, 210 x 100 at the
+// default size, scaled with the window's height).
+int counterPixels(const Capture& c) {
+  const double scale = std::min(c.width / 1024.0, c.height / 768.0);
+  int n = 0;
+  for (int y = 0; y < (int)(100 * scale) && y < c.height; ++y)
+    for (int x = 0; x < (int)(210 * scale) && x < c.width; ++x) n += isWhite(c.at(x, y));
+  return n;
+}
+
+// The share of the window's pixels that are sand.
+double sandShare(const Capture& c) {
+  if (c.pixels.empty()) return 0;
+  return (double)std::count_if(c.pixels.begin(), c.pixels.end(), isSand) / c.pixels.size();
+}
+
+// How wide the sand is across the middle rows, against the window's height.
+// The camera looks straight down from 150 with a vertical field of view of a
+// quarter turn: 300 units (the map's width) fill the window's height, so a
+// picture in proportion shows the sand as wide as the window is high
+// (unless the window is narrower than that).
+double sandWidthByHeight(const Capture& c) {
+  int best = 0;
+  for (int y = c.height / 2 - 20; y <= c.height / 2 + 20; y += 5) {
+    int first = -1, last = -1;
+    for (int x = 0; x < c.width; ++x)
+      if (isSand(c.at(x, y))) {
+        if (first < 0) first = x;
+        last = x;
+      }
+    if (first >= 0) best = std::max(best, last - first + 1);
+  }
+  return (double)best / c.height;
+}
+
+std::string gameSink() {
+  const char* sink = getenv("BRASTEL_GAME_SINK");
+  return sink ? sink : "";
+}
+
+class Desktop : public testing::Test {
+ protected:
+  // A seeded war on a desktop of the test's own, the intro skipped, from above.
+  void startWar(const std::vector<std::string>& environment, int seed) {
+    ASSERT_TRUE(x.start(true)) << "no X server with a window manager";
+    std::string problem;
+    ASSERT_TRUE(game.start({"--seed", std::to_string(seed)}, environment, problem)) << problem;
+    ASSERT_TRUE(game.waitFor([&] { return game.lines("Random seed") > 0; }, 30));
+    Capture first;
+    ASSERT_TRUE(game.captureUntil([](const Capture& c) { return sandShare(c) > 0.05; }, 60, first));
+    game.click(1);
+  }
+  void TearDown() override {
+    if (game.process) game.quit(20);
+  }
+
+  OwnXServer x;
+  GameWindow game;
+};
+
+}  // namespace
+
+TEST_F(Desktop, ResizedAndFullscreenTheBattlefieldKeepsItsProportions) {
+  startWar({"PULSE_SINK=" + gameSink()}, 7);
+  Capture c;
+  ASSERT_TRUE(game.captureUntil(
+      [](const Capture& c) { return !blobs(c, isBlueTank).empty() && !blobs(c, isRedTank).empty(); }, 90, c))
+      << "no tanks of both sides";
+
+  struct Size {
+    const char* what;
+    int width, height;  // 0: full screen (F11)
+  };
+  const Size sizes[] = {{"1180 x 600", 1180, 600}, {"800 x 800", 800, 800}, {"640 x 480", 640, 480},
+                        {"full screen", 0, 0}};
+  for (const Size& s : sizes) {
+    SCOPED_TRACE(s.what);
+    const int width = s.width ? s.width : 1280, height = s.height ? s.height : 1024;
+    if (s.width)
+      resizeWindow(game.window, s.width, s.height);
+    else
+      game.press(XK_F11);
+    // The window has its new size once the picture is of it, with the counters.
+    ASSERT_TRUE(game.captureUntil(
+        [&](const Capture& c) { return c.width == width && c.height == height && counterPixels(c) > 100; }, 30, c))
+        << "the window is " << c.width << " x " << c.height << " with " << counterPixels(c) << " counter pixels";
+    int wx, wy, w, h;
+    windowRootPosition(game.window, wx, wy, w, h);
+    game.originX = wx;
+    game.originY = wy;
+    // Over the middle of the battlefield, the pointer away from the edges.
+    game.pointAt(width / 2, height / 2);
+    game.press(XK_Home);
+    ASSERT_TRUE(game.captureUntil(
+        [&](const Capture& c) {
+          const double r = sandWidthByHeight(c);
+          return r > 0.9 * std::min(1.0, (double)width / height) && r < 1.1;
+        },
+        20, c))
+        << "sand " << sandWidthByHeight(c) << " times as wide as the window is high";
+    // A click on a tank selects it, wherever it is drawn at this size. The
+    // war is paused meanwhile, so that the tank is still where the picture
+    // showed it when the click comes (a slow frame at this size would let it
+    // drive away); orders are taken during a pause.
+    game.press(XK_p);
+    Capture still;
+    ASSERT_TRUE(game.captureUntil(
+        [&](const Capture& p) {
+          const bool same = !c.pixels.empty() && p.pixels == c.pixels;
+          c = p;
+          return same;
+        },
+        20, still))
+        << "the paused picture never came to rest";
+    std::vector<Blob> tanks = blobs(c, isBlueTank, 12);
+    ASSERT_FALSE(tanks.empty()) << "no blue tank in the window";
+    const Blob tank = tanks[0];
+    game.pointAt(tank.x, tank.y);
+    game.click(1);
+    Capture selected;
+    EXPECT_TRUE(game.captureUntil(
+        [&](const Capture& c) {
+          for (const Blob& b : blobs(c, isSelectedBlue, 12))
+            if (std::hypot(b.x - tank.x, b.y - tank.y) < 40) return true;
+          return false;
+        },
+        20, selected))
+        << "the click at " << tank.x << ", " << tank.y << " selected nothing";
+
+    // Dropped again on open ground, and the war goes on, for the next size.
+    game.pointAt(4, height - 4);
+    game.click(1);
+    game.press(XK_p);
+  }
+  // F11 again: back to the window it was.
+  game.press(XK_F11);
+  EXPECT_TRUE(game.captureUntil([](const Capture& c) { return c.width == 640 && c.height == 480; }, 30, c))
+      << c.width << " x " << c.height;
+}
+
+TEST_F(Desktop, HomeFindsTheBattlefieldAgain) {
+  startWar({"PULSE_SINK=" + gameSink()}, 7);
+  Capture c;
+  ASSERT_TRUE(game.captureUntil([](const Capture& c) { return sandShare(c) > 0.5; }, 30, c));
+  // Off the map to the left: black but for the counters.
+  fakeKey(XK_Left, true);
+  const bool lost = game.captureUntil([](const Capture& c) { return sandShare(c) < 0.01; }, 30, c);
+  fakeKey(XK_Left, false);
+  ASSERT_TRUE(lost) << "still " << sandShare(c) << " sand";
+  game.press(XK_Home);
+  EXPECT_TRUE(game.captureUntil([](const Capture& c) { return sandShare(c) > 0.5; }, 20, c))
+      << "only " << sandShare(c) << " sand after Home";
+}
+
+// Seed 1's war ends 34.5 seconds into the battle.
+TEST_F(Desktop, EnterOnTheEndScreenStartsANewWar) {
+  startWar({"PULSE_SINK=" + gameSink()}, 1);
+  // The counters of a war that has just begun: no tank destroyed or deserted.
+  Capture start;
+  ASSERT_TRUE(game.captureUntil([](const Capture& c) { return counterPixels(c) > 100; }, 20, start));
+  auto countersBelowTime = [](const Capture& c) {
+    std::vector<bool> white;
+    for (int y = 40; y < 100; ++y)
+      for (int x = 0; x < 210; ++x) white.push_back(isWhite(c.at(x, y)));
+    return white;
+  };
+  // "Game over!" in big letters over the middle of the window.
+  auto gameOver = [](const Capture& c) {
+    int n = 0;
+    for (int y = 160; y < 215; ++y)
+      for (int x = 380; x < 644; ++x) n += isWhite(c.at(x, y));
+    return n > 400;
+  };
+  Capture over;
+  ASSERT_TRUE(game.captureUntil(gameOver, 300, over)) << "no end screen";
+  EXPECT_FALSE(countersBelowTime(over) == countersBelowTime(start));
+  game.press(XK_Return);
+  ASSERT_TRUE(game.waitFor([&] { return game.lines("Random seed") == 2; }, 20)) << "no new seed logged";
+  Capture fresh;
+  ASSERT_TRUE(game.captureUntil([&](const Capture& c) { return !gameOver(c) && counterPixels(c) > 100; }, 20, fresh));
+  EXPECT_TRUE(countersBelowTime(fresh) == countersBelowTime(start)) << "the counters are not back at zero";
+  // The new war's first pair comes three seconds in.
+  EXPECT_TRUE(game.captureUntil(
+      [](const Capture& c) { return !blobs(c, isBlueTank).empty() && !blobs(c, isRedTank).empty(); }, 60, fresh))
+      << "no tanks in the new war";
+}
+
+TEST_F(Desktop, MSilencesTheGameAndBringsTheMusicBack) {
+  ASSERT_FALSE(gameSink().empty()) << "no sound server: run the tests through scripts/test.sh";
+  startWar({"PULSE_SINK=" + gameSink()}, 7);
+  const std::string monitor = gameSink() + ".monitor";
+  auto heard = [&] { return rms(recordSource(monitor, 0.5)) > 0.01; };
+  auto silent = [&] { return rms(recordSource(monitor, 0.5)) < 0.001; };
+  ASSERT_TRUE(game.waitFor(heard, 20)) << "the music is not heard";
+  game.press(XK_m);
+  EXPECT_TRUE(game.waitFor(silent, 20)) << "M did not silence the game";
+  game.press(XK_m);
+  EXPECT_TRUE(game.waitFor(heard, 20)) << "M again did not bring the music back";
+}
