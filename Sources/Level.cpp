@@ -273,10 +273,10 @@ void initLevel(Tesk::VertexStructure** structures, MeshObject* stones, int stone
   level.vertexBuffers[0]->unlock();
   level.vertexBuffers[1] = new Tesk::VertexBuffer(1, *structures[1], 1);
   // The triangles change with the camera: the buffer keeps its CPU copy to
-  // write them into. It starts with the whole grid at step 1.
+  // write them into at every renderLevel. Only as much of it as the
+  // triangles in view need is ever written, so only that much takes memory.
   level.indexBuffer = new Tesk::IndexBuffer(Level::INDICES);
-  level.indexCount = levelTriangles(level.tileStep, level.indexBuffer->lock());
-  level.indexBuffer->unlock(level.indexCount);
+  level.indexCount = 0;
   // The height map and the grid's vertices were needed only to build; the
   // normal map stays for normalAt.
   delete data->heightMap;

@@ -44,7 +44,7 @@ struct Level {
   // copy kept); element 1: its single instance record.
   Tesk::VertexBuffer* vertexBuffers[2] = {nullptr, nullptr};
   // The triangles of the tiles in view at their steps, rewritten by every
-  // renderLevel; room for the whole grid at step 1.
+  // renderLevel; room for the whole grid at step 1, empty until the first.
   Tesk::IndexBuffer* indexBuffer = nullptr;
   int indexCount = 0;  // how many of them the last renderLevel drew
   MeshObject* stones = nullptr;  // not owned

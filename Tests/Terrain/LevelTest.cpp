@@ -172,10 +172,17 @@ TEST_F(LevelTest, NormalsKeepTheBytesAsStoredWhateverTheirAlpha) {
   expectVec3Near(vec3(corner[5], corner[6], corner[7]), cases[2].normal, 1e-6f);
 }
 
-TEST_F(LevelTest, BuiltLevelHoldsEveryCellAsTwoTriangles) {
+TEST_F(LevelTest, TerrainAtStepOneHoldsEveryCellAsTwoTriangles) {
   build();
-  // Until a camera is set every tile is at step 1: the whole full grid.
+  // Until a camera is set every tile is at step 1: the whole full grid, as
+  // the first renderLevel draws it.
   ASSERT_EQ(level.indexBuffer->count(), 375000);
+  EXPECT_EQ(level.indexCount, 0);
+  loadGameProgram();
+  Tesk::Graphics::begin(window);
+  program->set();
+  renderLevel(unit);
+  Tesk::Graphics::end(window);
   ASSERT_EQ(level.indexCount, 375000);
   const int* indices = level.indexBuffer->lock();
   // Each cell (i, j), v = j × 251 + i, once, as the corner triangle and the
