@@ -107,13 +107,16 @@ void buildGrid(LevelData& data) {
   }
 }
 
+// The last grid line of the tiles in column or row t.
+int tileEnd(int t) { return std::min((t + 1) * Level::TILE, Level::GRID - 1); }
+
 // The lowest and highest ground of every tile, its last lines included.
 void measureTiles(LevelData& data) {
   for (int tz = 0; tz < Level::TILES; ++tz) {
     for (int tx = 0; tx < Level::TILES; ++tx) {
       float low = data.vertices[(tz * Level::TILE * Level::GRID + tx * Level::TILE) * 8 + 1], high = low;
-      for (int j = tz * Level::TILE; j <= (tz + 1) * Level::TILE; ++j) {
-        for (int i = tx * Level::TILE; i <= (tx + 1) * Level::TILE; ++i) {
+      for (int j = tz * Level::TILE; j <= tileEnd(tz); ++j) {
+        for (int i = tx * Level::TILE; i <= tileEnd(tx); ++i) {
           const float height = data.vertices[(j * Level::GRID + i) * 8 + 1];
           low = std::fmin(low, height);
           high = std::fmax(high, height);
@@ -361,7 +364,7 @@ int* stitch(int* out, const Side& side, const int* outer, int outerCount, const 
 // neighbour is drawn coarser.
 int* tileTriangles(int* out, int tx, int tz, int step, const int* steps) {
   const int T = Level::TILE, N = Level::TILES;
-  const int x0 = tx * T, x1 = x0 + T, z0 = tz * T, z1 = z0 + T;
+  const int x0 = tx * T, x1 = tileEnd(tx), z0 = tz * T, z1 = tileEnd(tz);
   int xs[T + 1], zs[T + 1];
   const int nx = tileLines(x0, x1, step, xs), nz = tileLines(z0, z1, step, zs);
   // The neighbours' steps where they are coarser, else 0.
@@ -419,7 +422,7 @@ void tileBox(int tx, int tz, vec3& low, vec3& high) {
   const float half = level.size / 2;
   const int t = tz * Level::TILES + tx;
   low = vec3(tx * Level::TILE * cell - half, level.tileLowest[t], tz * Level::TILE * cell - half);
-  high = vec3((tx + 1) * Level::TILE * cell - half, level.tileHighest[t], (tz + 1) * Level::TILE * cell - half);
+  high = vec3(tileEnd(tx) * cell - half, level.tileHighest[t], tileEnd(tz) * cell - half);
 }
 
 }  // namespace

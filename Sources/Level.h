@@ -19,7 +19,7 @@ struct VertexStructure;
 // height map and a normal map, drawn as one textured grid, with stones
 // scattered over it. Only one terrain exists; its state lives for the run.
 //
-// The grid is drawn in square tiles of TILE × TILE cells, each at a step of
+// The grid is drawn in square tiles of up to TILE × TILE cells, each at a step of
 // its own chosen from the camera: step 1 draws every grid line of the tile,
 // step s every s-th one (and the tile's last line). Near the camera the full
 // grid, farther away coarser and coarser; tiles wholly outside the view are
@@ -34,8 +34,11 @@ struct Level {
   static const int GRID = 251;                      // vertices per row and per column
   static const int VERTICES = GRID * GRID;          // 63001
   static const int INDICES = (GRID - 1) * (GRID - 1) * 6;  // 375000: every cell at step 1
-  static const int TILE = 25;                       // cells along a tile's side
-  static const int TILES = (GRID - 1) / TILE;       // tiles along each axis: 10
+  // Cells along a tile's side: 32, so that every step divides it and a
+  // coarse tile has no thin last cells; the last tile of a row or column
+  // has the 26 cells that are left.
+  static const int TILE = 32;
+  static const int TILES = (GRID - 2) / TILE + 1;   // tiles along each axis: 8
   static const int COARSEST_STEP = 8;               // steps are 1, 2, 4 and 8
 
   Tesk::Image* normalMap = nullptr;  // the normal map, kept for normalAt

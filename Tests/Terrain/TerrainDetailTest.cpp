@@ -141,20 +141,21 @@ TEST(TerrainTiles, EveryMixOfStepsClosesTheGroundWithoutCracksOrTJunctions) {
 }
 
 TEST(TerrainTiles, TilesOutOfViewHaveNoTrianglesAndTheirNeighboursStayWhole) {
-  // Only tiles (3, 4) and (4, 4) at steps 1 and 8: the fine one is stitched
-  // to the coarse one, and nothing of the others is drawn.
+  // Only tiles (3, 4) and (4, 4) (32 cells a side) at steps 1 and 8: the
+  // fine one is stitched to the coarse one, and nothing of the others is
+  // drawn.
   std::vector<int> plan(N * N, 0);
   plan[4 * N + 3] = 1;
   plan[4 * N + 4] = 8;
   std::vector<int> indices(Level::INDICES);
   const int count = levelTriangles(plan.data(), indices.data());
-  // The fine tile: 24 × 25 cells as cells, and along its east side the 25
-  // cells inside with the 4 cells of the coarse side (lines 100, 108, 116,
-  // 124, 125); the coarse tile: 4 × 4 cells.
-  EXPECT_EQ(count, (24 * 25 * 2 + 25 + 4 + 4 * 4 * 2) * 3);
+  // The fine tile: 31 × 32 cells as cells, and along its east side the 32
+  // cells inside with the 4 cells of the coarse side (lines 128, 136, 144,
+  // 152, 160); the coarse tile: 4 × 4 cells.
+  EXPECT_EQ(count, (31 * 32 * 2 + 32 + 4 + 4 * 4 * 2) * 3);
   for (int k = 0; k < count; ++k) {
     const int i = column(indices[k]), j = row(indices[k]);
-    ASSERT_TRUE(i >= 75 && i <= 125 && j >= 100 && j <= 125) << i << ", " << j;
+    ASSERT_TRUE(i >= 96 && i <= 160 && j >= 128 && j <= 160) << i << ", " << j;
   }
 }
 
@@ -195,14 +196,14 @@ TEST(TerrainTiles, StepGrowsWithTheDistanceFromTheCamera) {
   // projection. Step s while s cells are at most 8 pixels.
   const Case cases[] = {
       {"after the intro, 140 above the middle tile: 3.3 pixels", P, lookingDown(0, 150, 0), 768, 8, 4, 4, 2},
-      {"after the intro, a corner tile 219 away: 2.1 pixels", P, lookingDown(0, 150, 0), 768, 8, 0, 0, 2},
+      {"after the intro, a corner tile 211 away: 2.2 pixels", P, lookingDown(0, 150, 0), 768, 8, 0, 0, 2},
       {"the same on a window twice as high", P, lookingDown(0, 150, 0), 1536, 8, 4, 4, 1},
       {"from 500 units: 0.94 pixels", P, lookingDown(0, 500, 0), 768, 8, 4, 4, 8},
       {"from 500 units, the full grid asked for", P, lookingDown(0, 500, 0), 768, 1, 4, 4, 1},
       {"from 500 units, at most every fourth line", P, lookingDown(0, 500, 0), 768, 4, 4, 4, 4},
-      {"as the intro starts, the tile under the camera", P, camera(0), 768, 8, 5, 5, 1},
-      {"as the intro starts, the far edge 120 away: 3.8 pixels", P, camera(0), 768, 8, 5, 9, 2},
-      {"far beyond the edge: 850 away", P, mat4::lookAt(vec3(1000, 10, 0), vec3(0, 0, 0), vec3(0, 1, 0)), 768, 8, 9, 5,
+      {"as the intro starts, the tile under the camera", P, camera(0), 768, 8, 3, 3, 1},
+      {"as the intro starts, the far row 119 away: 3.9 pixels", P, camera(0), 768, 8, 3, 7, 2},
+      {"far beyond the edge: 850 away", P, mat4::lookAt(vec3(1000, 10, 0), vec3(0, 0, 0), vec3(0, 1, 0)), 768, 8, 7, 4,
        8},
       {"orthographic, 3.1 pixels a cell", orthographic, lookingDown(0, 150, 0), 768, 8, 0, 0, 2},
       {"no viewport", P, lookingDown(0, 500, 0), 0, 8, 4, 4, 1},
@@ -224,15 +225,15 @@ TEST(TerrainTiles, TilesOutOfViewAreLeftOutOneByOne) {
     bool nearSidesVary;              // the tiles in view beside the camera are checked below
   };
   const Case cases[] = {
-      {"straight down over the middle", lookingDown(0, 150, 0), 0, 9, 0, 9, false},
+      {"straight down over the middle", lookingDown(0, 150, 0), 0, 7, 0, 7, false},
       // A quarter turn of view, 4:3: at the ground, 40 units down, z from
-      // 65 to 145 and x within 53: tiles 3 to 6 of rows 7 to 9, the rest of
-      // those rows left out.
-      {"straight down over z = 105 from 40 units", lookingDown(0, 40, 105), 3, 6, 7, 9, false},
+      // 65 to 145 and x within 53; tiles are 38.4 units from -150 on: tiles
+      // 2 to 5 of rows 5 to 7, the rest of those rows left out.
+      {"straight down over z = 105 from 40 units", lookingDown(0, 40, 105), 2, 5, 5, 7, false},
       // The lower edge of the view points straight down: the tiles behind
       // the camera (at z = 15) are out, and so are those beyond the sides
       // near it.
-      {"low and oblique as the intro starts", camera(0, 0, 15), 0, 9, 5, 9, true},
+      {"low and oblique as the intro starts", camera(0, 0, 15), 0, 7, 4, 7, true},
       {"at the sky", mat4::lookAt(vec3(0, 20, 0), vec3(0, 21, 0), vec3(0, 0, 1)), 1, 0, 1, 0, false},
       {"beyond the edge, looking away", mat4::lookAt(vec3(0, 20, -200), vec3(0, 20, -201), vec3(0, 1, 0)), 1, 0, 1, 0,
        false},
@@ -253,10 +254,10 @@ TEST(TerrainTiles, TilesOutOfViewAreLeftOutOneByOne) {
   // As the intro starts, the tiles beside the camera are out of view though
   // their row is in it.
   setLevelView(P, camera(0, 0, 15), 768);
-  EXPECT_GT(level.tileStep[5 * N + 5], 0);
-  EXPECT_EQ(level.tileStep[5 * N + 0], 0);
-  EXPECT_EQ(level.tileStep[5 * N + 9], 0);
-  EXPECT_GT(level.tileStep[9 * N + 0], 0);
+  EXPECT_GT(level.tileStep[4 * N + 3], 0);
+  EXPECT_EQ(level.tileStep[4 * N + 0], 0);
+  EXPECT_EQ(level.tileStep[4 * N + 7], 0);
+  EXPECT_GT(level.tileStep[7 * N + 0], 0);
 }
 
 TEST_F(TerrainDetailTest, OpaqueTerrainIsDrawnWithoutBlendingWhichIsRestoredForTheRest) {
