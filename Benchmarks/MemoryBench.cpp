@@ -36,8 +36,8 @@ pid_t start(const std::string& dir, const std::vector<std::string>& argv) {
   const pid_t pid = fork();
   if (pid == 0) {
     if (chdir(dir.c_str()) != 0) _exit(127);
-    freopen("/dev/null", "w", stdout);
-    freopen("/dev/null", "w", stderr);
+    const char* log = getenv("MEMORYBENCH_LOG");
+    if (!freopen(log ? log : "/dev/null", "a", stdout) || !freopen(log ? log : "/dev/null", "a", stderr)) _exit(127);
     setenv("BRASTEL_SEED", "7", 1);
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -106,6 +106,13 @@ int main(int argc, char** argv) {
     sleep(2);
   }
   for (Process& p : processes) {
+    int status = 0;
+    if (waitpid(p.pid, &status, WNOHANG) == p.pid) {
+      // Ended before it was measured: say how, rather than print nothing.
+      fprintf(stderr, "%s ended early: %s %d\n", p.name.c_str(), WIFSIGNALED(status) ? "signal" : "exit status",
+              WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status));
+      continue;
+    }
     kill(p.pid, SIGTERM);
     waitpid(p.pid, nullptr, 0);
   }

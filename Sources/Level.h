@@ -19,9 +19,9 @@ struct VertexStructure;
 // height map and a normal map, drawn as one textured grid, with stones
 // scattered over it. Only one terrain exists; its state lives for the run.
 //
-// The grid is drawn in square tiles of up to TILE × TILE cells, each at a step of
-// its own chosen from the camera: step 1 draws every grid line of the tile,
-// step s every s-th one (and the tile's last line). Near the camera the full
+// The grid is drawn in square tiles of up to TILE × TILE cells, each at a
+// step of its own chosen from the camera: step 1 draws every grid line of the
+// tile, step s every s-th one (and the tile's last line). Near the camera the full
 // grid, farther away coarser and coarser; tiles wholly outside the view are
 // left out. Where a tile meets a coarser neighbour, its cells along that
 // side are stitched to the neighbour's vertices only, so that the two meet
