@@ -1,28 +1,34 @@
-// What a frame of the game costs on this machine, drawn by the game's own
-// drawFrame: a seeded battle is advanced with a fixed step to a moment 20
-// seconds after the intro and then drawn again and again, straight from above
-// as after the intro; beside it the same frame with the terrain drawn as it
-// used to be (the full grid, blended), a frame of the intro, and a bare
-// clear-and-swap. Frames are interleaved in random order and repeated; the
-// ratios of the medians, and the frame rates, are printed at the end.
-// "time" is the wall clock (what the frame rate is made of); "CPU" is the CPU
-// time of all of the process's threads, the software renderer's included,
-// which drifts less when other work shares the machine.
+// What a frame of the game costs on this machine with the terrain drawn in
+// tiles whose detail falls with the distance from the camera, against the
+// same frame with the terrain drawn the way it was before (three whole grids,
+// one chosen per frame, whole rows out of view left out: see
+// Frame/FormerTerrain.h), interleaved in random order in one run. The views:
+// the intro's rising camera at 2, 4 and 6 seconds (no tanks yet, the intro's
+// text), a seeded battle 20 seconds after the intro seen through a camera
+// lowered with the wheel (zoom 0.5: oblique, the far side of the battlefield
+// in view), and the same battle straight from above as after the intro, which
+// is also compared with the terrain as it was first drawn (the full grid,
+// blended), and a bare clear-and-swap. The ratios of the medians, and the
+// frame rates, are printed at the end. "time" is the wall clock (what the
+// frame rate is made of); "CPU" is the CPU time of all of the process's
+// threads, the software renderer's included, which drifts less when other
+// work shares the machine.
 //
-// With the battlefield emptied (tanks, shells and explosions not drawn) the
-// same top-down frame shows what the army itself costs.
+// Every frame is drawn as drawFrame draws it (the battle between the same two
+// ticks, the overlay, the swap); only the terrain's drawing differs.
 //
-// Before the timings it draws the top-down battle frame once each way and
-// prints the mean absolute difference of the two pictures' colour bytes;
-// with --pictures=DIR it also writes them there as top-down-before.png and
-// top-down-now.png, and the middle 512 × 384 pixels of each side by side
-// (before on the left) as top-down-side-by-side.png, which is
-// docs/terrain-lod.png.
+// Before the timings it draws every view once each way and prints the mean
+// absolute difference of the two pictures' colour bytes; with
+// --pictures=DIR it also writes, for each view, the frame as before and as
+// now side by side at half size (before on the left) as VIEW-side-by-side.png
+// (docs/terrain-intro.png, docs/terrain-zoomed-out.png and
+// docs/terrain-lod.png come from there).
 //
 // Needs an X display, a sound server and the run folder's assets:
 //   source scripts/services.sh && start_services
 //   (cd build/run && ../Benchmarks/FrameBench [--pictures=DIR] [--battle-seconds=N])
 #include <Tesk/Graphics.h>
+#include <Tesk/Program.h>
 #include <Tesk/System.h>
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
@@ -44,7 +50,12 @@
 #include "Battle/TankSystem.h"
 #include "Engine/PhysicsObject.h"
 #include "Game.h"
+#include "BattleRenderer.h"
+#include "Camera.h"
+#include "Frame/FormerTerrain.h"
+#include "GameState.h"
 #include "Level.h"
+#include "Overlay.h"
 
 using namespace Tesk;
 
@@ -80,11 +91,55 @@ void ensureStarted() {
 // Waits for the GL work of a frame so that its cost is counted in it.
 void finish() { glFinish(); }
 
-// The camera over the centre at the given zoom, the same at both ticks that
-// a frame blends between.
-void placeCamera(float zoom) {
-  game.zoom = game.previousZoom = zoom;
+// How the terrain is drawn: as now, as before, or as first (the full grid,
+// blended).
+enum Terrain { Now, Before, First };
+
+struct View {
+  const char* name;
+  double elapsed;  // the time the frame is drawn at: the intro's, or the battle's
+  float zoom;
+  bool intro;  // no tanks are drawn in the intro
+};
+
+View views[] = {
+    {"Intro2s", 2.0, 2.0f * 0.125f, true},
+    {"Intro4s", 4.0, 4.0f * 0.125f, true},
+    {"Intro6s", 6.0, 6.0f * 0.125f, true},
+    {"ZoomedOutBattle", 0, 0.5f, false},
+    {"TopDownBattle", 0, 1.0f, false},
+};
+
+// One frame of a view, drawn as drawFrame draws it with the terrain drawn
+// the given way.
+void drawView(const View& view, Terrain terrain) {
+  ensureStarted();
+  game.zoom = game.previousZoom = view.zoom;
   game.cameraPosition = game.previousCameraPosition = vec3(0, 0, 0);
+  const double elapsed = view.intro ? view.elapsed : elapsedAtBattle();
+  const int height = System::windowHeight(0);
+  Graphics::begin(0);
+  Graphics::clear(ClearColorFlag | ClearDepthFlag | ClearStencilFlag, 0xff000000, 1.0f, 0);
+  game.program->set();
+  Graphics::setBlendingMode(SourceAlpha, InverseSourceAlpha);
+  Graphics::setRenderState(BlendingState, true);
+  Graphics::setRenderState(DepthTest, true);
+  poseCamera(1.0f);
+  Graphics::setMatrix(game.pLocation, game.projection);
+  Graphics::setMatrix(game.vLocation, game.view);
+  Graphics::setFloat3(game.lightPosLocation, 100, 100, 100);
+  if (terrain == Now) {
+    setLevelView(game.projection, game.view, height);
+    renderLevel(game.texUnit);
+  } else {
+    FormerTerrain::setView(game.projection, game.view, height, terrain == Before ? 2 : 0);
+    FormerTerrain::render(game.texUnit, terrain == Before);
+  }
+  if (!view.intro && game.battleRenderer && game.battle)
+    game.battleRenderer->render(*game.battle, 1.0f, game.texUnit, game.view);
+  drawOverlay(elapsed);
+  Graphics::end(0);
+  Graphics::swapBuffers(0);
 }
 
 void BareClearAndSwap(benchmark::State& state) {
@@ -98,33 +153,19 @@ void BareClearAndSwap(benchmark::State& state) {
   }
 }
 
-// The frame of the battle with the camera at `zoom` over the centre, the
-// terrain drawn as now or as before.
-void battleFrame(benchmark::State& state, float zoom, bool asBefore) {
-  ensureStarted();
-  level.opaqueTerrain = !asBefore;
-  level.coarsestDetail = asBefore ? 0 : Level::DETAILS - 1;
+void viewFrame(benchmark::State& state, const View* view, Terrain terrain) {
   for (auto _ : state) {
-    placeCamera(zoom);
-    drawFrame(elapsedAtBattle());
+    drawView(*view, terrain);
     finish();
   }
-  state.counters["detail"] = level.detail;
-  level.opaqueTerrain = true;
-  level.coarsestDetail = Level::DETAILS - 1;
+  state.counters["triangles"] = terrain == Now ? level.indexCount / 3 : FormerTerrain::state().triangles;
 }
 
-// The top-down battle frame drawn once, as now or as before, read back from
-// the back buffer after it was presented (the software renderer presents a
-// copy and keeps the buffer): RGBA rows from the bottom.
-std::vector<uint8_t> topDownPicture(bool asBefore) {
-  ensureStarted();
-  level.opaqueTerrain = !asBefore;
-  level.coarsestDetail = asBefore ? 0 : Level::DETAILS - 1;
-  placeCamera(1.0f);
-  drawFrame(elapsedAtBattle());
-  level.opaqueTerrain = true;
-  level.coarsestDetail = Level::DETAILS - 1;
+// A frame of a view drawn once, read back from the back buffer after it was
+// presented (the software renderer presents a copy and keeps the buffer):
+// RGBA rows from the bottom.
+std::vector<uint8_t> picture(const View& view, Terrain terrain) {
+  drawView(view, terrain);
   const int width = System::windowWidth(0), height = System::windowHeight(0);
   std::vector<uint8_t> rgba((size_t)width * height * 4);
   Graphics::begin(0);
@@ -135,67 +176,47 @@ std::vector<uint8_t> topDownPicture(bool asBefore) {
   return rgba;
 }
 
-// Prints the mean absolute difference of the top-down battle frame as now
-// and as before, and writes both into `directory` unless it is empty.
-void comparePictures(const std::string& directory) {
-  const std::vector<uint8_t> before = topDownPicture(true);
-  const std::vector<uint8_t> now = topDownPicture(false);
+double meanDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
   double sum = 0;
-  for (size_t i = 0; i < now.size(); ++i)
-    if (i % 4 != 3) sum += std::abs(int(now[i]) - int(before[i]));
-  printf("top-down battle frame, now against as before: mean absolute difference %.3f / 255 (terrain detail %d)\n",
-         sum / ((double)now.size() * 3 / 4), level.detail);
-  if (directory.empty()) return;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (i % 4 != 3) sum += std::abs(int(a[i]) - int(b[i]));
+  return sum / ((double)a.size() * 3 / 4);
+}
+
+// The two frames side by side at half size, before on the left, as RGB rows
+// from the top.
+void writeSideBySide(const std::string& path, const std::vector<uint8_t>& before, const std::vector<uint8_t>& now) {
   const int width = System::windowWidth(0), height = System::windowHeight(0);
-  stbi_flip_vertically_on_write(1);
-  for (auto& [name, picture] : {std::pair{"top-down-before.png", &before}, std::pair{"top-down-now.png", &now}}) {
-    const std::string path = directory + "/" + name;
-    if (stbi_write_png(path.c_str(), width, height, 4, picture->data(), width * 4)) printf("Wrote %s\n", path.c_str());
-  }
-  // RGB rows from the top: the middle of before, then the middle of now.
-  const int w = 512, h = 384, x0 = (width - w) / 2, y0 = (height - h) / 2;
+  const int w = width / 2, h = height / 2;
   std::vector<uint8_t> both((size_t)w * 2 * h * 3);
   for (int row = 0; row < h; ++row)
     for (int side = 0; side < 2; ++side)
       for (int x = 0; x < w; ++x)
         for (int c = 0; c < 3; ++c) {
-          const std::vector<uint8_t>& picture = side == 0 ? before : now;
-          const size_t from = ((size_t)(height - 1 - y0 - row) * width + x0 + x) * 4 + c;
-          both[((size_t)row * w * 2 + side * w + x) * 3 + c] = picture[from];
+          const std::vector<uint8_t>& p = side == 0 ? before : now;
+          int sum = 0;
+          for (int dy = 0; dy < 2; ++dy)
+            for (int dx = 0; dx < 2; ++dx) sum += p[((size_t)(height - 1 - 2 * row - dy) * width + 2 * x + dx) * 4 + c];
+          both[((size_t)row * w * 2 + side * w + x) * 3 + c] = (uint8_t)((sum + 2) / 4);
         }
-  stbi_flip_vertically_on_write(0);
-  const std::string path = directory + "/top-down-side-by-side.png";
   if (stbi_write_png(path.c_str(), w * 2, h, 3, both.data(), w * 2 * 3)) printf("Wrote %s\n", path.c_str());
 }
 
-void TopDownBattleFrame(benchmark::State& state) { battleFrame(state, 1.0f, false); }
-void TopDownBattleFrameAsBefore(benchmark::State& state) { battleFrame(state, 1.0f, true); }
-void ObliqueBattleFrame(benchmark::State& state) { battleFrame(state, 0.5f, false); }
-void ObliqueBattleFrameAsBefore(benchmark::State& state) { battleFrame(state, 0.5f, true); }
-
-// The same top-down frame with the battlefield emptied: no tanks, shells,
-// trails or explosions drawn, only the terrain, its stones and the counters.
-void TopDownEmptyField(benchmark::State& state) {
-  ensureStarted();
-  // The frame draws the battle through its renderer: without it, nothing of
-  // the battle is drawn while the counters still read the battle.
-  BattleRenderer* renderer = game.battleRenderer;
-  game.battleRenderer = nullptr;
-  for (auto _ : state) {
-    placeCamera(1.0f);
-    drawFrame(elapsedAtBattle());
-    finish();
-  }
-  game.battleRenderer = renderer;
-}
-
-// Halfway through the intro: the camera halfway up, the intro's text.
-void IntroFrame(benchmark::State& state) {
-  ensureStarted();
-  for (auto _ : state) {
-    placeCamera(0.5f);
-    drawFrame(INTRO_SECONDS / 2);
-    finish();
+// Prints the mean absolute difference of every view as now and as before
+// (and, from above, as first drawn), and writes them into `directory`
+// unless it is empty.
+void comparePictures(const std::string& directory) {
+  for (const View& view : views) {
+    const std::vector<uint8_t> before = picture(view, Before);
+    const std::vector<uint8_t> now = picture(view, Now);
+    printf("%s: now against as before: mean absolute difference %.3f / 255 (%d terrain triangles now)\n", view.name,
+           meanDifference(now, before), level.indexCount / 3);
+    if (view.zoom == 1.0f) {
+      const std::vector<uint8_t> first = picture(view, First);
+      printf("%s: now against the full grid blended: mean absolute difference %.3f / 255\n", view.name,
+             meanDifference(now, first));
+    }
+    if (!directory.empty()) writeSideBySide(directory + "/" + view.name + "-side-by-side.png", before, now);
   }
 }
 
@@ -259,26 +280,38 @@ int main(int argc, char** argv) {
     fprintf(stderr, "FrameBench needs an X display (source scripts/services.sh; start_services)\n");
     return 1;
   }
+  ensureStarted();
+  FormerTerrain::build(game.structures);
   comparePictures(pictures);
   frameBenchmark("BareClearAndSwap", BareClearAndSwap);
-  frameBenchmark("TopDownBattleFrame", TopDownBattleFrame);
-  frameBenchmark("TopDownBattleFrameAsBefore", TopDownBattleFrameAsBefore);
-  frameBenchmark("ObliqueBattleFrame", ObliqueBattleFrame);
-  frameBenchmark("ObliqueBattleFrameAsBefore", ObliqueBattleFrameAsBefore);
-  frameBenchmark("TopDownEmptyField", TopDownEmptyField);
-  frameBenchmark("IntroFrame", IntroFrame);
+  std::vector<std::string> names;
+  for (View& view : views) {
+    for (Terrain terrain : {Now, Before, First}) {
+      if (terrain == First && view.zoom != 1.0f) continue;
+      const std::string name = std::string(view.name) + (terrain == Now ? "" : terrain == Before ? "AsBefore" : "AsFirst");
+      benchmark::RegisterBenchmark(name.c_str(), viewFrame, &view, terrain)
+          ->Unit(benchmark::kMillisecond)
+          ->MinTime(1.0)
+          ->Repetitions(5)
+          ->MeasureProcessCPUTime()
+          ->UseRealTime();
+    }
+  }
   MedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   printf("\n");
-  ratio(reporter, "top-down battle frame, now / with the terrain as before", "TopDownBattleFrame",
-        "TopDownBattleFrameAsBefore");
-  ratio(reporter, "oblique battle frame, now / with the terrain as before", "ObliqueBattleFrame",
-        "ObliqueBattleFrameAsBefore");
-  ratio(reporter, "top-down battle frame / bare clear and swap", "TopDownBattleFrame", "BareClearAndSwap");
-  ratio(reporter, "top-down battle frame / the same frame with the battlefield empty", "TopDownBattleFrame",
-        "TopDownEmptyField");
-  rate(reporter, "top-down battle frame", "TopDownBattleFrame");
-  rate(reporter, "top-down battle frame as before", "TopDownBattleFrameAsBefore");
+  for (const View& view : views) {
+    const std::string now = view.name;
+    ratio(reporter, (now + ", now / as before").c_str(), now.c_str(), (now + "AsBefore").c_str());
+    if (view.zoom == 1.0f)
+      ratio(reporter, (now + ", now / as first drawn").c_str(), now.c_str(), (now + "AsFirst").c_str());
+  }
+  ratio(reporter, "TopDownBattle / bare clear and swap", "TopDownBattle", "BareClearAndSwap");
+  for (const View& view : views) {
+    const std::string now = view.name;
+    rate(reporter, now.c_str(), now.c_str());
+    rate(reporter, (now + " as before").c_str(), (now + "AsBefore").c_str());
+  }
   benchmark::Shutdown();
   return 0;
 }

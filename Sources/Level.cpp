@@ -51,25 +51,19 @@ namespace {
 // the last grid point just short of the image's right and bottom edges.
 int mapPixel(int pixels, int gridIndex) { return (int)(pixels * ((float)gridIndex / Level::GRID)); }
 
-// The full grid's line that line k of a detail stands on: every (2^detail)-th
-// line, and the last line of the grid closing the last row of cells.
-int detailLine(int detail, int k) {
-  const int line = k << detail;
-  return line < Level::GRID - 1 ? line : Level::GRID - 1;
-}
-
 // Everything of the terrain that needs no GL: the two decoded maps, the
-// vertices and triangles of every detail, and the height field's arrays.
+// full grid's vertices, the height field's arrays and the tiles' relief.
 // It can be made on another thread while the start-up goes on (prepareLevel).
 struct LevelData {
   float size = 0;
   Tesk::Image* heightMap = nullptr;
   Tesk::Image* normalMap = nullptr;
-  std::vector<float> vertices[Level::DETAILS];  // 8 floats a vertex
-  std::vector<int> indices[Level::DETAILS];
+  std::vector<float> vertices;  // 8 floats a vertex
   float* heights = nullptr;
   vec3* normals = nullptr;
   float lowest = 0, highest = 0;
+  float tileLowest[Level::TILES * Level::TILES] = {};
+  float tileHighest[Level::TILES * Level::TILES] = {};
 };
 
 // Fills the full grid's vertices, one per grid point, from the two maps (the
@@ -81,7 +75,7 @@ void buildGrid(LevelData& data) {
   const float spacing = size / (GRID - 1);
   Tesk::Image& heightMap = *data.heightMap;
   Tesk::Image& normalMap = *data.normalMap;
-  std::vector<float>& vertices = data.vertices[0];
+  std::vector<float>& vertices = data.vertices;
   vertices.resize(Level::VERTICES * 8);
   // Zero-filled: the stride of 250 leaves the last row of entries unwritten,
   // and heightAt reads them at the far edge.
@@ -98,9 +92,10 @@ void buildGrid(LevelData& data) {
       vertex[0] = i * spacing - size / 2;
       vertex[1] = height;
       vertex[2] = j * spacing - size / 2;
-      // The sand texture spans one cell, mirrored in every other one.
-      vertex[3] = (float)(i % 2);
-      vertex[4] = (float)(j % 2);
+      // The sand texture spans one cell, mirrored in every other one: the
+      // coordinates count grid lines and the texture repeats mirrored.
+      vertex[3] = (float)i;
+      vertex[4] = (float)j;
       vertex[5] = normal.x;
       vertex[6] = normal.y;
       vertex[7] = normal.z;
@@ -112,50 +107,31 @@ void buildGrid(LevelData& data) {
   }
 }
 
-// The vertices of the coarse grids, copied from the full grid.
-void buildCoarseGrids(LevelData& data) {
-  const std::vector<float>& full = data.vertices[0];
-  for (int detail = 1; detail < Level::DETAILS; ++detail) {
-    const int lines = levelDetailLines(detail);
-    std::vector<float>& coarse = data.vertices[detail];
-    coarse.resize(lines * lines * 8);
-    for (int b = 0; b < lines; ++b) {
-      const int j = detailLine(detail, b);
-      for (int a = 0; a < lines; ++a) {
-        const int i = detailLine(detail, a);
-        float* vertex = &coarse[(b * lines + a) * 8];
-        const float* original = &full[(j * Level::GRID + i) * 8];
-        for (int f = 0; f < 8; ++f) vertex[f] = original[f];
-        // Counting grid lines: mirrored repetition turns this into the
-        // full grid's 0, 1, 0, 1 across every cell in between.
-        vertex[3] = (float)i;
-        vertex[4] = (float)j;
-      }
-    }
-  }
-}
+// The last grid line of the tiles in column or row t.
+int tileEnd(int t) { return std::min((t + 1) * Level::TILE, Level::GRID - 1); }
 
-// Two triangles per cell of a grid of lines × lines vertices, row by row:
-// the corner triangle and the opposite one, sharing the diagonal from v + 1
-// to v + lines.
-std::vector<int> gridIndices(int lines) {
-  std::vector<int> indices;
-  indices.reserve((lines - 1) * (lines - 1) * 6);
-  for (int j = 0; j < lines - 1; ++j) {
-    for (int i = 0; i < lines - 1; ++i) {
-      const int v = j * lines + i;
-      const int cell[6] = {v, v + 1, v + lines, v + 1, v + lines, v + lines + 1};
-      indices.insert(indices.end(), cell, cell + 6);
+// The lowest and highest ground of every tile, its last lines included.
+void measureTiles(LevelData& data) {
+  for (int tz = 0; tz < Level::TILES; ++tz) {
+    for (int tx = 0; tx < Level::TILES; ++tx) {
+      float low = data.vertices[(tz * Level::TILE * Level::GRID + tx * Level::TILE) * 8 + 1], high = low;
+      for (int j = tz * Level::TILE; j <= tileEnd(tz); ++j) {
+        for (int i = tx * Level::TILE; i <= tileEnd(tx); ++i) {
+          const float height = data.vertices[(j * Level::GRID + i) * 8 + 1];
+          low = std::fmin(low, height);
+          high = std::fmax(high, height);
+        }
+      }
+      data.tileLowest[tz * Level::TILES + tx] = low;
+      data.tileHighest[tz * Level::TILES + tx] = high;
     }
   }
-  return indices;
 }
 
 // Builds everything from the two decoded maps.
 void buildLevelData(LevelData& data) {
   buildGrid(data);
-  buildCoarseGrids(data);
-  for (int detail = 0; detail < Level::DETAILS; ++detail) data.indices[detail] = gridIndices(levelDetailLines(detail));
+  measureTiles(data);
 }
 
 // Reads a whole file without ending the program when it is missing: the
@@ -257,33 +233,7 @@ HeightField* newHeightField(LevelData& data) {
                          Level::VERTICES);
 }
 
-Tesk::VertexBuffer* uploadVertices(const std::vector<float>& vertices, Tesk::VertexStructure* structure) {
-  Tesk::VertexBuffer* buffer = new Tesk::VertexBuffer((int)vertices.size() / 8, *structure, 0);
-  std::copy(vertices.begin(), vertices.end(), buffer->lock());
-  buffer->unlock();
-  return buffer;
-}
-
-Tesk::IndexBuffer* uploadIndices(const std::vector<int>& indices) {
-  Tesk::IndexBuffer* buffer = new Tesk::IndexBuffer((int)indices.size());
-  std::copy(indices.begin(), indices.end(), buffer->lock());
-  buffer->unlock();
-  return buffer;
-}
-
-// The z where row `row` of cells of a detail begins and ends.
-float rowStart(int detail, int row) {
-  return detailLine(detail, row) * (level.size / (Level::GRID - 1)) - level.size / 2;
-}
-float rowEnd(int detail, int row) { return rowStart(detail, row + 1); }
-
 }  // namespace
-
-int levelDetailLines(int detail) {
-  // Lines 0, s, 2s, ... below the last line, and the last line.
-  const int stride = 1 << detail;
-  return (Level::GRID - 2) / stride + 2;
-}
 
 void prepareLevel(float size) {
   if (preparation.thread != nullptr) return;
@@ -315,17 +265,23 @@ void initLevel(Tesk::VertexStructure** structures, MeshObject* stones, int stone
   level.stones = stones;
   level.stoneCount = stoneCount;
   assert(stoneCount <= stones->vertexBuffers[1]->count());
-  placeStones(stones->vertexBuffers[1]->lock(), stoneCount, data->vertices[0].data());
+  placeStones(stones->vertexBuffers[1]->lock(), stoneCount, data->vertices.data());
   stones->vertexBuffers[1]->unlock();
 
-  level.vertexBuffers[0] = uploadVertices(data->vertices[0], structures[0]);
+  std::copy(data->tileLowest, data->tileLowest + Level::TILES * Level::TILES, level.tileLowest);
+  std::copy(data->tileHighest, data->tileHighest + Level::TILES * Level::TILES, level.tileHighest);
+  // The vertices are uploaded once and never changed: no CPU copy is kept.
+  level.vertexBuffers[0] = new Tesk::VertexBuffer(Level::VERTICES, *structures[0], 0, Tesk::DropCpuCopy);
+  std::copy(data->vertices.begin(), data->vertices.end(), level.vertexBuffers[0]->lock());
+  level.vertexBuffers[0]->unlock();
   level.vertexBuffers[1] = new Tesk::VertexBuffer(1, *structures[1], 1);
-  level.indexBuffer = uploadIndices(data->indices[0]);
-  for (int detail = 1; detail < Level::DETAILS; ++detail) {
-    level.coarseVertices[detail - 1] = uploadVertices(data->vertices[detail], structures[0]);
-    level.coarseIndices[detail - 1] = uploadIndices(data->indices[detail]);
-  }
-  // The height map was needed only to build; the normal map stays for normalAt.
+  // The triangles change with the camera: the buffer keeps its CPU copy to
+  // write them into at every renderLevel. Only as much of it as the
+  // triangles in view need is ever written, so only that much takes memory.
+  level.indexBuffer = new Tesk::IndexBuffer(Level::INDICES);
+  level.indexCount = 0;
+  // The height map and the grid's vertices were needed only to build; the
+  // normal map stays for normalAt.
   delete data->heightMap;
   delete data;
 }
@@ -334,7 +290,7 @@ HeightField* loadGround(float size, int stoneCount) {
   LevelData* data = levelData(size);
   HeightField* heightField = newHeightField(*data);
   std::vector<float> records((size_t)stoneCount * INSTANCE_FLOATS);
-  placeStones(records.data(), stoneCount, data->vertices[0].data());
+  placeStones(records.data(), stoneCount, data->vertices.data());
   delete data->heightMap;
   delete data->normalMap;
   delete data;
@@ -347,106 +303,216 @@ void releaseLevel() {
   delete level.vertexBuffers[0];
   delete level.vertexBuffers[1];
   delete level.indexBuffer;
-  for (int d = 0; d < Level::DETAILS - 1; ++d) {
-    delete level.coarseVertices[d];
-    delete level.coarseIndices[d];
-  }
   delete level.heightField;
   level = Level();
 }
 
+namespace {
+
+// The grid lines from `first` to `last` at `step`: every step-th line from
+// the first, then the last. Returns how many it wrote into `lines`.
+int tileLines(int first, int last, int step, int* lines) {
+  int n = 0;
+  for (int line = first; line < last; line += step) lines[n++] = line;
+  lines[n++] = last;
+  return n;
+}
+
+int vertexAt(int i, int j) { return j * Level::GRID + i; }
+
+// One side of a tile stitched to a coarser neighbour: the triangles between
+// the vertices on the side itself (`outer`, at the neighbour's lines, so that
+// both tiles share exactly these) and the line of the tile's vertices one
+// step inside (`inner`). Both run the same way along the side; each triangle
+// takes the next vertex of whichever line is behind. Where the two are level,
+// `outerFirst` picks the diagonal the full grid has there.
+struct Side {
+  bool alongX;  // the side runs along x (i varies) at j = cross, else along z
+  int outerCross, innerCross;
+  bool outerFirst;
+};
+
+int* stitch(int* out, const Side& side, const int* outer, int outerCount, const int* inner, int innerCount) {
+  auto vertex = [&](int along, int cross) { return side.alongX ? vertexAt(along, cross) : vertexAt(cross, along); };
+  int a = 0, b = 0;
+  while (a < outerCount - 1 || b < innerCount - 1) {
+    bool advanceOuter;
+    if (a == outerCount - 1) {
+      advanceOuter = false;
+    } else if (b == innerCount - 1) {
+      advanceOuter = true;
+    } else if (outer[a + 1] == inner[b + 1]) {
+      advanceOuter = side.outerFirst;
+    } else {
+      advanceOuter = outer[a + 1] < inner[b + 1];
+    }
+    *out++ = vertex(outer[a], side.outerCross);
+    if (advanceOuter) {
+      *out++ = vertex(outer[a + 1], side.outerCross);
+      *out++ = vertex(inner[b], side.innerCross);
+      ++a;
+    } else {
+      *out++ = vertex(inner[b], side.innerCross);
+      *out++ = vertex(inner[b + 1], side.innerCross);
+      ++b;
+    }
+  }
+  return out;
+}
+
+// The triangles of tile (tx, tz) at `step`, stitched on every side whose
+// neighbour is drawn coarser.
+int* tileTriangles(int* out, int tx, int tz, int step, const int* steps) {
+  const int T = Level::TILE, N = Level::TILES;
+  const int x0 = tx * T, x1 = tileEnd(tx), z0 = tz * T, z1 = tileEnd(tz);
+  int xs[T + 1], zs[T + 1];
+  const int nx = tileLines(x0, x1, step, xs), nz = tileLines(z0, z1, step, zs);
+  // The neighbours' steps where they are coarser, else 0.
+  auto coarser = [&](int x, int z) {
+    if (x < 0 || z < 0 || x >= N || z >= N) return 0;
+    const int s = steps[z * N + x];
+    return s > step ? s : 0;
+  };
+  const int west = coarser(tx - 1, tz), east = coarser(tx + 1, tz);
+  const int south = coarser(tx, tz - 1), north = coarser(tx, tz + 1);
+  // The cells drawn as cells: all but those along a stitched side.
+  const int ia = west ? 1 : 0, ib = east ? nx - 2 : nx - 1;
+  const int ja = south ? 1 : 0, jb = north ? nz - 2 : nz - 1;
+  for (int b = ja; b < jb; ++b) {
+    for (int a = ia; a < ib; ++a) {
+      const int v00 = vertexAt(xs[a], zs[b]), v10 = vertexAt(xs[a + 1], zs[b]);
+      const int v01 = vertexAt(xs[a], zs[b + 1]), v11 = vertexAt(xs[a + 1], zs[b + 1]);
+      const int cell[6] = {v00, v10, v01, v10, v01, v11};
+      out = std::copy(cell, cell + 6, out);
+    }
+  }
+  // Each stitched side reaches from corner to corner of the tile outside and
+  // of the cells drawn inside; two stitched sides meet on the diagonal from
+  // the tile's corner to the cells' corner.
+  int outer[T + 1];
+  if (south) {
+    const int n = tileLines(x0, x1, south, outer);
+    out = stitch(out, Side{true, z0, zs[1], true}, outer, n, xs + ia, ib - ia + 1);
+  }
+  if (north) {
+    const int n = tileLines(x0, x1, north, outer);
+    out = stitch(out, Side{true, z1, zs[nz - 2], false}, outer, n, xs + ia, ib - ia + 1);
+  }
+  if (west) {
+    const int n = tileLines(z0, z1, west, outer);
+    out = stitch(out, Side{false, x0, xs[1], true}, outer, n, zs + ja, jb - ja + 1);
+  }
+  if (east) {
+    const int n = tileLines(z0, z1, east, outer);
+    out = stitch(out, Side{false, x1, xs[nx - 2], false}, outer, n, zs + ja, jb - ja + 1);
+  }
+  return out;
+}
+
+// The eye of a view matrix in world coordinates.
+vec3 eyeOf(const mat4& view) {
+  const mat4 eyeToWorld = Tesk::inverse(view);
+  return vec3(eyeToWorld.get(0, 3), eyeToWorld.get(1, 3), eyeToWorld.get(2, 3));
+}
+
+// The world box of tile (tx, tz): x and z from its first to its last line,
+// y from its lowest to its highest ground.
+void tileBox(int tx, int tz, vec3& low, vec3& high) {
+  const float cell = level.size / (Level::GRID - 1);
+  const float half = level.size / 2;
+  const int t = tz * Level::TILES + tx;
+  low = vec3(tx * Level::TILE * cell - half, level.tileLowest[t], tz * Level::TILE * cell - half);
+  high = vec3(tileEnd(tx) * cell - half, level.tileHighest[t], tileEnd(tz) * cell - half);
+}
+
+}  // namespace
+
+int levelTriangles(const int* tileSteps, int* indices) {
+  int* out = indices;
+  for (int tz = 0; tz < Level::TILES; ++tz) {
+    for (int tx = 0; tx < Level::TILES; ++tx) {
+      const int step = tileSteps[tz * Level::TILES + tx];
+      if (step > 0) out = tileTriangles(out, tx, tz, step, tileSteps);
+    }
+  }
+  assert(out - indices <= Level::INDICES);
+  return (int)(out - indices);
+}
+
 void renderLevel(int unit) {
-  const int detail = level.detail > 0 && level.detail < Level::DETAILS ? level.detail : 0;
   Tesk::Graphics::setTexture(unit, level.sandTexture);
-  const Tesk::TextureAddressing addressing = detail > 0 ? Tesk::MirroredRepeat : Tesk::Repeat;
-  Tesk::Graphics::setTextureAddressing(unit, Tesk::U, addressing);
-  Tesk::Graphics::setTextureAddressing(unit, Tesk::V, addressing);
+  // The texture coordinates count grid lines; mirrored, the sand spans one
+  // cell as if they ran 0, 1, 0, 1.
+  Tesk::Graphics::setTextureAddressing(unit, Tesk::U, Tesk::MirroredRepeat);
+  Tesk::Graphics::setTextureAddressing(unit, Tesk::V, Tesk::MirroredRepeat);
   float* record = level.vertexBuffers[1]->lock();
   writeInstance(record, 0, mat4::identity(), mat4::identity(), Tesk::vec4(1, 1, 1, 1));
   level.vertexBuffers[1]->unlock();
 
-  Tesk::VertexBuffer* buffers[2] = {level.vertexBuffers[0], level.vertexBuffers[1]};
-  Tesk::IndexBuffer* indices = level.indexBuffer;
-  if (detail > 0) {
-    buffers[0] = level.coarseVertices[detail - 1];
-    indices = level.coarseIndices[detail - 1];
-  }
-  // The rows of cells in view: the index buffer runs row by row, six
-  // indices a cell.
-  const int lines = levelDetailLines(detail);
-  int first = 0, last = lines - 2;
-  while (first <= last && rowEnd(detail, first) < level.viewZMin) ++first;
-  while (last >= first && rowStart(detail, last) > level.viewZMax) --last;
+  level.indexCount = levelTriangles(level.tileStep, level.indexBuffer->lock());
+  level.indexBuffer->unlock(level.indexCount);
+
   const bool blending = level.opaqueTerrain && Tesk::Graphics::renderStateOn(Tesk::BlendingState);
   if (blending) Tesk::Graphics::setRenderState(Tesk::BlendingState, false);
-  Tesk::Graphics::setVertexBuffers(buffers, 2);
-  Tesk::Graphics::setIndexBuffer(*indices);
-  if (first <= last) {
-    const int rowIndices = (lines - 1) * 6;
-    Tesk::Graphics::drawIndexedVerticesInstanced(1, first * rowIndices, (last - first + 1) * rowIndices);
-  }
+  Tesk::Graphics::setVertexBuffers(level.vertexBuffers, 2);
+  Tesk::Graphics::setIndexBuffer(*level.indexBuffer);
+  if (level.indexCount > 0) Tesk::Graphics::drawIndexedVerticesInstanced(1, 0, level.indexCount);
   if (blending) Tesk::Graphics::setRenderState(Tesk::BlendingState, true);
 
   level.stones->render(unit, level.stoneCount);
 }
 
-int levelDetailFor(const mat4& projection, const mat4& view, int viewportHeight) {
-  if (level.size <= 0 || viewportHeight <= 0) return 0;
-  // The camera's position, and the point of the terrain's box nearest to it.
-  const mat4 eyeToWorld = Tesk::inverse(view);
-  const vec3 eye(eyeToWorld.get(0, 3), eyeToWorld.get(1, 3), eyeToWorld.get(2, 3));
-  const float half = level.size / 2;
-  const vec3 nearest(std::fmax(-half, std::fmin(half, eye.x)), std::fmax(level.lowest, std::fmin(level.highest, eye.y)),
-                     std::fmax(-half, std::fmin(half, eye.z)));
+int levelTileStep(const mat4& projection, const mat4& view, int viewportHeight, int tx, int tz) {
+  if (level.size <= 0 || viewportHeight <= 0) return 1;
+  // The camera's position, and the point of the tile's box nearest to it.
+  const vec3 eye = eyeOf(view);
+  vec3 low, high;
+  tileBox(tx, tz, low, high);
+  const vec3 nearest(std::fmax(low.x, std::fmin(high.x, eye.x)), std::fmax(low.y, std::fmin(high.y, eye.y)),
+                     std::fmax(low.z, std::fmin(high.z, eye.z)));
   // Pixels per world unit across the viewport at that distance; a
   // perspective projection divides by the distance, an orthographic one
   // does not.
   float unitPixels = projection.get(1, 1) * viewportHeight * 0.5f;
   if (projection.get(3, 2) != 0) {
     const float distance = Tesk::length(eye - nearest);
-    if (!(distance > 0)) return 0;
+    if (!(distance > 0)) return 1;
     unitPixels /= distance;
   }
   const float cellPixels = level.size / (Level::GRID - 1) * std::fabs(unitPixels);
-  if (!(cellPixels > 0)) return 0;
-  int detail = 0;
-  while (detail < level.coarsestDetail && detail < Level::DETAILS - 1 &&
-         cellPixels * (float)(2 << detail) <= COARSE_CELL_PIXELS)
-    ++detail;
-  return detail;
+  if (!(cellPixels > 0)) return 1;
+  int step = 1;
+  while (step < level.coarsestStep && step < Level::COARSEST_STEP && cellPixels * (float)(2 * step) <= COARSE_CELL_PIXELS)
+    step *= 2;
+  return step;
+}
+
+bool levelTileInView(const mat4& projection, const mat4& view, int tx, int tz) {
+  // The six planes of the view, from the rows of projection × view: a point
+  // p is inside when every plane's dot product with (p, 1) is not negative.
+  // The box is out when its corner farthest along some plane's normal is
+  // behind that plane.
+  const mat4 C = projection * view;
+  vec3 low, high;
+  tileBox(tx, tz, low, high);
+  for (int k = 0; k < 3; ++k) {
+    for (int sign = -1; sign <= 1; sign += 2) {
+      float p[4];
+      for (int c = 0; c < 4; ++c) p[c] = C.get(3, c) + sign * C.get(k, c);
+      const float x = p[0] > 0 ? high.x : low.x;
+      const float y = p[1] > 0 ? high.y : low.y;
+      const float z = p[2] > 0 ? high.z : low.z;
+      if (p[0] * x + p[1] * y + p[2] * z + p[3] < 0) return false;
+    }
+  }
+  return true;
 }
 
 void setLevelView(const mat4& projection, const mat4& view, int viewportHeight) {
-  level.detail = levelDetailFor(projection, view, viewportHeight);
-  // The six planes of the view, from the rows of projection × view: a point
-  // p is inside when every plane's dot product with (p, 1) is not negative.
-  const mat4 C = projection * view;
-  float planes[6][4];
-  for (int k = 0; k < 3; ++k)
-    for (int c = 0; c < 4; ++c) {
-      planes[2 * k][c] = C.get(3, c) + C.get(k, c);
-      planes[2 * k + 1][c] = C.get(3, c) - C.get(k, c);
-    }
-  // A row of full-grid cells, a box over the whole width and the ground's
-  // height range, is out of view when its corner farthest along some
-  // plane's normal is behind that plane.
-  const float half = level.size / 2;
-  level.viewZMin = 1e30f;
-  level.viewZMax = -1e30f;
-  for (int row = 0; row < Level::GRID - 1; ++row) {
-    const float z0 = rowStart(0, row), z1 = rowEnd(0, row);
-    bool inside = true;
-    for (int k = 0; k < 6 && inside; ++k) {
-      const float* p = planes[k];
-      const float x = p[0] > 0 ? half : -half;
-      const float y = p[1] > 0 ? level.highest : level.lowest;
-      const float z = p[2] > 0 ? z1 : z0;
-      inside = p[0] * x + p[1] * y + p[2] * z + p[3] >= 0;
-    }
-    if (!inside) continue;
-    if (z0 < level.viewZMin) level.viewZMin = z0;
-    if (z1 > level.viewZMax) level.viewZMax = z1;
-  }
+  for (int tz = 0; tz < Level::TILES; ++tz)
+    for (int tx = 0; tx < Level::TILES; ++tx)
+      level.tileStep[tz * Level::TILES + tx] =
+          levelTileInView(projection, view, tx, tz) ? levelTileStep(projection, view, viewportHeight, tx, tz) : 0;
 }
 
 namespace {

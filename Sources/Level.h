@@ -19,50 +19,64 @@ struct VertexStructure;
 // height map and a normal map, drawn as one textured grid, with stones
 // scattered over it. Only one terrain exists; its state lives for the run.
 //
-// Far from the camera, where a grid cell covers only a few pixels, the
-// terrain is drawn from coarser grids that keep every second or every fourth
-// grid line (and the last one): detail 0 is the full grid, detail d keeps
-// every (2^d)-th line. The coarse grids have vertices of their own, copied
-// from the full grid, whose texture coordinates count grid lines (u = i,
-// v = j); with the sand texture mirrored at every repetition this maps the
-// sand onto each grid cell exactly as the full grid's alternating 0 and 1 do.
+// The grid is drawn in square tiles of up to TILE × TILE cells, each at a
+// step of its own chosen from the camera: step 1 draws every grid line of the
+// tile, step s every s-th one (and the tile's last line). Near the camera the full
+// grid, farther away coarser and coarser; tiles wholly outside the view are
+// left out. Where a tile meets a coarser neighbour, its cells along that
+// side are stitched to the neighbour's vertices only, so that the two meet
+// without a crack or a T-junction. Every step draws from the one vertex
+// buffer of the full grid, whose texture coordinates count grid lines
+// (u = i, v = j): with the sand texture mirrored at every repetition this
+// maps the sand onto each grid cell as alternating 0 and 1 would, whatever
+// the triangles.
 struct Level {
   static const int GRID = 251;                      // vertices per row and per column
   static const int VERTICES = GRID * GRID;          // 63001
-  static const int INDICES = (GRID - 1) * (GRID - 1) * 6;  // 375000
-  static const int DETAILS = 3;                     // the full grid, every 2nd line, every 4th line
+  static const int INDICES = (GRID - 1) * (GRID - 1) * 6;  // 375000: every cell at step 1
+  // Cells along a tile's side: 32, so that every step divides it and a
+  // coarse tile has no thin last cells; the last tile of a row or column
+  // has the 26 cells that are left.
+  static const int TILE = 32;
+  static const int TILES = (GRID - 2) / TILE + 1;   // tiles along each axis: 8
+  static const int COARSEST_STEP = 8;               // steps are 1, 2, 4 and 8
 
   Tesk::Image* normalMap = nullptr;  // the normal map, kept for normalAt
   Tesk::Texture* sandTexture = nullptr;
-  // Element 0: the terrain vertices; element 1: its single instance record.
+  // Element 0: the terrain vertices (the full grid, uploaded once, no CPU
+  // copy kept); element 1: its single instance record.
   Tesk::VertexBuffer* vertexBuffers[2] = {nullptr, nullptr};
+  // The triangles of the tiles in view at their steps, rewritten by every
+  // renderLevel; room for the whole grid at step 1, empty until the first.
   Tesk::IndexBuffer* indexBuffer = nullptr;
+  int indexCount = 0;  // how many of them the last renderLevel drew
   MeshObject* stones = nullptr;  // not owned
   int stoneCount = 0;
   // The height field handed out by initLevel, kept with the level for the
   // whole run.
   HeightField* heightField = nullptr;
 
-  // The coarse grids: element d - 1 holds detail d.
-  Tesk::VertexBuffer* coarseVertices[DETAILS - 1] = {nullptr, nullptr};
-  Tesk::IndexBuffer* coarseIndices[DETAILS - 1] = {nullptr, nullptr};
-  // The extent along x and z and the lowest and highest ground, for the
-  // choice of detail.
+  // The extent along x and z, the lowest and highest ground, and each
+  // tile's lowest and highest ground (tile tx + tz × TILES), for the choice
+  // of steps and the view test.
   float size = 0;
   float lowest = 0, highest = 0;
+  float tileLowest[TILES * TILES] = {};
+  float tileHighest[TILES * TILES] = {};
 
-  // The detail renderLevel draws (0 = the full grid), set by setLevelView.
-  int detail = 0;
-  // The coarsest detail setLevelView may pick; 0 keeps the full grid.
-  int coarsestDetail = DETAILS - 1;
-  // The stretch of z whose rows of cells the camera can see, set by
-  // setLevelView: renderLevel leaves out the rows wholly outside it, which
-  // would be clipped away anyway. Empty when zMin > zMax.
-  float viewZMin = -1e30f, viewZMax = 1e30f;
+  // The step renderLevel draws each tile at, 0 for a tile out of view; set
+  // by setLevelView. Until then every tile at step 1: the whole full grid.
+  int tileStep[TILES * TILES];
+  // The coarsest step setLevelView may pick; 1 keeps the full grid.
+  int coarsestStep = COARSEST_STEP;
   // The terrain is opaque: it is drawn with blending off, which saves the
   // software renderer reading back every pixel it covers. False blends it
   // with the frame's blending state like everything else.
   bool opaqueTerrain = true;
+
+  Level() {
+    for (int& step : tileStep) step = 1;
+  }
 };
 
 extern Level level;
@@ -96,28 +110,37 @@ void releaseLevel();
 // initLevel, which ends the program naming it as it would without this.
 void prepareLevel(float size);
 
-// Draws the terrain at level.detail and its stones with their textures at
-// `unit`. The terrain is drawn without blending when opaqueTerrain is set;
-// the blending state is back as it was for the stones.
+// Draws the tiles of the terrain at their steps (level.tileStep), and its
+// stones, with their textures at `unit`. The terrain is drawn without
+// blending when opaqueTerrain is set; the blending state is back as it was
+// for the stones.
 void renderLevel(int unit);
 
-// The pixel size below which the terrain's grid is thinned out: the coarsest
-// grid chosen has cells at most this many pixels across where the terrain
-// comes closest to the camera.
+// The pixel size below which the terrain's grid is thinned out: a tile is
+// drawn at the coarsest step whose cells, where the tile comes closest to the
+// camera, are at most this many pixels across.
 const float COARSE_CELL_PIXELS = 8.0f;
 
-// The coarsest detail (at most level.coarsestDetail) whose cells, at the point
-// of the terrain nearest to the camera of `view`, appear no larger than
-// COARSE_CELL_PIXELS on a viewport viewportHeight pixels high through
-// `projection`. 0 when the camera is within the box of the terrain's relief.
-int levelDetailFor(const Tesk::mat4& projection, const Tesk::mat4& view, int viewportHeight);
-// Fits the terrain's drawing to the camera, for the frames that follow: the
-// detail from levelDetailFor, and the rows of cells that lie at least partly
-// inside the view.
+// The step (1, 2, 4 or 8, at most level.coarsestStep) for tile (tx, tz) seen
+// through `projection` and `view` on a viewport viewportHeight pixels high:
+// the coarsest whose cells, at the point of the tile's box nearest to the
+// camera, appear no larger than COARSE_CELL_PIXELS. 1 when the camera is
+// within the tile's box.
+int levelTileStep(const Tesk::mat4& projection, const Tesk::mat4& view, int viewportHeight, int tx, int tz);
+// Whether any of tile (tx, tz), a box from its lowest to its highest ground,
+// lies inside the view of projection × view.
+bool levelTileInView(const Tesk::mat4& projection, const Tesk::mat4& view, int tx, int tz);
+// Fits the terrain's drawing to the camera, for the frames that follow: each
+// tile's step, or 0 for the tiles out of view.
 void setLevelView(const Tesk::mat4& projection, const Tesk::mat4& view, int viewportHeight);
 
-// The number of grid lines of a detail along each axis: 251, 126, 64.
-int levelDetailLines(int detail);
+// Writes the triangles of the tiles at the steps of `tileSteps` (TILES ×
+// TILES entries, 0 leaves a tile out) as indices into the full grid's
+// vertices, and returns how many it wrote (at most Level::INDICES). A tile at
+// step 1 beside tiles no coarser than itself comes out exactly as the full
+// grid's cells: two triangles each, sharing the diagonal from (i + 1, j) to
+// (i, j + 1).
+int levelTriangles(const int* tileSteps, int* indices);
 
 // The ground normal at world (x, z) from the normal map, not normalised.
 // Points beyond the map take the normal at its nearest edge; NaN gets the

@@ -13,7 +13,9 @@ MeshObject::MeshObject(const char* meshFile, const char* textureFile, Tesk::Vert
   mesh = loadObj(meshFile);
   texture = new Tesk::Texture(textureFile, true);
 
-  vertexBuffers[0] = new Tesk::VertexBuffer(mesh->numVertices, *structures[0], 0);
+  // The mesh's vertices and triangles are uploaded once: their buffers keep
+  // no CPU copy (a lock reads them back).
+  vertexBuffers[0] = new Tesk::VertexBuffer(mesh->numVertices, *structures[0], 0, Tesk::DropCpuCopy);
   float* vertices = vertexBuffers[0]->lock();
   for (int i = 0; i < mesh->numVertices; ++i) {
     const float* from = mesh->vertices + i * 8;
@@ -40,7 +42,7 @@ MeshObject::MeshObject(const char* meshFile, const char* textureFile, Tesk::Vert
   for (int i = 0; i < recordFloats; ++i) records[i] = 0.0f;
   vertexBuffers[1]->unlock();
 
-  indexBuffer = new Tesk::IndexBuffer(mesh->numFaces * 3);
+  indexBuffer = new Tesk::IndexBuffer(mesh->numFaces * 3, Tesk::DropCpuCopy);
   int* indices = indexBuffer->lock();
   for (int i = 0; i < mesh->numFaces * 3; ++i) indices[i] = mesh->indices[i];
   indexBuffer->unlock();

@@ -192,6 +192,69 @@ TEST_F(BufferTest, UnlockUploadsTheWholeArrayEveryTime) {
   EXPECT_EQ(std::vector<int>({10, 11, 12, 13}), uploadedIndices);
 }
 
+TEST_F(BufferTest, BuffersThatDropTheirCopyReadItBackWhenLockedAgain) {
+  VertexStructure layout;
+  layout.add("v", Float2);
+  struct Case {
+    CpuCopy copy;
+    bool keptAfterUnlock;
+  };
+  const Case cases[] = {{KeepCpuCopy, true}, {DropCpuCopy, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.copy == KeepCpuCopy ? "kept" : "dropped");
+    VertexBuffer buffer(3, layout, 0, c.copy);
+    float* data = buffer.lock();
+    for (int k = 0; k < 6; ++k) data[k] = (float)k;
+    buffer.unlock();
+    EXPECT_EQ(buffer.data != nullptr, c.keptAfterUnlock);
+    // Locked again: the vertices as uploaded, to read or change.
+    float* again = buffer.lock();
+    EXPECT_EQ(std::vector<float>(again, again + 6), std::vector<float>({0, 1, 2, 3, 4, 5}));
+    again[5] = 50;
+    buffer.unlock();
+    EXPECT_EQ(std::vector<float>(buffer.lock(), buffer.lock() + 6), std::vector<float>({0, 1, 2, 3, 4, 50}));
+
+    IndexBuffer indices(4, c.copy);
+    int* i = indices.lock();
+    for (int k = 0; k < 4; ++k) i[k] = 10 + k;
+    indices.unlock();
+    EXPECT_EQ(indices.data != nullptr, c.keptAfterUnlock);
+    const int* back = indices.lock();
+    EXPECT_EQ(std::vector<int>(back, back + 4), std::vector<int>({10, 11, 12, 13}));
+  }
+  // Reading back leaves the element buffer the draws use bound.
+  IndexBuffer current(3);
+  current.unlock();
+  IndexBuffer dropped(3, DropCpuCopy);
+  dropped.unlock();
+  current.set();
+  dropped.lock();
+  GLint bound = 0;
+  glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &bound);
+  EXPECT_EQ((GLuint)bound, current.buffer);
+}
+
+TEST_F(BufferTest, IndexBufferUploadsOnlyTheIndicesInUse) {
+  IndexBuffer indices(6);
+  int* i = indices.lock();
+  for (int k = 0; k < 6; ++k) i[k] = k;
+  struct Case {
+    int used, bytes;
+  };
+  const Case cases[] = {{6, 24}, {4, 16}, {0, 0}, {9, 24}, {-1, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.used);
+    indices.unlock(c.used);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices.buffer);
+    GLint size = -1;
+    glGetBufferParameteriv(GL_ELEMENT_ARRAY_BUFFER, GL_BUFFER_SIZE, &size);
+    EXPECT_EQ(size, c.bytes);
+    std::vector<int> uploaded(c.bytes / 4);
+    glGetBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, c.bytes, uploaded.data());
+    for (int k = 0; k < c.bytes / 4; ++k) EXPECT_EQ(uploaded[k], k);
+  }
+}
+
 TEST_F(BufferTest, IndexBufferDestroyedWhileCurrentIsForgotten) {
   IndexBuffer* indices = new IndexBuffer(3);
   IndexBuffer other(3);

@@ -118,10 +118,12 @@ TEST_F(LevelTest, GridVerticesSpacingTextureCoordinatesAndSamples) {
     int i, j;
     float x, z, u, v;
   };
+  // The texture coordinates count grid lines: the sand, mirrored at every
+  // repetition, spans one cell.
   const Case cases[] = {
-      {0, 0, -150, -150, 0, 0},      {250, 250, 150, 150, 0, 0}, {250, 0, 150, -150, 0, 0},
-      {0, 250, -150, 150, 0, 0},     {1, 0, -148.8f, -150, 1, 0}, {0, 1, -150, -148.8f, 0, 1},
-      {125, 125, 0, 0, 1, 1},        {17, 240, -129.6f, 138, 1, 0}, {249, 3, 148.8f, -146.4f, 1, 1},
+      {0, 0, -150, -150, 0, 0},        {250, 250, 150, 150, 250, 250}, {250, 0, 150, -150, 250, 0},
+      {0, 250, -150, 150, 0, 250},     {1, 0, -148.8f, -150, 1, 0},   {0, 1, -150, -148.8f, 0, 1},
+      {125, 125, 0, 0, 125, 125},      {17, 240, -129.6f, 138, 17, 240}, {249, 3, 148.8f, -146.4f, 249, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "vertex " << c.i << ", " << c.j);
@@ -170,17 +172,30 @@ TEST_F(LevelTest, NormalsKeepTheBytesAsStoredWhateverTheirAlpha) {
   expectVec3Near(vec3(corner[5], corner[6], corner[7]), cases[2].normal, 1e-6f);
 }
 
-TEST_F(LevelTest, IndexBufferRunsTwoTrianglesPerCell) {
+TEST_F(LevelTest, TerrainAtStepOneHoldsEveryCellAsTwoTriangles) {
   build();
+  // Until a camera is set every tile is at step 1: the whole full grid, as
+  // the first renderLevel draws it.
   ASSERT_EQ(level.indexBuffer->count(), 375000);
+  EXPECT_EQ(level.indexCount, 0);
+  loadGameProgram();
+  Tesk::Graphics::begin(window);
+  program->set();
+  renderLevel(unit);
+  Tesk::Graphics::end(window);
+  ASSERT_EQ(level.indexCount, 375000);
   const int* indices = level.indexBuffer->lock();
-  EXPECT_EQ(std::vector<int>(indices, indices + 6), (std::vector<int>{0, 1, 251, 1, 251, 252}));
-  EXPECT_EQ(std::vector<int>(indices + 374994, indices + 375000),
-            (std::vector<int>{62748, 62749, 62999, 62749, 62999, 63000}));
-  // Cell (i = 3, j = 2) starts at (2 × 250 + 3) × 6.
-  EXPECT_EQ(std::vector<int>(indices + 503 * 6, indices + 504 * 6),
-            (std::vector<int>{505, 506, 756, 506, 756, 757}));
-  for (int k = 0; k < 375000; ++k) ASSERT_TRUE(indices[k] >= 0 && indices[k] < 63001) << k;
+  // Each cell (i, j), v = j × 251 + i, once, as the corner triangle and the
+  // opposite one sharing the diagonal from v + 1 to v + 251.
+  std::vector<int> seen(250 * 250, 0);
+  for (int k = 0; k < 375000; k += 6) {
+    const int v = indices[k];
+    ASSERT_TRUE(v >= 0 && v % 251 < 250 && v / 251 < 250) << k;
+    ASSERT_EQ(std::vector<int>(indices + k, indices + k + 6), (std::vector<int>{v, v + 1, v + 251, v + 1, v + 251, v + 252}))
+        << k;
+    ++seen[v / 251 * 250 + v % 251];
+  }
+  for (int c = 0; c < 250 * 250; ++c) ASSERT_EQ(seen[c], 1) << c;
 }
 
 TEST_F(LevelTest, HeightFieldHoldsTheHeightsWithARowStrideOf250) {

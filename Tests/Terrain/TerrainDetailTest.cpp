@@ -1,6 +1,7 @@
-// The terrain's coarser grids, the choice between them from the camera, and
-// the opaque drawing of the terrain: the battlefield must look the same as
-// the full grid blended like everything else.
+// The terrain drawn in tiles: their triangles at every mix of steps (closed,
+// without cracks or T-junctions), each tile's step and whether it is in view
+// from the camera, and the opaque drawing of the terrain: the battlefield
+// must look the same as the full grid blended like everything else.
 #include "TerrainFixture.h"
 
 #include <Tesk/Graphics.h>
@@ -12,7 +13,9 @@
 #include <stb/stb_image_write.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
+#include <map>
 #include <cstdio>
 #include <filesystem>
 #include <cstdlib>
@@ -20,6 +23,8 @@
 #include <vector>
 
 #include "Battle/HeightField.h"
+#include "Camera.h"
+#include "GameState.h"
 #include "Level.h"
 #include "MeshObject.h"
 #include "Support/TestSupport.h"
@@ -58,55 +63,124 @@ std::vector<uint8_t> readPixels(int width, int height) {
 
 using TerrainDetailTest = TerrainFixture;
 
-TEST_F(TerrainDetailTest, CoarseGridsCopyTheFullGridAndCountGridLinesForTheSand) {
-  build(0);
-  const float* full = level.vertexBuffers[0]->lock();
-  struct Case {
-    int detail, lines;
-    // Grid lines of the detail, and the full grid's lines they stand on.
-    int a, b, i, j;
-  };
-  const Case cases[] = {
-      {1, 126, 0, 0, 0, 0},    {1, 126, 1, 0, 2, 0},       {1, 126, 7, 3, 14, 6},
-      {1, 126, 125, 125, 250, 250},  // 125 × 2 is the last line itself
-      {2, 64, 1, 2, 4, 8},     {2, 64, 62, 0, 248, 0},
-      {2, 64, 63, 63, 250, 250},  // the last line closes a row of cells 2 wide
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "detail " << c.detail << " line " << c.a << ", " << c.b);
-    ASSERT_EQ(levelDetailLines(c.detail), c.lines);
-    Tesk::VertexBuffer* vertices = level.coarseVertices[c.detail - 1];
-    ASSERT_EQ(vertices->count(), c.lines * c.lines);
-    EXPECT_EQ(vertices->instanceDataStepRate, 0);
-    const float* coarse = vertices->lock() + (c.b * c.lines + c.a) * 8;
-    const float* original = full + (c.j * Level::GRID + c.i) * 8;
-    // Position and normal as the full grid's; the texture coordinates count
-    // the full grid's lines.
-    std::vector<float> expected(original, original + 8);
-    expected[3] = (float)c.i;
-    expected[4] = (float)c.j;
-    EXPECT_EQ(std::vector<float>(coarse, coarse + 8), expected);
+const int N = Level::TILES;
+
+// Plans of tile steps, row by row (tile tx + tz × N).
+std::vector<int> uniformPlan(int step) { return std::vector<int>(N * N, step); }
+std::vector<int> checkerPlan(int a, int b) {
+  std::vector<int> plan(N * N);
+  for (int t = 0; t < N * N; ++t) plan[t] = (t % N + t / N) % 2 ? a : b;
+  return plan;
+}
+// Finer towards tile (0, 0), as a camera over that corner would choose.
+std::vector<int> ringPlan() {
+  std::vector<int> plan(N * N);
+  for (int t = 0; t < N * N; ++t) plan[t] = 1 << std::min(3, std::max(t % N, t / N) / 2);
+  return plan;
+}
+std::vector<int> randomPlan(unsigned seed) {
+  std::vector<int> plan(N * N);
+  for (int& step : plan) {
+    seed = seed * 1103515245u + 12345u;
+    step = 1 << ((seed >> 16) % 4);
   }
-  // Two triangles per cell, as in the full grid, over the coarse vertices.
-  for (int detail = 1; detail < Level::DETAILS; ++detail) {
-    SCOPED_TRACE(detail);
-    const int n = levelDetailLines(detail);
-    Tesk::IndexBuffer* indices = level.coarseIndices[detail - 1];
-    ASSERT_EQ(indices->count(), (n - 1) * (n - 1) * 6);
-    const int* index = indices->lock();
-    EXPECT_EQ(std::vector<int>(index, index + 6), (std::vector<int>{0, 1, n, 1, n, n + 1}));
-    const int last = (n - 2) * n + n - 2;
-    EXPECT_EQ(std::vector<int>(index + indices->count() - 6, index + indices->count()),
-              (std::vector<int>{last, last + 1, last + n, last + 1, last + n, last + n + 1}));
-  }
-  EXPECT_EQ(levelDetailLines(0), 251);
+  return plan;
 }
 
-TEST(TerrainDetail, CoarserGridsWhereACellCoversFewPixels) {
-  // The game's terrain: 300 wide, ground from 0 to 10. A cell is 1.2 units.
+// The grid point (i, j) of a vertex index.
+int column(int v) { return v % Level::GRID; }
+int row(int v) { return v / Level::GRID; }
+
+TEST(TerrainTiles, EveryMixOfStepsClosesTheGroundWithoutCracksOrTJunctions) {
+  struct Case {
+    const char* what;
+    std::vector<int> plan;
+  };
+  const Case cases[] = {
+      {"every tile at step 1", uniformPlan(1)},
+      {"every tile at step 8", uniformPlan(8)},
+      {"steps 1 and 8 in a checkerboard", checkerPlan(1, 8)},
+      {"steps 2 and 4 in a checkerboard", checkerPlan(4, 2)},
+      {"finer towards a corner", ringPlan()},
+      {"random steps", randomPlan(7)},
+      {"other random steps", randomPlan(2024)},
+  };
+  std::vector<int> indices(Level::INDICES);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int count = levelTriangles(c.plan.data(), indices.data());
+    ASSERT_EQ(count % 3, 0);
+    // Every edge inside the terrain is shared by exactly two triangles, and
+    // every edge on its border belongs to one: a crack or a vertex in the
+    // middle of a neighbour's edge (a T-junction) leaves an inner edge with
+    // one. The triangles cover the whole ground once: their areas add up
+    // to the 250 × 250 cells, none of them empty.
+    std::map<std::pair<int, int>, int> edges;
+    double area = 0;
+    for (int k = 0; k < count; k += 3) {
+      const int* t = &indices[k];
+      for (int e = 0; e < 3; ++e) {
+        ASSERT_TRUE(t[e] >= 0 && t[e] < Level::VERTICES);
+        ++edges[std::minmax(t[e], t[(e + 1) % 3])];
+      }
+      const double twice = (double)(column(t[1]) - column(t[0])) * (row(t[2]) - row(t[0])) -
+                           (double)(column(t[2]) - column(t[0])) * (row(t[1]) - row(t[0]));
+      ASSERT_NE(twice, 0) << "triangle " << k / 3;
+      area += std::fabs(twice) / 2;
+    }
+    EXPECT_EQ(area, 250.0 * 250.0);
+    int open = 0;
+    for (const auto& [edge, uses] : edges) {
+      const int a = edge.first, b = edge.second;
+      const bool border = (column(a) == column(b) && (column(a) == 0 || column(a) == 250)) ||
+                          (row(a) == row(b) && (row(a) == 0 || row(a) == 250));
+      open += uses != (border ? 1 : 2);
+    }
+    EXPECT_EQ(open, 0);
+  }
+}
+
+TEST(TerrainTiles, TilesOutOfViewHaveNoTrianglesAndTheirNeighboursStayWhole) {
+  // Only tiles (3, 4) and (4, 4) (32 cells a side) at steps 1 and 8: the
+  // fine one is stitched to the coarse one, and nothing of the others is
+  // drawn.
+  std::vector<int> plan(N * N, 0);
+  plan[4 * N + 3] = 1;
+  plan[4 * N + 4] = 8;
+  std::vector<int> indices(Level::INDICES);
+  const int count = levelTriangles(plan.data(), indices.data());
+  // The fine tile: 31 × 32 cells as cells, and along its east side the 32
+  // cells inside with the 4 cells of the coarse side (lines 128, 136, 144,
+  // 152, 160); the coarse tile: 4 × 4 cells.
+  EXPECT_EQ(count, (31 * 32 * 2 + 32 + 4 + 4 * 4 * 2) * 3);
+  for (int k = 0; k < count; ++k) {
+    const int i = column(indices[k]), j = row(indices[k]);
+    ASSERT_TRUE(i >= 96 && i <= 160 && j >= 128 && j <= 160) << i << ", " << j;
+  }
+}
+
+// The game's projection: a quarter turn of view vertically, 4:3.
+mat4 camera(float zoom, float x = 0, float z = 0) {
+  game.zoom = game.previousZoom = zoom;
+  game.cameraPosition = game.previousCameraPosition = vec3(x, 0, z);
+  poseCamera(1.0f);
+  return game.view;
+}
+
+// The game's terrain: 300 wide, ground from 0 to 10 in every tile.
+void gameTerrain() {
   level.size = 300;
   level.lowest = 0;
   level.highest = 10;
+  for (int t = 0; t < N * N; ++t) {
+    level.tileLowest[t] = 0;
+    level.tileHighest[t] = 10;
+  }
+  level.coarsestStep = Level::COARSEST_STEP;
+}
+
+TEST(TerrainTiles, StepGrowsWithTheDistanceFromTheCamera) {
+  gameTerrain();
   const mat4 P = gameProjection();
   // 300 units of width onto 768 pixels: 2.56 pixels per unit at any depth.
   mat4 orthographic = mat4::identity();
@@ -116,63 +190,74 @@ TEST(TerrainDetail, CoarserGridsWhereACellCoversFewPixels) {
   struct Case {
     const char* what;
     mat4 projection, view;
-    int viewportHeight, coarsest, detail;
+    int viewportHeight, coarsest, tx, tz, step;
   };
+  // A cell is 1.2 units: 1.2 × 384 / distance pixels through the game's
+  // projection. Step s while s cells are at most 8 pixels.
   const Case cases[] = {
-      // 140 units above the highest ground: a cell is 3.3 pixels, two 6.6.
-      {"the game after the intro", P, lookingDown(0, 150, 0), 768, 2, 1},
-      {"the same on a window twice as high", P, lookingDown(0, 150, 0), 1536, 2, 0},
-      {"from 500 units: four cells are 3.8 pixels", P, lookingDown(0, 500, 0), 768, 2, 2},
-      {"from 500 units, the full grid asked for", P, lookingDown(0, 500, 0), 768, 0, 0},
-      {"from 500 units, at most every second line", P, lookingDown(0, 500, 0), 768, 1, 1},
-      {"low over the ground as the intro starts", P,
-       mat4::lookAt(vec3(0, 10, 0), vec3(0, 9, 1), vec3(0, 0, 1)), 768, 2, 0},
-      {"inside the relief", P, lookingDown(20, 5, -30), 768, 2, 0},
-      {"20 units above the ground", P, lookingDown(0, 30, 0), 768, 2, 0},
-      // The nearest point of the terrain is its edge, 850 units away.
-      {"far beyond the edge", P, mat4::lookAt(vec3(1000, 10, 0), vec3(0, 0, 0), vec3(0, 1, 0)), 768, 2, 2},
-      {"orthographic, 3.1 pixels a cell", orthographic, lookingDown(0, 150, 0), 768, 2, 1},
-      {"no viewport", P, lookingDown(0, 500, 0), 0, 2, 0},
+      {"after the intro, 140 above the middle tile: 3.3 pixels", P, lookingDown(0, 150, 0), 768, 8, 4, 4, 2},
+      {"after the intro, a corner tile 211 away: 2.2 pixels", P, lookingDown(0, 150, 0), 768, 8, 0, 0, 2},
+      {"the same on a window twice as high", P, lookingDown(0, 150, 0), 1536, 8, 4, 4, 1},
+      {"from 500 units: 0.94 pixels", P, lookingDown(0, 500, 0), 768, 8, 4, 4, 8},
+      {"from 500 units, the full grid asked for", P, lookingDown(0, 500, 0), 768, 1, 4, 4, 1},
+      {"from 500 units, at most every fourth line", P, lookingDown(0, 500, 0), 768, 4, 4, 4, 4},
+      {"as the intro starts, the tile under the camera", P, camera(0), 768, 8, 3, 3, 1},
+      {"as the intro starts, the far row 119 away: 3.9 pixels", P, camera(0), 768, 8, 3, 7, 2},
+      {"far beyond the edge: 850 away", P, mat4::lookAt(vec3(1000, 10, 0), vec3(0, 0, 0), vec3(0, 1, 0)), 768, 8, 7, 4,
+       8},
+      {"orthographic, 3.1 pixels a cell", orthographic, lookingDown(0, 150, 0), 768, 8, 0, 0, 2},
+      {"no viewport", P, lookingDown(0, 500, 0), 0, 8, 4, 4, 1},
   };
   for (const Case& c : cases) {
-    level.coarsestDetail = c.coarsest;
-    EXPECT_EQ(levelDetailFor(c.projection, c.view, c.viewportHeight), c.detail) << c.what;
+    level.coarsestStep = c.coarsest;
+    EXPECT_EQ(levelTileStep(c.projection, c.view, c.viewportHeight, c.tx, c.tz), c.step) << c.what;
   }
-  level.coarsestDetail = 2;
-  setLevelView(P, lookingDown(0, 150, 0), 768);
-  EXPECT_EQ(level.detail, 1);
+  level.coarsestStep = Level::COARSEST_STEP;
 }
 
-TEST(TerrainDetail, RowsOutOfViewAreLeftOut) {
-  level.size = 300;
-  level.lowest = 0;
-  level.highest = 10;
+TEST(TerrainTiles, TilesOutOfViewAreLeftOutOneByOne) {
+  gameTerrain();
   const mat4 P = gameProjection();
   struct Case {
     const char* what;
     mat4 view;
-    float zMin, zMax;  // the rows in view, to the nearest cell; zMin > zMax: none
+    int txMin, txMax, tzMin, tzMax;  // the tiles in view; txMin > txMax: none
+    bool nearSidesVary;              // the tiles in view beside the camera are checked below
   };
   const Case cases[] = {
-      {"straight down over the centre", lookingDown(0, 150, 0), -150, 150},
-      // The lower edge of the view points straight down: the rows behind
-      // the camera are out.
-      {"low and oblique as the intro starts", mat4::lookAt(vec3(0, 10, 0), vec3(0, 9, 1), vec3(0, 0, 1)), 0, 150},
-      // A quarter turn of view: at the ground, 40 units down, 40 each way.
-      {"straight down over z = 100 from 40 units", lookingDown(0, 40, 100), 60, 140},
-      {"at the sky", mat4::lookAt(vec3(0, 20, 0), vec3(0, 21, 0), vec3(0, 0, 1)), 1, 0},
-      {"beyond the edge, looking away", mat4::lookAt(vec3(0, 20, -200), vec3(0, 20, -201), vec3(0, 1, 0)), 1, 0},
+      {"straight down over the middle", lookingDown(0, 150, 0), 0, 7, 0, 7, false},
+      // A quarter turn of view, 4:3: at the ground, 40 units down, z from
+      // 65 to 145 and x within 53; tiles are 38.4 units from -150 on: tiles
+      // 2 to 5 of rows 5 to 7, the rest of those rows left out.
+      {"straight down over z = 105 from 40 units", lookingDown(0, 40, 105), 2, 5, 5, 7, false},
+      // The lower edge of the view points straight down: the tiles behind
+      // the camera (at z = 15) are out, and so are those beyond the sides
+      // near it.
+      {"low and oblique as the intro starts", camera(0, 0, 15), 0, 7, 4, 7, true},
+      {"at the sky", mat4::lookAt(vec3(0, 20, 0), vec3(0, 21, 0), vec3(0, 0, 1)), 1, 0, 1, 0, false},
+      {"beyond the edge, looking away", mat4::lookAt(vec3(0, 20, -200), vec3(0, 20, -201), vec3(0, 1, 0)), 1, 0, 1, 0,
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     setLevelView(P, c.view, 768);
-    if (c.zMin > c.zMax) {
-      EXPECT_GT(level.viewZMin, level.viewZMax);
-    } else {
-      EXPECT_NEAR(level.viewZMin, c.zMin, 1.3f);
-      EXPECT_NEAR(level.viewZMax, c.zMax, 1.3f);
+    for (int tz = 0; tz < N; ++tz) {
+      for (int tx = 0; tx < N; ++tx) {
+        const bool inside = tx >= c.txMin && tx <= c.txMax && tz >= c.tzMin && tz <= c.tzMax;
+        const int step = level.tileStep[tz * N + tx];
+        if (c.nearSidesVary && inside) continue;
+        EXPECT_EQ(step > 0, inside) << "tile " << tx << ", " << tz;
+        EXPECT_EQ(levelTileInView(P, c.view, tx, tz), inside) << "tile " << tx << ", " << tz;
+      }
     }
   }
+  // As the intro starts, the tiles beside the camera are out of view though
+  // their row is in it.
+  setLevelView(P, camera(0, 0, 15), 768);
+  EXPECT_GT(level.tileStep[4 * N + 3], 0);
+  EXPECT_EQ(level.tileStep[4 * N + 0], 0);
+  EXPECT_EQ(level.tileStep[4 * N + 7], 0);
+  EXPECT_GT(level.tileStep[7 * N + 0], 0);
 }
 
 TEST_F(TerrainDetailTest, OpaqueTerrainIsDrawnWithoutBlendingWhichIsRestoredForTheRest) {
@@ -217,26 +302,24 @@ TEST_F(TerrainDetailTest, OpaqueTerrainIsDrawnWithoutBlendingWhichIsRestoredForT
 
 // Everything the level uploads and the stones' records, to compare two builds.
 struct LevelContents {
-  std::vector<std::vector<float>> vertices;
-  std::vector<std::vector<int>> indices;
-  std::vector<float> heights, stones;
+  std::vector<float> vertices;
+  std::vector<int> indices;
+  std::vector<float> heights, stones, tileLowest, tileHighest;
   float lowest = 0, highest = 0;
   std::string printed;
 };
 
 LevelContents contents(MeshObject* stones, HeightField* field, const std::string& printed) {
   LevelContents c;
-  Tesk::VertexBuffer* vertices[3] = {level.vertexBuffers[0], level.coarseVertices[0], level.coarseVertices[1]};
-  Tesk::IndexBuffer* indices[3] = {level.indexBuffer, level.coarseIndices[0], level.coarseIndices[1]};
-  for (int d = 0; d < 3; ++d) {
-    const float* v = vertices[d]->lock();
-    c.vertices.emplace_back(v, v + vertices[d]->count() * 8);
-    const int* i = indices[d]->lock();
-    c.indices.emplace_back(i, i + indices[d]->count());
-  }
+  const float* v = level.vertexBuffers[0]->lock();
+  c.vertices.assign(v, v + Level::VERTICES * 8);
+  const int* i = level.indexBuffer->lock();
+  c.indices.assign(i, i + level.indexCount);
   c.heights.assign(field->heights, field->heights + Level::VERTICES);
   const float* records = stones->vertexBuffers[1]->lock();
   c.stones.assign(records, records + 64 * 36);
+  c.tileLowest.assign(level.tileLowest, level.tileLowest + N * N);
+  c.tileHighest.assign(level.tileHighest, level.tileHighest + N * N);
   c.lowest = level.lowest;
   c.highest = level.highest;
   c.printed = printed;
@@ -265,6 +348,8 @@ TEST_F(TerrainDetailTest, LevelPreparedOnAThreadIsTheSameLevel) {
   EXPECT_EQ(builds[1].indices, builds[0].indices);
   EXPECT_EQ(builds[1].heights, builds[0].heights);
   EXPECT_EQ(builds[1].stones, builds[0].stones);
+  EXPECT_EQ(builds[1].tileLowest, builds[0].tileLowest);
+  EXPECT_EQ(builds[1].tileHighest, builds[0].tileHighest);
   EXPECT_EQ(builds[1].lowest, builds[0].lowest);
   EXPECT_EQ(builds[1].highest, builds[0].highest);
   EXPECT_LT(builds[0].lowest, builds[0].highest);
@@ -309,16 +394,20 @@ class TerrainDetailPictureTest : public WindowFixture {
   }
 
   // One frame of the terrain and its stones as the game draws it, blending
-  // on; the terrain whole at `detail`, or fitted to the camera when it is -1.
-  std::vector<uint8_t> draw(const mat4& view, int detail, bool opaque) {
+  // on; the whole terrain at step 1 (the full grid), or fitted to the camera
+  // when `fitted` is set.
+  std::vector<uint8_t> draw(const mat4& view, bool fitted, bool opaque) {
     level.opaqueTerrain = opaque;
-    if (detail < 0) {
+    if (fitted) {
       setLevelView(gameProjection(), view, HEIGHT);
     } else {
-      level.detail = detail;
-      level.viewZMin = -1e30f;
-      level.viewZMax = 1e30f;
+      std::fill(level.tileStep, level.tileStep + N * N, 1);
     }
+    return drawPlanned(view);
+  }
+
+  // One frame with the tiles at the steps of level.tileStep.
+  std::vector<uint8_t> drawPlanned(const mat4& view) {
     Tesk::Graphics::begin(window);
     Tesk::Graphics::clear(Tesk::ClearColorFlag | Tesk::ClearDepthFlag | Tesk::ClearStencilFlag, 0xff000000, 1.0f,
                           0);
@@ -346,38 +435,57 @@ class TerrainDetailPictureTest : public WindowFixture {
   HeightField* heightField = nullptr;
 };
 
-TEST_F(TerrainDetailPictureTest, BattlefieldLooksTheSameAtTheDetailTheCameraChooses) {
+TEST_F(TerrainDetailPictureTest, BattlefieldLooksTheSameAtTheStepsTheCameraChooses) {
   struct Case {
     const char* what;
     mat4 view;
-    int detail;             // the detail the camera chooses
-    double maxDifference;   // against the full grid, blended
+    double maxDifference;  // against the full grid, blended
   };
+  // The sand's grain falls on slightly different pixels where coarser
+  // triangles run, and the relief of far tiles is smoothed a little.
   const Case cases[] = {
-      // The sand's grain falls on slightly different pixels where the coarse
-      // grid's triangles run; seen from 150 units that is all.
-      {"straight down after the intro", lookingDown(0, 150, 0), 1, 2.0},
-      {"straight down over a corner", lookingDown(-120, 150, 110), 1, 2.0},
-      // Oblique and close views keep the full grid: blending is off, and
-      // the sand is opaque, and rows out of view are left out, so not a
-      // byte changes.
-      {"oblique halfway through the intro", mat4::lookAt(vec3(0, 80, 0), vec3(0, 79, 0.5f), vec3(0, 0, 1)), 0,
-       0.0},
-      {"low as the intro starts", mat4::lookAt(vec3(0, 10, 0), vec3(0, 9, 1), vec3(0, 0, 1)), 0, 0.0},
+      {"straight down after the intro", lookingDown(0, 150, 0), 2.0},
+      {"straight down over a corner", lookingDown(-120, 150, 110), 2.0},
+      {"low as the intro starts", camera(0), 2.0},
+      {"the intro after 2 s", camera(0.25f), 2.0},
+      {"the intro after 4 s", camera(0.5f), 2.0},
+      {"the intro after 6 s", camera(0.75f), 2.0},
+      {"lowered with the wheel over a corner", camera(0.3f, -100, -120), 2.0},
   };
   int k = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::vector<uint8_t> before = draw(c.view, 0, false);
-    const std::vector<uint8_t> after = draw(c.view, -1, true);
-    EXPECT_EQ(level.detail, c.detail);
+    const std::vector<uint8_t> before = draw(c.view, false, false);
+    const std::vector<uint8_t> after = draw(c.view, true, true);
+    // Not the full grid compared with itself: some tiles are coarser or out.
+    int fitted = 0;
+    for (int t = 0; t < N * N; ++t) fitted += level.tileStep[t] != 1;
+    EXPECT_GT(fitted, 0);
     EXPECT_LE(meanDifference(before, after), c.maxDifference);
     // Not an empty picture compared with itself.
     int lit = 0;
     for (size_t i = 0; i < after.size(); i += 4) lit += after[i] > 30;
     EXPECT_GT(lit, WIDTH * HEIGHT / 3);
-    save(before, "detail-" + std::to_string(k) + "-before.png");
-    save(after, "detail-" + std::to_string(k) + "-after.png");
+    save(before, "tiles-" + std::to_string(k) + "-before.png");
+    save(after, "tiles-" + std::to_string(k) + "-after.png");
+    ++k;
+  }
+}
+
+TEST_F(TerrainDetailPictureTest, NoCrackShowsBetweenTilesOfDifferentSteps) {
+  // From 100 units above the middle the terrain fills the whole view: a
+  // crack between two tiles would let the black of the clear colour through.
+  const mat4 view = lookingDown(0, 100, 0);
+  level.opaqueTerrain = true;
+  int k = 0;
+  for (const std::vector<int>& plan : {checkerPlan(1, 8), ringPlan(), randomPlan(7)}) {
+    SCOPED_TRACE(k);
+    std::copy(plan.begin(), plan.end(), level.tileStep);
+    const std::vector<uint8_t> frame = drawPlanned(view);
+    int black = 0;
+    for (size_t i = 0; i < frame.size(); i += 4) black += frame[i] == 0 && frame[i + 1] == 0 && frame[i + 2] == 0;
+    EXPECT_EQ(black, 0);
+    save(frame, "tiles-plan-" + std::to_string(k) + ".png");
     ++k;
   }
 }

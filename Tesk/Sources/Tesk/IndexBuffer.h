@@ -4,13 +4,19 @@
 
 namespace Tesk {
 
-// 32-bit triangle indices, written between lock and unlock and uploaded at unlock.
+// 32-bit triangle indices, written between lock and unlock and uploaded at
+// unlock. With DropCpuCopy the CPU copy is freed after each upload.
 class IndexBuffer : public IndexBufferImpl {
  public:
-  explicit IndexBuffer(int count);
+  explicit IndexBuffer(int count, CpuCopy copy = KeepCpuCopy);
 
+  // The CPU copy, for writing (and reading). A buffer that dropped its copy
+  // makes a new one holding what was uploaded last.
   int* lock();
   void unlock();
+  // Uploads only the first `used` indices (at most count), for a buffer
+  // whose contents change in length from frame to frame.
+  void unlock(int used);
   // Makes this the index buffer the draws use.
   void set();
   int count();

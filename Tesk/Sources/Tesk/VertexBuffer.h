@@ -6,11 +6,14 @@ namespace Tesk {
 
 // Vertices (or, with an instanceDataStepRate of 1, per-instance records) in the
 // layout of one structure, written between lock and unlock and uploaded whole
-// at every unlock.
+// at every unlock. With DropCpuCopy the CPU copy is freed after each upload.
 class VertexBuffer : public VertexBufferImpl {
  public:
-  VertexBuffer(int count, const VertexStructure& structure, int instanceDataStepRate = 0);
+  VertexBuffer(int count, const VertexStructure& structure, int instanceDataStepRate = 0,
+               CpuCopy copy = KeepCpuCopy);
 
+  // The CPU copy, for writing (and reading). A buffer that dropped its copy
+  // makes a new one holding what was uploaded last.
   float* lock();
   void unlock();
   int count();

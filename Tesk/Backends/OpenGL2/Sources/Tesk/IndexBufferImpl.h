@@ -1,5 +1,7 @@
 #pragma once
 
+#include <Tesk/CpuCopy.h>
+
 #include <cstdint>
 
 namespace Tesk {
@@ -12,13 +14,18 @@ extern IndexBuffer* currentIndexBuffer;
 
 class IndexBufferImpl {
  public:
-  explicit IndexBufferImpl(int count);
+  IndexBufferImpl(int count, CpuCopy copy);
   virtual ~IndexBufferImpl();
 
-  // count 32-bit indices, owned.
+  // count 32-bit indices, owned; null while a buffer that drops its copy is
+  // not locked.
   int* data;
   int32_t count;
   unsigned buffer;
+  // Whether the CPU copy stays after an upload.
+  CpuCopy copy;
+  // How many indices the last unlock uploaded: what a new CPU copy reads back.
+  int32_t uploaded;
 };
 
 }  // namespace Tesk

@@ -25,13 +25,14 @@ void floatAttribute(int location, int components, int offset, int stride, int di
 }
 }  // namespace
 
-VertexBufferImpl::VertexBufferImpl(int count, const VertexStructure& structure, int instanceDataStepRate)
+VertexBufferImpl::VertexBufferImpl(int count, const VertexStructure& structure, int instanceDataStepRate, CpuCopy copy)
     : count(count),
       stride(strideOf(structure)),
       buffer(0),
       structure(structure),
       instanceDataStepRate(instanceDataStepRate),
-      initialized(false) {
+      initialized(false),
+      copy(copy) {
   glGenBuffers(1, &buffer);
   data = new float[count * stride / 4];
 }
@@ -41,16 +42,15 @@ VertexBufferImpl::~VertexBufferImpl() {
   glDeleteBuffers(1, &buffer);
 }
 
-VertexBuffer::VertexBuffer(int count, const VertexStructure& structure, int instanceDataStepRate)
-    : VertexBufferImpl(count, structure, instanceDataStepRate) {}
+VertexBuffer::VertexBuffer(int count, const VertexStructure& structure, int instanceDataStepRate, CpuCopy copy)
+    : VertexBufferImpl(count, structure, instanceDataStepRate, copy) {}
 
-float* VertexBuffer::lock() { return data; }
-
-void VertexBuffer::unlock() {
-  glBindBuffer(GL_ARRAY_BUFFER, buffer);
-  glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)count() * stride(), data, GL_STATIC_DRAW);
-  initialized = true;
-}
+// lock and unlock follow _set, at the end of the file. A buffer made with
+// DropCpuCopy frees its CPU copy after every upload (unlock) and, locked
+// again, reads its data back from GL into a new one: a buffer written once
+// then holds its vertices only where they are drawn from, since the draws
+// never read the CPU copy. Buffers rewritten every frame keep theirs to
+// write into.
 
 int VertexBuffer::count() { return VertexBufferImpl::count; }
 
@@ -109,6 +109,28 @@ int VertexBuffer::_set(int offset) {
   }
   if (currentIndexBuffer) glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, currentIndexBuffer->buffer);
   return location - offset;
+}
+
+float* VertexBuffer::lock() {
+  if (data == nullptr) {
+    // The copy was dropped after the last upload: read it back, through the
+    // copy-read target so that no binding the draws rely on changes.
+    data = new float[count() * stride() / 4];
+    glBindBuffer(GL_COPY_READ_BUFFER, buffer);
+    glGetBufferSubData(GL_COPY_READ_BUFFER, 0, (GLsizeiptr)count() * stride(), data);
+    glBindBuffer(GL_COPY_READ_BUFFER, 0);
+  }
+  return data;
+}
+
+void VertexBuffer::unlock() {
+  glBindBuffer(GL_ARRAY_BUFFER, buffer);
+  glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)count() * stride(), data, GL_STATIC_DRAW);
+  initialized = true;
+  if (copy == DropCpuCopy) {
+    delete[] data;
+    data = nullptr;
+  }
 }
 
 }  // namespace Tesk

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <Tesk/CpuCopy.h>
 #include <Tesk/VertexStructure.h>
 
 #include <cstdint>
@@ -8,10 +9,11 @@ namespace Tesk {
 
 class VertexBufferImpl {
  public:
-  VertexBufferImpl(int count, const VertexStructure& structure, int instanceDataStepRate);
+  VertexBufferImpl(int count, const VertexStructure& structure, int instanceDataStepRate, CpuCopy copy);
   virtual ~VertexBufferImpl();
 
-  // count * stride bytes of vertex data, owned.
+  // count * stride bytes of vertex data, owned; null while a buffer that
+  // drops its copy is not locked.
   float* data;
   int32_t count;
   // Bytes per vertex: the sum of the element sizes of the structure.
@@ -22,6 +24,8 @@ class VertexBufferImpl {
   int32_t instanceDataStepRate;
   // Set by the first unlock; binding needs uploaded data.
   bool initialized;
+  // Whether the CPU copy stays after an upload.
+  CpuCopy copy;
 };
 
 }  // namespace Tesk
