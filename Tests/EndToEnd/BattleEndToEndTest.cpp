@@ -158,10 +158,6 @@ TEST_F(BattleEndToEnd, TanksOfBothSidesFightAndTheirShotsAndExplosionsAreHeard) 
   EXPECT_EQ(count(empty, isBlueTank), 0);
   EXPECT_EQ(count(empty, isRedTank), 0);
 
-  // The battle's sound, recorded while the pictures below are taken.
-  const double battleFrom = now() - started;
-  recorder = std::thread([&] { fighting = recordSource(gameSink() + ".monitor", 30.0); });
-
   // Tanks of both sides with their bars, and shells' smoke.
   Capture battle;
   const bool fought = captureUntil(
@@ -174,6 +170,10 @@ TEST_F(BattleEndToEnd, TanksOfBothSidesFightAndTheirShotsAndExplosionsAreHeard) 
   std::printf("in battle: %d blue, %d red, %d new bar-white, %d new grey pixels\n", count(battle, isBlueTank),
               count(battle, isRedTank), newlyPassing(empty, battle, isBarWhite), newlyPassing(empty, battle, isGrey));
   EXPECT_TRUE(fought) << "no fight with tanks of both sides, their bars and smoke";
+
+  // The battle's sound, recorded once the shells fly, while the explosion is waited for.
+  const double battleFrom = now() - started;
+  recorder = std::thread([&] { fighting = recordSource(gameSink() + ".monitor", 30.0); });
 
   // Then a tank blows up: shells never pass for sparks; a burst of them
   // shows as a cluster of tens of pixels.
