@@ -11,9 +11,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "Battle/Battle.h"
+#include "Battle/HeightField.h"
 #include "Camera.h"
 #include "EventLog.h"
 #include "Game.h"
@@ -26,13 +28,17 @@ using Tesk::vec3;
 
 namespace {
 
+// The ground of the battle that runs, kept until the next one.
+std::unique_ptr<HeightField> ground;
+
 // A fresh game on the terrain of the seed, as the start-up makes it (the
 // stones' random draws come first), without a window.
 void startHeadless(int seed) {
   delete game.battle;
   resetGame();
   Tesk::Random::restart(seed);
-  newBattle(loadGround(300.0f, 64));
+  ground.reset(loadGround(300.0f, 64));
+  newBattle(ground.get());
   game.zoom = game.previousZoom = introZoom(0);
 }
 
@@ -56,6 +62,7 @@ class DemoPlayback : public ::testing::Test {
   void TearDown() override {
     delete game.battle;
     resetGame();
+    ground.reset();
     demoSession = DemoSession();
   }
 };
