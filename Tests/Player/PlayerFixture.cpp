@@ -23,8 +23,10 @@ void PlayerTest::SetUp() {
 }
 
 void PlayerTest::TearDown() {
+  // The battle goes; what else the test loaded (fonts, the text renderer)
+  // stays in the game's state, as the game keeps it for the whole run.
   delete game.battle;
-  resetGame();
+  game.battle = nullptr;
   tanks = nullptr;
 }
 
