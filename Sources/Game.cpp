@@ -111,13 +111,19 @@ void finishDemo(const char* line, int status) {
   System::stop();
 }
 
+// A played-back war whose digest after the tick differs from the demo's.
+void outOfStep(int64_t tick) {
+  char line[128];
+  std::snprintf(line, sizeof line, "the demo went out of step at tick %lld\n", (long long)tick);
+  finishDemo(line, 1);
+}
+
 // After the last tick of a demo played back: the final check and the closing line.
 void endPlayback() {
   char line[256];
   const uint64_t digest = gameDigest();
   if (digest != demoSession.demo.finalDigest) {
-    std::snprintf(line, sizeof line, "the demo went out of step at tick %lld\n", (long long)game.ticks);
-    finishDemo(line, 1);
+    outOfStep(game.ticks);
     return;
   }
   if (demoSession.mode == DemoSession::TimeDemo) {
@@ -226,9 +232,7 @@ void tick() {
     game.cameraPosition.z = recorded->cameraZ;
     game.zoom = recorded->zoom;
     if (recorded->hasDigest && recorded->digest != gameDigest()) {
-      char line[128];
-      std::snprintf(line, sizeof line, "the demo went out of step at tick %lld\n", (long long)n);
-      finishDemo(line, 1);
+      outOfStep(n);
       return;
     }
     if (n == (int64_t)demoSession.demo.ticks.size()) endPlayback();
@@ -368,7 +372,7 @@ void keyDown(int key, int character) {
       // A new war once the last one is over, from a seed of the clock.
       if (game.gameOver && !playingDemo()) {
         applyAction(PlayerAction{PlayerAction::NewWar, vec3(), vec3(),
-                                 (int)((long long)(System::time() * 100) % 2147483647LL)});
+                                 clockSeed(System::time())});
       }
       break;
     case KeyHome:
@@ -437,13 +441,15 @@ bool parseSeed(const char* text, int* seed) {
   return true;
 }
 
+int clockSeed(double now) { return (int)((long long)(now * 100) % 2147483647LL); }
+
 int chooseSeed(double now) {
   const char* text = std::getenv("BRASTEL_SEED");
   int seed = 0;
   if (gameOptions.seedGiven) {
     seed = gameOptions.seed;
   } else if (text == nullptr) {
-    seed = (int)((long long)(now * 100) % 2147483647LL);
+    seed = clockSeed(now);
   } else if (!parseSeed(text, &seed)) {
     error("BRASTEL_SEED must be a whole number between %d and %d, not \"%s\".", INT_MIN, INT_MAX, text);
   }

@@ -76,6 +76,8 @@ void mouseScroll(int window, int delta);
 // Reads a seed given as text (the BRASTEL_SEED environment variable): true
 // with *seed set when the whole text is a decimal integer in int's range.
 bool parseSeed(const char* text, int* seed);
+// A seed from the clock: its hundredths of a second modulo 2147483647.
+int clockSeed(double now);
 // The run's seed: BRASTEL_SEED when set, else the clock's hundredths of a
 // second modulo 2147483647. A BRASTEL_SEED that is not an integer ends the
 // program with a message and exit status 1.
