@@ -32,6 +32,7 @@
 #include "MeshObject.h"
 #include "Options.h"
 #include "Overlay.h"
+#include "SceneProgram.h"
 #include "Screenshot.h"
 #include "TextRenderer.h"
 
@@ -50,28 +51,15 @@ const float BATTLE_SOUND_VOLUME = 0.3f;
 SoundLoad musicLoad;
 
 void createProgram(FileReader& vertexReader, FileReader& fragmentReader) {
-  Shader* vertexShader = new Shader(vertexReader.readAll(), vertexReader.size(), VertexShader);
-  Shader* fragmentShader = new Shader(fragmentReader.readAll(), fragmentReader.size(), FragmentShader);
-
-  VertexStructure* vertices = new VertexStructure();
-  vertices->add("pos", Float3);
-  vertices->add("tex", Float2);
-  vertices->add("nor", Float3);
-  VertexStructure* instances = new VertexStructure();
-  instances->add("M", Float4x4);
-  instances->add("N", Float4x4);
-  instances->add("tint", Float4);
-  game.structures[0] = vertices;
-  game.structures[1] = instances;
-
-  game.program = new Program();
-  game.program->setVertexShader(vertexShader);
-  game.program->setFragmentShader(fragmentShader);
-  game.program->link(game.structures, 2);
-  game.texUnit = game.program->getTextureUnit("tex");
-  game.pLocation = game.program->getConstantLocation("P");
-  game.vLocation = game.program->getConstantLocation("V");
-  game.lightPosLocation = game.program->getConstantLocation("lightPos");
+  game.structures[0] = new VertexStructure();
+  game.structures[1] = new VertexStructure();
+  addSceneLayouts(*game.structures[0], *game.structures[1]);
+  SceneProgram scene = createSceneProgram(vertexReader, fragmentReader, game.structures);
+  game.program = scene.program;
+  game.texUnit = scene.texUnit;
+  game.pLocation = scene.pLocation;
+  game.vLocation = scene.vLocation;
+  game.lightPosLocation = scene.lightPosLocation;
 }
 }  // namespace
 
@@ -486,6 +474,16 @@ void startUp() {
   startUpBattle();
 }
 
+void createLevel(VertexStructure** structures, int texUnit, int seed, MeshObject** stones, HeightField** heightField) {
+  *stones = new MeshObject("Data/Meshes/stone.obj", "Data/Textures/stone.png", structures, STONE_COUNT, 1.0f);
+  Graphics::setRenderState(DepthTest, true);
+  Graphics::setRenderState(DepthTestCompare, ZCompareLess);
+  Graphics::setTextureAddressing(texUnit, U, Repeat);
+  Graphics::setTextureAddressing(texUnit, V, Repeat);
+  Random::init(seed);
+  initLevel(structures, *stones, STONE_COUNT, heightField, LEVEL_SIZE);
+}
+
 void startUpIntro() {
   // The seed is chosen first, so that a bad BRASTEL_SEED ends the program
   // before any window or sound thread exists; it is applied in its place. A
@@ -543,19 +541,10 @@ void startUpIntro() {
   FileReader fragmentReader("shader.frag");
   createProgram(vertexReader, fragmentReader);
 
-  game.stones = new MeshObject("Data/Meshes/stone.obj", "Data/Textures/stone.png", game.structures, STONE_COUNT, 1.0f);
-
-  Graphics::setRenderState(DepthTest, true);
-  Graphics::setRenderState(DepthTestCompare, ZCompareLess);
-  Graphics::setTextureAddressing(game.texUnit, U, Repeat);
-  Graphics::setTextureAddressing(game.texUnit, V, Repeat);
-
   game.cameraPosition = vec3(0, 0.5f, 0);
   game.zoom = 0.5f;
 
-  Random::init(seed);
-
-  initLevel(game.structures, game.stones, STONE_COUNT, &game.heightField, LEVEL_SIZE);
+  createLevel(game.structures, game.texUnit, seed, &game.stones, &game.heightField);
   newBattle(game.heightField);
 
   loadText();

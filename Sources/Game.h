@@ -49,6 +49,13 @@ void drawFrame(double elapsed, float blend = 1.0f);
 // the battle's seconds; a pause stops it.
 double gameSeconds();
 
+// The level's part of the start-up, from the data files in the working
+// folder: the stones (64, in *stones), the depth test and the texture wrap the
+// scene is drawn with, the generator seeded with `seed`, then the terrain and
+// its stones (the height field in *heightField), battlefield 300 units wide.
+void createLevel(Tesk::VertexStructure** structures, int texUnit, int seed, MeshObject** stones,
+                 HeightField** heightField);
+
 // Enter on the end screen: a new battle from the seed, the intro skipped,
 // the end screen and its figures gone; the terrain stays.
 void startNewWar(int seed);

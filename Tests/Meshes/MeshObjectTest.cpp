@@ -29,6 +29,7 @@
 #include "InstanceData.h"
 #include "Mesh.h"
 #include "MeshObject.h"
+#include "SceneProgram.h"
 #include "Support/TestSupport.h"
 
 using Tesk::mat4;
@@ -64,7 +65,7 @@ class MeshObjectTest : public ::testing::Test {
     ASSERT_TRUE(TestSupport::haveDisplay());
     window = TestSupport::openTestWindow("mesh objects", WIDTH, HEIGHT);
     ASSERT_EQ(0, window);
-    TestSupport::addGameLayouts(meshStructure, instanceStructure);
+    addSceneLayouts(meshStructure, instanceStructure);
 
     char name[] = "/tmp/brastel-meshobject-XXXXXX";
     ASSERT_NE(mkdtemp(name), nullptr);

@@ -5,13 +5,14 @@
 
 #include <cstring>
 
+#include "SceneProgram.h"
 #include "Support/TestSupport.h"
 
 void ParticleFixture::SetUp() {
   ASSERT_TRUE(TestSupport::haveDisplay());
   window = TestSupport::openTestWindow("particles", WIDTH, HEIGHT);
   ASSERT_EQ(0, window);
-  TestSupport::addGameLayouts(meshStructure, instanceStructure);
+  addSceneLayouts(meshStructure, instanceStructure);
   texture = new Tesk::Texture(4, 4, Tesk::Image::RGBA32, true);
   memset(texture->lock(), 0xff, 4 * 4 * 4);
   texture->unlock();

@@ -7,6 +7,7 @@
 #include "Game.h"
 #include "GameState.h"
 #include "Support/BattleWorld.h"
+#include "SceneProgram.h"
 #include "Support/TestSupport.h"
 
 using namespace Tesk;
@@ -14,7 +15,7 @@ using namespace Tesk;
 void PlayerTest::SetUp() {
   ASSERT_TRUE(TestSupport::haveDisplay()) << "no X server: run the tests through scripts/test.sh";
   ASSERT_EQ(chdir(TestSupport::runDir().c_str()), 0);
-  TestSupport::addGameLayouts(meshStructure, instanceStructure);
+  addSceneLayouts(meshStructure, instanceStructure);
   window = TestSupport::openTestWindow("player", 320, 240);
   resetGame();
   tanks = &newBattle(flatGround())->tankSystem;

@@ -9,6 +9,7 @@
 #include "GameState.h"
 #include "Level.h"
 #include "MeshObject.h"
+#include "SceneProgram.h"
 #include "Support/TestSupport.h"
 
 using Tesk::vec3;
@@ -35,7 +36,7 @@ void BattleResources::open(int width, int height) {
   ASSERT_EQ(chdir(TestSupport::runDir().c_str()), 0);
   window = TestSupport::openTestWindow("battle", width, height);
   ASSERT_EQ(0, window);
-  TestSupport::addGameLayouts(meshStructure, instanceStructure);
+  addSceneLayouts(meshStructure, instanceStructure);
   topMesh = new MeshObject("Data/Meshes/tank_top.obj", "Data/Textures/tank_top.png", structures, MAX_TANKS, 8.0f);
   bottomMesh =
       new MeshObject("Data/Meshes/tank_bottom.obj", "Data/Textures/tank_bottom.png", structures, MAX_TANKS, 10.0f);
@@ -48,8 +49,8 @@ void BattleResources::open(int width, int height) {
 HeightField* BattleResources::drawnTerrain() {
   static HeightField* terrain = nullptr;
   if (terrain == nullptr) {
-    MeshObject* stones = new MeshObject("Data/Meshes/stone.obj", "Data/Textures/stone.png", structures, 64, 1.0f);
-    initLevel(structures, stones, 64, &terrain, 300.0f);
+    MeshObject* stones = nullptr;
+    createLevel(structures, 0, 4711, &stones, &terrain);
   }
   return terrain;
 }

@@ -20,6 +20,7 @@
 #include "Engine/PhysicsWorld.h"
 #include "InstanceData.h"
 #include "MeshObject.h"
+#include "SceneProgram.h"
 #include "Support/TestSupport.h"
 
 // A pool of shells in a physics world of its own, with tanks made by the
@@ -95,7 +96,7 @@ class ShellDrawing : public ProjectilePool {
     ASSERT_TRUE(TestSupport::haveDisplay());
     window = TestSupport::openTestWindow("projectiles", WIDTH, HEIGHT);
     ASSERT_EQ(0, window);
-    TestSupport::addGameLayouts(meshStructure, instanceStructure);
+    addSceneLayouts(meshStructure, instanceStructure);
     projectileMesh = new MeshObject("Data/Meshes/projectile.obj", "Data/Textures/projectile.png", structures, 1, 1.0f);
     particleTexture = new Tesk::Texture("Data/Textures/particle.png", true);
     renderer = new BattleRenderer(structures, projectileMesh, projectileMesh, projectileMesh, projectileMesh,

@@ -6,7 +6,6 @@
 // X11 headers define macros such as None and Bool: include them after gtest.
 #include <Tesk/Display.h>
 #include <Tesk/IO/FileReader.h>
-#include <Tesk/Shader.h>
 #include <Tesk/System.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -23,6 +22,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+
+#include "SceneProgram.h"
 
 namespace TestSupport {
 
@@ -157,38 +158,20 @@ int openTestWindow(const char* title, int width, int height) {
   return Tesk::System::createWindow(options);
 }
 
-void addGameLayouts(Tesk::VertexStructure& mesh, Tesk::VertexStructure& instance) {
-  mesh.add("pos", Tesk::Float3);
-  mesh.add("tex", Tesk::Float2);
-  mesh.add("nor", Tesk::Float3);
-  instance.add("M", Tesk::Float4x4);
-  instance.add("N", Tesk::Float4x4);
-  instance.add("tint", Tesk::Float4);
-}
-
 GameProgram loadGameProgram(Tesk::VertexStructure** structures) {
   Tesk::FileReader vertexReader((runDir() + "/shader.vert").c_str());
   Tesk::FileReader fragmentReader((runDir() + "/shader.frag").c_str());
-  int vertexSize = vertexReader.size(), fragmentSize = fragmentReader.size();
   // Like the game's, the program and its shaders serve the test process to
   // its end: they are kept here, reachable, rather than lost.
-  struct Kept {
-    Tesk::Program* program;
-    Tesk::Shader* shaders[2];
-  };
-  static std::vector<Kept>* kept = new std::vector<Kept>;
+  static std::vector<SceneProgram>* kept = new std::vector<SceneProgram>;
+  SceneProgram scene = createSceneProgram(vertexReader, fragmentReader, structures);
+  kept->push_back(scene);
   GameProgram g;
-  g.program = new Tesk::Program;
-  Tesk::Shader* vertexShader = new Tesk::Shader(vertexReader.readAll(), vertexSize, Tesk::VertexShader);
-  Tesk::Shader* fragmentShader = new Tesk::Shader(fragmentReader.readAll(), fragmentSize, Tesk::FragmentShader);
-  kept->push_back({g.program, {vertexShader, fragmentShader}});
-  g.program->setVertexShader(vertexShader);
-  g.program->setFragmentShader(fragmentShader);
-  g.program->link(structures, 2);
-  g.unit = g.program->getTextureUnit("tex");
-  g.pLocation = g.program->getConstantLocation("P");
-  g.vLocation = g.program->getConstantLocation("V");
-  g.lightLocation = g.program->getConstantLocation("lightPos");
+  g.program = scene.program;
+  g.unit = scene.texUnit;
+  g.pLocation = scene.pLocation;
+  g.vLocation = scene.vLocation;
+  g.lightLocation = scene.lightPosLocation;
   return g;
 }
 

@@ -61,15 +61,9 @@ bool useInputDisplay();
 // Opens a window of the given size at (0, 0) of the primary display, with
 // its GL context current, and returns its id.
 int openTestWindow(const char* title, int width, int height);
-// Fills the game's two vertex layouts: mesh vertices "pos", "tex", "nor" and
-// instance records "M", "N", "tint".
-void addGameLayouts(Tesk::VertexStructure& mesh, Tesk::VertexStructure& instance);
-
-// The game's scene program, linked from the shaders in the run folder
-// against the two vertex layouts, with its texture unit and constants.
-// This and addGameLayouts above repeat the steps of the game's start-up (createProgram in
-// Sources/Game.cpp), which the game does not offer as a function of its own
-// yet; once it does, they should call it.
+// The game's scene program (createSceneProgram), linked from the shaders in
+// the run folder against the two vertex layouts (addSceneLayouts), with its
+// texture unit and constants.
 struct GameProgram {
   Tesk::Program* program = nullptr;
   int unit = 0, pLocation = -1, vLocation = -1, lightLocation = -1;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "Camera.h"
+#include "Game.h"
 #include "Battle/HeightField.h"
 #include "Level.h"
 #include "MeshObject.h"
@@ -48,17 +49,11 @@ class GeneratedTerrainTest : public WindowFixture {
     }
   }
 
-  // The start-up's steps for the level: program, stones, render state,
-  // seeded generator, terrain.
+  // The game's start-up for the level: its program, then the level seeded
+  // with 4711.
   void buildAsTheGame() {
     loadGameProgram();
-    stones = new MeshObject("Data/Meshes/stone.obj", "Data/Textures/stone.png", structures, 64, 1.0f);
-    Tesk::Graphics::setRenderState(Tesk::DepthTest, true);
-    Tesk::Graphics::setRenderState(Tesk::DepthTestCompare, Tesk::ZCompareLess);
-    Tesk::Graphics::setTextureAddressing(unit, Tesk::U, Tesk::Repeat);
-    Tesk::Graphics::setTextureAddressing(unit, Tesk::V, Tesk::Repeat);
-    Tesk::Random::init(4711);
-    initLevel(structures, stones, 64, &heightField, 300.0f);
+    createLevel(structures, unit, 4711, &stones, &heightField);
   }
 
   // One frame of the terrain as the game draws it, with the camera at the

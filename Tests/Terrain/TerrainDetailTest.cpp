@@ -24,6 +24,7 @@
 
 #include "Battle/HeightField.h"
 #include "Camera.h"
+#include "Game.h"
 #include "GameState.h"
 #include "Level.h"
 #include "MeshObject.h"
@@ -381,10 +382,8 @@ class TerrainDetailPictureTest : public WindowFixture {
     previousDir = cwd;
     ASSERT_EQ(chdir(TestSupport::runDir().c_str()), 0);
     loadGameProgram();
-    MeshObject* stones = new MeshObject("Data/Meshes/stone.obj", "Data/Textures/stone.png", structures, 64, 1.0f);
-    Tesk::Graphics::setRenderState(Tesk::DepthTestCompare, Tesk::ZCompareLess);
-    Tesk::Random::init(4711);
-    initLevel(structures, stones, 64, &heightField, 300.0f);
+    MeshObject* stones = nullptr;
+    createLevel(structures, unit, 4711, &stones, &heightField);
   }
 
   void TearDown() override {

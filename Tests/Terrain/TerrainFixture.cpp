@@ -16,6 +16,7 @@
 #include "Battle/HeightField.h"
 #include "Level.h"
 #include "MeshObject.h"
+#include "SceneProgram.h"
 #include "Support/TestSupport.h"
 
 namespace {
@@ -56,7 +57,7 @@ void WindowFixture::openWindow(int width, int height) {
   ASSERT_TRUE(TestSupport::haveDisplay());
   window = TestSupport::openTestWindow("terrain", width, height);
   ASSERT_EQ(0, window);
-  TestSupport::addGameLayouts(meshStructure, instanceStructure);
+  addSceneLayouts(meshStructure, instanceStructure);
 }
 
 void WindowFixture::loadGameProgram() {
