@@ -9,8 +9,8 @@
 
 #include <Tesk/Audio/Mixer.h>
 #include <Tesk/Audio/Sound.h>
-#include <Tesk/Audio/SoundLoader.h>
 #include <Tesk/Audio/SoundOutput.h>
+#include <Tesk/Audio/SoundStream.h>
 #include <Tesk/Display.h>
 #include <Tesk/Graphics.h>
 #include <Tesk/IO/FileReader.h>
@@ -45,10 +45,6 @@ const int WINDOW = 0;
 const int STONE_COUNT = 64;
 const float LEVEL_SIZE = 300.0f;
 const float BATTLE_SOUND_VOLUME = 0.3f;
-
-// The war theme (a minute, 12 MB) loads on a thread of its own while the rest of
-// the start-up runs; the start-up takes it where it plays it.
-SoundLoad musicLoad;
 
 void createProgram(FileReader& vertexReader, FileReader& fragmentReader) {
   game.structures[0] = new VertexStructure();
@@ -495,7 +491,6 @@ void startUpIntro() {
     std::fprintf(stderr, "Cannot record the demo \"%s\": %s.\n", demoSession.path.c_str(), std::strerror(errno));
     std::exit(1);
   }
-  startLoading(musicLoad, "Data/Sounds/WarTheme.wav");
   // The terrain's maps are decoded and its grids built meanwhile; initLevel
   // takes them in its place.
   prepareLevel(LEVEL_SIZE);
@@ -549,9 +544,12 @@ void startUpIntro() {
 
   loadText();
 
-  // The music plays for the whole war: at its end it starts again.
-  game.music = finishLoading(musicLoad);
-  Mixer::play(game.music, 1.0f, true);
+  // The music plays for the whole war: at its end it starts again. The war
+  // theme (a minute, 11 MiB of samples) is read from the disk as it plays.
+  char problem[Sound::PROBLEM_SIZE];
+  game.music = SoundStream::openWav("Data/Sounds/WarTheme.wav", true, problem);
+  if (game.music == nullptr) error("%s", problem);
+  Mixer::play(game.music);
 
   vertexReader.close();
   fragmentReader.close();

@@ -14,6 +14,7 @@ struct HeightField;
 namespace Tesk {
 class Program;
 class Sound;
+class SoundStream;
 class Texture;
 }  // namespace Tesk
 
@@ -75,7 +76,7 @@ struct GameState {
   Font* font34 = nullptr;
   Font* font44 = nullptr;
   TextRenderer* textRenderer = nullptr;
-  Tesk::Sound* music = nullptr;
+  Tesk::SoundStream* music = nullptr;
   bool soundOn = false;  // the sound output runs
   // The battle's sounds, loaded when first heard.
   Tesk::Sound* shotSound = nullptr;

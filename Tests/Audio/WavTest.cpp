@@ -1,5 +1,9 @@
 #include <Tesk/Audio/Sound.h>
+#include <Tesk/Audio/SoundStream.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
 
 #include "AudioTestSupport.h"
 
@@ -43,6 +47,22 @@ TEST_P(WavLoading, LoadsWhatTheFileHolds) {
   } else {
     EXPECT_EQ(err, "");
   }
+
+  // Streamed from the disk, the file gives the same samples, as the floats
+  // the mixer makes of a sound's (sample / 32767), then ends.
+  char problem[Sound::PROBLEM_SIZE];
+  testing::internal::CaptureStderr();
+  std::unique_ptr<SoundStream> stream(SoundStream::openWav(path.c_str(), false, problem));
+  testing::internal::GetCapturedStderr();
+  ASSERT_NE(stream, nullptr) << problem;
+  std::vector<float> out(2 * c.left.size() + 8, 99.0f);
+  const int served = stream->nextSamples(out.data(), (int)out.size());
+  ASSERT_EQ(served, 2 * (int)c.left.size() + 1) << "the samples and the 0 the stream ends with";
+  for (size_t i = 0; i < c.left.size(); ++i) {
+    EXPECT_EQ(out[2 * i], c.left[i] / 32767.0f) << "left " << i;
+    EXPECT_EQ(out[2 * i + 1], c.right[i] / 32767.0f) << "right " << i;
+  }
+  EXPECT_TRUE(stream->ended());
 }
 
 Bytes junk(int n) { return Bytes(n, 0x5a); }
@@ -147,6 +167,11 @@ TEST_P(WavBadFiles, EndTheProgramNamingTheFileAndTheFault) {
         sound.loadWav("memory.wav", GetParam().file.data(), (int)GetParam().file.size());
       },
       ::testing::ExitedWithCode(1), ::testing::Eq(std::string(expected) + "\n"));
+  // Opened as a stream, the file is refused with the same message.
+  snprintf(expected, sizeof(expected), GetParam().message, path.c_str());
+  char problem[Sound::PROBLEM_SIZE];
+  EXPECT_EQ(SoundStream::openWav(path.c_str(), true, problem), nullptr);
+  EXPECT_EQ(std::string(problem), expected);
 }
 
 Bytes withTag(int offset, const char* tag) {
@@ -188,6 +213,61 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Wav, MissingFileEndsTheProgram) {
   EXPECT_EXIT({ Sound sound("/nonexistent/sound.wav"); }, ::testing::ExitedWithCode(1),
               "Could not open file /nonexistent/sound.wav.");
+}
+
+TEST(Wav, MissingFileIsNoStream) {
+  char problem[Sound::PROBLEM_SIZE];
+  EXPECT_EQ(SoundStream::openWav("/nonexistent/sound.wav", true, problem), nullptr);
+  EXPECT_EQ(std::string(problem), "Could not open file /nonexistent/sound.wav. (No such file or directory)");
+}
+
+// A streamed file longer than the blocks it is read in plays through and,
+// looping, starts over without a gap, as a looping sound does; its position
+// counts the frames handed out.
+TEST(Wav, LoopingStreamStartsOverWithoutAGap) {
+  const int frames = 2500;  // more than two blocks
+  std::vector<int16_t> samples;
+  for (int i = 0; i < frames; ++i) {
+    samples.push_back((int16_t)(i * 13 - 16000));
+    samples.push_back((int16_t)(-i * 7));
+  }
+  TempDir dir;
+  std::string path = dir.file("long.wav");
+  writeFile(path, simpleWav(samples));
+  char problem[Sound::PROBLEM_SIZE];
+  std::unique_ptr<SoundStream> stream(SoundStream::openWav(path.c_str(), true, problem));
+  ASSERT_NE(stream, nullptr) << problem;
+  EXPECT_FLOAT_EQ(stream->length(), frames / 44100.0f);
+  const int played = 2 * frames + 600;
+  std::vector<float> out(2 * played);
+  // In pieces of odd sizes, as the mixer's blocks may come.
+  int k = 0;
+  for (int piece = 1; k < (int)out.size(); piece = piece * 3 % 1001 + 1) {
+    const int count = std::min(piece, (int)out.size() - k);
+    ASSERT_EQ(stream->nextSamples(out.data() + k, count), count);
+    k += count;
+  }
+  for (int i = 0; i < 2 * played; ++i) ASSERT_EQ(out[i], samples[i % (2 * frames)] / 32767.0f) << "sample " << i;
+  EXPECT_FALSE(stream->ended());
+  EXPECT_NEAR(stream->position(), 600 / 44100.0f, 1e-6);
+  stream->reset();
+  float first[2];
+  stream->nextSamples(first, 2);
+  EXPECT_EQ(first[0], samples[0] / 32767.0f);
+}
+
+// A WAV file without samples streams silence: once, or for ever when looping.
+TEST(Wav, StreamWithoutSamplesIsSilent) {
+  TempDir dir;
+  std::string path = dir.file("empty.wav");
+  writeFile(path, wavFile({fmtChunk(2, 44100)}));
+  char problem[Sound::PROBLEM_SIZE];
+  std::unique_ptr<SoundStream> looping(SoundStream::openWav(path.c_str(), true, problem));
+  ASSERT_NE(looping, nullptr) << problem;
+  std::vector<float> out(64, 1.0f);
+  EXPECT_EQ(looping->nextSamples(out.data(), 64), 64);
+  for (float v : out) EXPECT_EQ(v, 0.0f);
+  EXPECT_FALSE(looping->ended());
 }
 
 TEST(Wav, MemoryLoadMatchesFileLoad) {

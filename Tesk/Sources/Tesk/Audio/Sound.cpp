@@ -1,5 +1,6 @@
 #include <Tesk/Audio/Sound.h>
 #include <Tesk/Audio/VorbisDecoder.h>
+#include <Tesk/Audio/WavFile.h>
 #include <Tesk/IO/Reader.h>
 #include <Tesk/Log.h>
 
@@ -24,52 +25,6 @@ bool endsWith(const char* name, const char* suffix) {
   return length >= suffixLength && strcmp(name + length - suffixLength, suffix) == 0;
 }
 
-// A tag made printable for a message.
-void printableId(const uint8_t* id, char out[5]) {
-  for (int i = 0; i < 4; ++i) out[i] = id[i] >= 32 && id[i] < 127 ? (char)id[i] : '?';
-  out[4] = 0;
-}
-
-// The bytes of a sound file: all of them in memory, or an open file read
-// piece by piece as the loader asks for them, so that a long piece of music
-// is never held twice.
-struct SoundBytes {
-  const uint8_t* memory;
-  FILE* file;
-  uint64_t size;
-
-  // Copies count bytes from offset on into out; false when the file does
-  // not hold them all or cannot be read.
-  bool read(uint64_t offset, void* out, size_t count) {
-    if (offset > size || count > size - offset) return false;
-    if (memory) {
-      memcpy(out, memory + offset, count);
-      return true;
-    }
-    return fseek(file, (long)offset, SEEK_SET) == 0 && fread(out, 1, count, file) == count;
-  }
-};
-
-// Opens a file and measures it; returns 0, or the errno value that says why
-// it cannot be read. The size must fit a signed 32-bit count, as for every
-// file the engine reads; a directory cannot be measured.
-int openFile(const char* filename, FILE*& file, uint64_t& size) {
-  file = fopen(filename, "rb");
-  if (!file) return errno;
-  struct stat status;
-  long length = -1;
-  if (fstat(fileno(file), &status) == 0 && !S_ISDIR(status.st_mode) && fseek(file, 0, SEEK_END) == 0)
-    length = ftell(file);
-  if (length < 0 || length > INT32_MAX) {
-    int problem = length > INT32_MAX ? EFBIG : EISDIR;
-    fclose(file);
-    file = nullptr;
-    return problem;
-  }
-  size = (uint64_t)length;
-  return 0;
-}
-
 // Splits interleaved 16-bit little-endian left/right pairs.
 void splitFrames(const uint8_t* bytes, int frameCount, int16_t* left, int16_t* right) {
   for (int i = 0; i < frameCount; ++i) {
@@ -82,81 +37,14 @@ void splitFrames(const uint8_t* bytes, int frameCount, int16_t* left, int16_t* r
 // Reads a WAV file into sound. Returns false with the message in problem
 // when the file is not a WAV file at all.
 bool readWav(Sound& sound, const char* name, SoundBytes& in, char* problem) {
-  uint8_t header[12];
-  if (in.size == 0) {
-    snprintf(problem, Sound::PROBLEM_SIZE, "Could not load sound %s: the file is empty.", name);
-    return false;
-  }
-  if (in.size < 4) {
-    snprintf(problem, Sound::PROBLEM_SIZE,
-             "Could not load sound %s: it is not a WAV file (it is only %d bytes long, without the \"RIFF\" tag).",
-             name, (int)in.size);
-    return false;
-  }
-  if (!in.read(0, header, in.size < 12 ? 4 : 12)) {
-    snprintf(problem, Sound::PROBLEM_SIZE, "Could not read file %s.", name);
-    return false;
-  }
-  char tag[5];
-  if (memcmp(header, "RIFF", 4) != 0) {
-    printableId(header, tag);
-    snprintf(problem, Sound::PROBLEM_SIZE,
-             "Could not load sound %s: it is not a WAV file (it starts with \"%s\" instead of \"RIFF\").", name, tag);
-    return false;
-  }
-  if (in.size < 12) {
-    snprintf(problem, Sound::PROBLEM_SIZE,
-             "Could not load sound %s: the file ends after %d bytes, before its \"WAVE\" tag.", name, (int)in.size);
-    return false;
-  }
-  if (memcmp(header + 8, "WAVE", 4) != 0) {
-    printableId(header + 8, tag);
-    snprintf(problem, Sound::PROBLEM_SIZE,
-             "Could not load sound %s: it is a RIFF file of type \"%s\", not a WAV file (\"WAVE\").", name, tag);
-    return false;
-  }
-  uint32_t riffSize = Reader::readU32LE(header + 4);
-
-  // Chunks follow the tags. Offsets are 64-bit: chunk lengths come from the
-  // file and may be anything.
-  bool haveData = false;
-  uint64_t dataOffset = 0;
-  uint32_t dataLength = 0;
-  uint64_t offset = 12;
-  while (offset + 8 < riffSize) {
-    uint8_t chunkHeader[8];
-    if (!in.read(offset, chunkHeader, 8)) {
-      log(Warning, "The WAV file %s ends at byte %i, before its chunks do (RIFF size %u); the rest is missing", name,
-          (int)in.size, riffSize);
-      break;
-    }
-    const uint8_t* id = chunkHeader;
-    uint32_t length = Reader::readU32LE(chunkHeader + 4);
-    uint64_t body = offset + 8;
-    uint64_t available = in.size - body;
-    if (length > available) {
-      char printable[5];
-      printableId(id, printable);
-      log(Warning, "The WAV chunk \"%s\" in %s is %u bytes long, but the file holds only %u of them; using those",
-          printable, name, length, (unsigned)available);
-    }
-    if (memcmp(id, "fmt ", 4) == 0) {
-      uint8_t format[16];
-      if (in.read(body, format, 16)) {
-        sound.channels = Reader::readU16LE(format + 2);
-        sound.sampleRate = (int)Reader::readU32LE(format + 4);
-        sound.bitsPerSample = Reader::readU16LE(format + 14);
-      }
-    } else if (memcmp(id, "data", 4) == 0) {
-      // A later "data" chunk replaces an earlier one.
-      haveData = true;
-      dataOffset = body;
-      dataLength = (uint32_t)(length < available ? length : available);
-    }
-    // The next chunk follows the body directly (no padding byte).
-    offset = body + length;
-  }
-  if (!haveData) return true;
+  WavLayout layout;
+  if (!readWavLayout(name, in, problem, layout)) return false;
+  sound.channels = layout.channels;
+  sound.sampleRate = layout.sampleRate;
+  sound.bitsPerSample = layout.bitsPerSample;
+  if (!layout.haveData) return true;
+  const uint64_t dataOffset = layout.dataOffset;
+  const uint32_t dataLength = layout.dataLength;
 
   // The samples go straight from the file into left and right.
   sound.size = (int)dataLength;
@@ -209,7 +97,7 @@ bool Sound::load(const char* filename, char* problem) {
   if (!ogg && !endsWith(filename, ".wav")) return true;
   FILE* file = nullptr;
   uint64_t fileSize = 0;
-  if (int reason = openFile(filename, file, fileSize)) {
+  if (int reason = openSoundFile(filename, file, fileSize)) {
     snprintf(problem, PROBLEM_SIZE, "Could not open file %s. (%s)", filename, strerror(reason));
     return false;
   }

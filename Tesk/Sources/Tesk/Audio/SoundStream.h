@@ -8,10 +8,19 @@ struct stb_vorbis;
 namespace Tesk {
 
 // An Ogg Vorbis file kept compressed in memory and decoded a block of frames
-// at a time while it plays, optionally looping. nextSample hands out the samples
-// as the mixer wants them: left, right, left, right, ...
+// at a time while it plays, or a WAV file read from the disk a block at a
+// time (openWav), optionally looping. nextSample hands out the samples as the
+// mixer wants them: left, right, left, right, ...
 class SoundStream {
  public:
+  // A WAV file played from the disk as it goes, so that a long piece of
+  // music is never held in memory. Like a Sound, its samples are played as
+  // 16-bit stereo at the output's rate whatever the file declares. Returns
+  // nullptr with the message a Sound would give in problem
+  // (Sound::PROBLEM_SIZE bytes) when the file cannot be opened or is not a
+  // WAV file. A file that cannot be read later goes on as silence.
+  static SoundStream* openWav(const char* filename, bool looping, char* problem);
+
   // Reads the whole file (a missing file ends the program). A file that is
   // not Ogg Vorbis gives a silent stream that never ends.
   SoundStream(const char* filename, bool looping);
@@ -46,7 +55,11 @@ class SoundStream {
   // Frames are decoded this many at a time and handed out one by one.
   static const int DECODE_BLOCK_FRAMES = 1024;
 
+  explicit SoundStream(bool looping);
   void open(const uint8_t* bytes, int byteCount);
+  bool playable() const { return decoder != nullptr || wavFile >= 0; }
+  void rewind();
+  bool readWavBlock();
   bool decodeFrame();
   bool decodeBlock();
   float serve();
@@ -67,6 +80,12 @@ class SoundStream {
   int decodedPosition;
   uint8_t* fileData;
   uint8_t* decoderMemory;  // the decoder's working memory
+  // A WAV file's descriptor (-1 for Ogg Vorbis), where its samples start,
+  // how many frames it holds and the next one to read.
+  int wavFile;
+  uint64_t wavDataOffset;
+  uint32_t wavFrames;
+  uint32_t wavNextFrame;
 };
 
 }  // namespace Tesk
