@@ -1,6 +1,7 @@
 // How much anonymous memory the game holds in a battle, against a bare GL
-// program (glxgears) started beside it: the game as built here and, when a
-// second build is named, that build too, all three side by side in one run.
+// program (glxgears, as it starts and in a window of the game's size) started
+// beside it: the game as built here and, when a second build is named, that
+// build too, all side by side in one run.
 // Each game plays a seeded war from its own run folder; once the intro is
 // over and the battle has had time to fill the field (20 tanks after 30 s),
 // the resident and anonymous memory of every process is read from
@@ -84,9 +85,15 @@ int main(int argc, char** argv) {
     fprintf(stderr, "MemoryBench needs an X display (source scripts/services.sh; start_services)\n");
     return 1;
   }
-  std::vector<Process> processes(1);
+  // Two bare GL programs: glxgears as it starts (a window of 300 × 300) and
+  // in a window of the game's size, where the renderer keeps colour and
+  // depth buffers as large as the game's.
+  std::vector<Process> processes(2);
   processes[0].name = "glxgears";
   processes[0].pid = start("/", {"glxgears"});
+  processes[1].name = "glxgears, 1024 x 768";
+  processes[1].pid = start("/", {"glxgears", "-geometry", "1024x768"});
+  const size_t firstGame = processes.size();
   processes.emplace_back();
   processes.back().name = "game (this build)";
   processes.back().pid = start(BRASTEL_RUN_DIR, {std::string(BRASTEL_RUN_DIR) + "/brastel"});
@@ -116,15 +123,18 @@ int main(int argc, char** argv) {
     kill(p.pid, SIGTERM);
     waitpid(p.pid, nullptr, 0);
   }
-  const long bare = median(processes[0].anonymous);
-  printf("%-40s %12s %16s %22s\n", "process", "resident MiB", "anonymous MiB", "anonymous above bare GL");
+  const long bare = median(processes[0].anonymous), bareSized = median(processes[1].anonymous);
+  printf("%-40s %12s %16s %16s %16s\n", "process", "resident MiB", "anonymous MiB", "above glxgears",
+         "above, same size");
   for (Process& p : processes) {
     const long anonymous = median(p.anonymous);
-    printf("%-40s %12.1f %16.1f %22.1f\n", p.name.c_str(), mib(median(p.rss)), mib(anonymous), mib(anonymous - bare));
+    printf("%-40s %12.1f %16.1f %16.1f %16.1f\n", p.name.c_str(), mib(median(p.rss)), mib(anonymous),
+           mib(anonymous - bare), mib(anonymous - bareSized));
   }
-  if (processes.size() == 3) {
-    const double here = mib(median(processes[1].anonymous) - bare), there = mib(median(processes[2].anonymous) - bare);
-    if (there > 0) printf("anonymous memory above bare GL, this build / the other: %.2f\n", here / there);
+  if (processes.size() == firstGame + 2) {
+    const double here = mib(median(processes[firstGame].anonymous) - bare),
+                 there = mib(median(processes[firstGame + 1].anonymous) - bare);
+    if (there > 0) printf("anonymous memory above glxgears, this build / the other: %.2f\n", here / there);
   }
   return 0;
 }
