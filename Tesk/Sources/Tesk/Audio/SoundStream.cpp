@@ -7,6 +7,7 @@
 #define STB_VORBIS_HEADER_ONLY
 #include <stb_vorbis.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -49,7 +50,7 @@ SoundStream* SoundStream::openWav(const char* filename, bool looping, char* prob
   const bool isWav = readWavLayout(filename, in, problem, layout);
   // The samples are read through a descriptor of their own, at offsets, so
   // that no file position is shared with anything.
-  const int descriptor = isWav ? dup(fileno(file)) : -1;
+  const int descriptor = isWav ? fcntl(fileno(file), F_DUPFD_CLOEXEC, 0) : -1;
   fclose(file);
   if (!isWav) return nullptr;
   if (descriptor < 0) {
