@@ -79,6 +79,50 @@ double musicRms(const Tesk::Sound& music, double from, double to) {
   }
   return std::sqrt(sum / (2.0 * (last - first))) / 32768.0;
 }
+// Where in the music a recording of the music alone starts, in seconds from
+// the music's start, found by matching the loudness of the recording, in
+// blocks of 10 ms, against the music's at every block (the music starts
+// again at its end); with the correlation of the best match, -1 to 1. The
+// music starts during the game's start-up, seconds before its first frame
+// on a busy machine, so its place is found rather than guessed from the clock.
+struct MusicPlace {
+  double seconds = 0;
+  double correlation = -1;
+};
+
+MusicPlace findMusicPlace(const Tesk::Sound& music, const std::vector<int16_t>& recorded) {
+  const int block = 441;
+  std::vector<double> theme, heard;
+  for (int b = 0; (b + 1) * block <= music.frames(); ++b) {
+    double sum = 0;
+    for (int k = b * block; k < (b + 1) * block; ++k) sum += std::abs((int)music.left[k]) + std::abs((int)music.right[k]);
+    theme.push_back(sum);
+  }
+  for (size_t b = 0; (b + 1) * block * 2 <= recorded.size(); ++b) {
+    double sum = 0;
+    for (size_t k = b * block * 2; k < (b + 1) * block * 2; ++k) sum += std::abs((int)recorded[k]);
+    heard.push_back(sum);
+  }
+  MusicPlace best;
+  if (theme.empty() || heard.empty()) return best;
+  const size_t n = heard.size(), m = theme.size();
+  double heardMean = 0;
+  for (double v : heard) heardMean += v / n;
+  for (size_t offset = 0; offset < m; ++offset) {
+    double themeMean = 0;
+    for (size_t k = 0; k < n; ++k) themeMean += theme[(offset + k) % m] / n;
+    double both = 0, a = 0, b = 0;
+    for (size_t k = 0; k < n; ++k) {
+      const double x = heard[k] - heardMean, y = theme[(offset + k) % m] - themeMean;
+      both += x * y;
+      a += x * x;
+      b += y * y;
+    }
+    const double correlation = a > 0 && b > 0 ? both / std::sqrt(a * b) : -1;
+    if (correlation > best.correlation) best = {offset * block / 44100.0, correlation};
+  }
+  return best;
+}
 }  // namespace
 
 class BattleEndToEnd : public testing::Test {
@@ -188,8 +232,17 @@ TEST_F(BattleEndToEnd, TanksOfBothSidesFightAndTheirShotsAndExplosionsAreHeard) 
   Tesk::Sound music((runDir() + "/Data/Sounds/WarTheme.wav").c_str());
   ASSERT_GT(intro.size(), 44100u);
   ASSERT_GT(fighting.size(), 10 * 44100u);
-  const double introShare = rms(intro) / musicRms(music, introFrom, introFrom + 6);
-  const double battleShare = rms(fighting) / musicRms(music, battleFrom, battleFrom + 30);
+  // The intro is the music alone: its loudness follows the music's, which
+  // places it; the battle's recording lies as much later in the music as it
+  // was started later on the wall clock (the music plays at the sound's own
+  // pace).
+  const MusicPlace place = findMusicPlace(music, intro);
+  std::printf("the intro's recording matches the music %.2f s in (correlation %.3f)\n", place.seconds,
+              place.correlation);
+  EXPECT_GT(place.correlation, 0.8) << "the intro does not sound like the music";
+  const double introShare = rms(intro) / musicRms(music, place.seconds, place.seconds + 6);
+  const double battleAt = place.seconds + (battleFrom - introFrom);
+  const double battleShare = rms(fighting) / musicRms(music, battleAt, battleAt + 30);
   std::printf("sound against the music's own level: intro %.3f, battle %.3f\n", introShare, battleShare);
   EXPECT_GT(introShare, 0.5) << "the music is not heard";
   EXPECT_GT(battleShare / introShare, 1.12) << "the battle is not heard over the music: intro " << introShare
