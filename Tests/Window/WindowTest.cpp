@@ -166,7 +166,7 @@ TEST_F(WindowTest, ATableFullOfWindowsRefusesTheNextOne) {
   EXPECT_EQ(System::windowWidth(System::MAX_WINDOWS), 0);
 }
 
-// The game ends while its threads still load the music and connect to the
+// The game ends while its threads still build the level and connect to the
 // sound server: ten times over, never by a signal.
 TEST_F(WindowTest, DisplayThatPointsNowhereEndsTheGameWithStatusOne) {
   for (int run = 0; run < 10; ++run) {
