@@ -37,6 +37,20 @@ int counterPixels(const Capture& c) {
   return n;
 }
 
+// White pixels where the "Paused" label is drawn: a band across the middle
+// of the window, 44 high at the default size, scaled and centred as the
+// overlay is.
+int pausedLabelPixels(const Capture& c) {
+  const double scale = std::min(c.width / 1024.0, c.height / 768.0);
+  const int top = (int)((c.height - 768 * scale) / 2 + (768 - 44) / 2 * scale) - 8;
+  const int bottom = top + (int)(44 * scale) + 16;
+  const int left = c.width / 2 - (int)(160 * scale), right = c.width / 2 + (int)(160 * scale);
+  int n = 0;
+  for (int y = std::max(0, top); y < bottom && y < c.height; ++y)
+    for (int x = std::max(0, left); x < right && x < c.width; ++x) n += isWhite(c.at(x, y));
+  return n;
+}
+
 // The share of the window's pixels that are sand.
 double sandShare(const Capture& c) {
   if (c.pixels.empty()) return 0;
@@ -130,8 +144,14 @@ TEST_F(Desktop, ResizedAndFullscreenTheBattlefieldKeepsItsProportions) {
     // A click on a tank selects it, wherever it is drawn at this size. The
     // war is paused meanwhile, so that the tank is still where the picture
     // showed it when the click comes (a slow frame at this size would let it
-    // drive away); orders are taken during a pause.
+    // drive away); orders are taken during a pause. The pause is seen by its
+    // label, since on a busy machine two pictures alike may only mean that
+    // no frame came between them; after it the picture stands still.
+    const int labelBefore = pausedLabelPixels(c);
     game.press(XK_p);
+    ASSERT_TRUE(game.captureUntil([&](const Capture& p) { return pausedLabelPixels(p) > labelBefore + 150; }, 30, c))
+        << "no \"Paused\" label: " << pausedLabelPixels(c) << " white pixels where it goes, " << labelBefore
+        << " before";
     Capture still;
     ASSERT_TRUE(game.captureUntil(
         [&](const Capture& p) {
