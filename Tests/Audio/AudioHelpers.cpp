@@ -12,7 +12,8 @@
 //            once the device plays steadily, and with
 //            BRASTEL_AUDIO_CALLS_AFTER_STALL the helper ends after that
 //            many calls after the stall; with BRASTEL_AUDIO_LOOP=1 the
-//            sound plays in a loop
+//            sound plays in a loop; with BRASTEL_AUDIO_PLAY_ON=1 a device
+//            that cannot be set up at the start is waited for, not fatal
 //   shots    plays BRASTEL_AUDIO_SOUND again and again from this thread for
 //            BRASTEL_AUDIO_SECONDS while the output thread mixes, setting
 //            the shared sound's volume before every play as the game's
@@ -136,6 +137,7 @@ int runHelper(const char* name) {
     static Sound sound(getenv("BRASTEL_AUDIO_SOUND"));
     SoundOutput::sampleProducer = mixerProducer;
     Mixer::play(&sound, (float)env("BRASTEL_AUDIO_PITCH", 1), env("BRASTEL_AUDIO_LOOP", 0) != 0);
+    if (env("BRASTEL_AUDIO_PLAY_ON", 0) != 0) SoundOutput::setUpFailure = SoundOutput::SetUpFailure::PlayOn;
     SoundOutput::start();
     waitForEnd(seconds);
   } else if (strcmp(name, "shots") == 0) {

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <Support/TestSupport.h>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -120,21 +121,30 @@ struct Outage {
   double awaySeconds; // how long it stays away: the failed tries fall into this
 };
 
+// This test program, started again as the helper that plays the chirp
+// through the mixer on the private server; extra entries are added to the
+// server's environment.
+std::unique_ptr<ChildProcess> startChirpHelper(const PrivateSoundServer& server, const std::string& sound,
+                                               const std::vector<std::string>& extra = {}) {
+  std::vector<std::string> environment = server.environment();
+  environment.push_back("BRASTEL_AUDIO_HELPER=play");
+  environment.push_back("BRASTEL_AUDIO_SOUND=" + sound);
+  environment.push_back("BRASTEL_AUDIO_SECONDS=" + std::to_string(CHIRP_SECONDS));
+  environment.insert(environment.end(), extra.begin(), extra.end());
+  char self[4096];
+  ssize_t n = readlink("/proc/self/exe", self, sizeof(self) - 1);
+  self[n > 0 ? n : 0] = 0;
+  return std::unique_ptr<ChildProcess>(new ChildProcess({self}, "", environment));
+}
+
 TEST(PlaybackServerLoss, SoundComesBackFromWhereTheMusicIsNow) {
   TempDir dir;
   PrivateSoundServer server("loss_sink");
   ASSERT_TRUE(server.start(20)) << "the private sound server did not start";
   std::string sound = dir.file("chirp.wav");
   writeFile(sound, simpleWav(chirp()));
-
-  std::vector<std::string> environment = server.environment();
-  environment.push_back("BRASTEL_AUDIO_HELPER=play");
-  environment.push_back("BRASTEL_AUDIO_SOUND=" + sound);
-  environment.push_back("BRASTEL_AUDIO_SECONDS=" + std::to_string(CHIRP_SECONDS));
-  char self[4096];
-  ssize_t n = readlink("/proc/self/exe", self, sizeof(self) - 1);
-  self[n > 0 ? n : 0] = 0;
-  ChildProcess helper({self}, "", environment);
+  std::unique_ptr<ChildProcess> started = startChirpHelper(server, sound);
+  ChildProcess& helper = *started;
 
   std::unique_ptr<MonitorRecorder> recorder(new MonitorRecorder(server));
   double position;
@@ -189,6 +199,39 @@ TEST(PlaybackServerLoss, SoundComesBackFromWhereTheMusicIsNow) {
   for (int i = 0; i < round; ++i)
     expected += "sound device lost (Input/output error): trying to open it again every 2 s\nsound device open again\n";
   EXPECT_EQ(reportedLines(helper.result.err), expected);
+}
+
+// No sound server at all when the output starts: asked to play on, it says
+// so in one line (none of the sound library's own), plays on silently, and
+// is heard within a few seconds of a server starting.
+TEST(PlaybackServerLoss, NoServerAtTheStartIsWaitedFor) {
+  TempDir dir;
+  PrivateSoundServer server("late_sink");
+  std::string sound = dir.file("chirp.wav");
+  writeFile(sound, simpleWav(chirp()));
+  std::unique_ptr<ChildProcess> started = startChirpHelper(server, sound, {"BRASTEL_AUDIO_PLAY_ON=1"});
+  ChildProcess& helper = *started;
+
+  ASSERT_TRUE(waitForReport(helper, "no sound device (", 20)) << helper.result.err;
+  // Past a try or two of the device, the helper still plays on.
+  helper.drain(3.0);
+  ASSERT_TRUE(helper.running()) << helper.result.err;
+
+  ASSERT_TRUE(server.start(20)) << "the private sound server did not start";
+  double back = now();
+  MonitorRecorder recorder(server);
+  double position;
+  ASSERT_TRUE(recorder.nextLoudPiece(20, position)) << "the chirp was never heard: " << helper.result.err;
+  EXPECT_LT(now() - back, 5.0) << "heard " << now() - back << " s after the server started";
+  // The mixer ran meanwhile: the chirp is heard from where it has got to.
+  EXPECT_GT(position, 3.0) << "heard from " << position << " s into the chirp";
+  ASSERT_TRUE(waitForReport(helper, "sound device open again", 10)) << helper.result.err;
+
+  std::string lines = reportedLines(helper.result.err);
+  EXPECT_EQ(lines.find("ALSA lib"), std::string::npos) << lines;
+  EXPECT_EQ(lines.rfind("no sound device (", 0), 0u) << lines;
+  EXPECT_NE(lines.find(": trying to open it every 2 s\nsound device open again\n"), std::string::npos) << lines;
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 2) << lines;
 }
 
 }  // namespace

@@ -96,6 +96,8 @@ TEST_F(InputTest, KeysReachTheCallbacksWithEngineCodes) {
       {XK_Tab, "down 257 32", "up 257 32"},     {XK_Delete, "down 263 32", "up 263 32"},
       {XK_Control_L, "down 289 32", "up 289 32"}, {XK_Shift_R, "down 288 32", "up 288 32"},
       {XK_p, "down 80 112", "up 80 112"},       {XK_F12, "down 311 32", "up 311 32"},
+      {XK_minus, "down 45 45", "up 45 45"},     {XK_equal, "down 61 61", "up 61 61"},
+      {XK_KP_Add, "down 43 43", "up 43 43"},    {XK_KP_Subtract, "down 45 45", "up 45 45"},
   };
   for (const Case& c : cases) {
     calls.clear();

@@ -4,6 +4,9 @@ namespace Tesk {
 
 enum KeyCode {
   KeySpace = 32,
+  KeyPlus = 43,   // also the keypad's +
+  KeyMinus = 45,  // also the keypad's -
+  KeyEqual = 61,
   Key0 = 48, Key1, Key2, Key3, Key4, Key5, Key6, Key7, Key8, Key9,
   KeyA = 65, KeyB, KeyC, KeyD, KeyE, KeyF, KeyG, KeyH, KeyI, KeyJ, KeyK, KeyL, KeyM,
   KeyN, KeyO, KeyP, KeyQ, KeyR, KeyS, KeyT, KeyU, KeyV, KeyW, KeyX, KeyY, KeyZ,

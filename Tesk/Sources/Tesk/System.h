@@ -16,6 +16,10 @@ struct WindowOptions {
   const char* title = nullptr;   // appended to the application name
   int32_t width = 1024;
   int32_t height = 768;
+  // The smallest size the window manager lets the player make the window;
+  // 0: no limit.
+  int32_t minWidth = 0;
+  int32_t minHeight = 0;
   int32_t x = -1;                // negative: centred on the display
   int32_t y = -1;                // negative: centred on the display
   int32_t targetDisplay = -1;    // negative: the primary display
@@ -94,6 +98,16 @@ void swapBuffers(int id);
 // follows when the configure event arrives.
 void setFullscreen(int id, bool on);
 bool isFullscreen(int id);
+// Whether the window is iconified (minimised, or otherwise unmapped by the
+// window manager after it was first shown): nothing of it can be seen.
+bool isIconified(int id);
+// Whether the pointer is over the window and the window has the keyboard's
+// focus: false once the pointer has left it through an edge, or the focus
+// went to another window, until both come back.
+bool pointerInWindow(int id);
+// Sleeps until an event comes from the window system or `seconds` pass,
+// whichever is first: for a main loop that has nothing to draw.
+void waitForEvents(double seconds);
 // Asks the driver to present at most one frame per `interval` vertical
 // blanks (0: as fast as frames come), through whichever of the EXT, MESA and
 // SGI swap-control extensions it offers, for the window's context. Returns

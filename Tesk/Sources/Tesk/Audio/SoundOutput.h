@@ -29,6 +29,19 @@ extern void (*sampleProducer)(int samples);
 // ends: the application's advice to the player. None when null.
 extern const char* failureAdvice;
 
+// What start does when the device cannot be set up.
+enum class SetUpFailure {
+  Exit,    // print the failing step's message and end the process with status 1
+  PlayOn,  // print one line "no sound device (...): trying to open it every 2 s"
+           // and play on silently, trying the device every 2 s as after a loss
+};
+// Read by prepare and start; Exit unless the application asks otherwise.
+extern SetUpFailure setUpFailure;
+
+// True while the output thread has an open device to play on: false before
+// start, while the device is away, and once the thread has ended.
+bool deviceOpen();
+
 // Begins opening and setting up the device on a thread of its own, so that
 // the (slow) connection to the sound server overlaps other start-up work.
 // Optional; start finishes what it began.
@@ -36,7 +49,8 @@ void prepare();
 // Resets the ring, opens and sets up the device (or waits for the set-up
 // that prepare began), then starts the output thread that plays. A set-up
 // failure prints its message on the calling thread and ends the process with
-// status 1 before the output thread is started.
+// status 1 before the output thread is started; with setUpFailure PlayOn it
+// prints one line instead, and the thread starts without a device.
 void start();
 // Per-frame hook; nothing to do on this platform.
 void update();

@@ -24,7 +24,8 @@ const KeyMapping specialKeys[] = {
     {XK_Down, KeyDown},        {XK_Shift_L, KeyShift},       {XK_Shift_R, KeyShift},   {XK_Control_L, KeyControl},
     {XK_Control_R, KeyControl}, {XK_Alt_L, KeyAlt},          {XK_Alt_R, KeyAlt},      {XK_F12, KeyF12},
     {XK_Home, KeyHome},        {XK_KP_Home, KeyHome},        {XK_KP_Enter, KeyReturn}, {XK_F1, KeyF1},
-    {XK_F11, KeyF11},
+    {XK_F11, KeyF11},          {XK_minus, KeyMinus},         {XK_KP_Subtract, KeyMinus}, {XK_plus, KeyPlus},
+    {XK_KP_Add, KeyPlus},      {XK_equal, KeyEqual},
 };
 
 // Maps a key symbol to the engine's key code and character; false when the
@@ -42,7 +43,11 @@ bool translateKey(KeySym symbol, int& key, int& character) {
   for (const KeyMapping& m : specialKeys) {
     if (m.symbol == symbol) {
       key = m.key;
-      character = 32;
+      // Keys that stand for a printable character report it; the others a space.
+      character = m.symbol == XK_minus || m.symbol == XK_KP_Subtract ? '-'
+                  : m.symbol == XK_plus || m.symbol == XK_KP_Add     ? '+'
+                  : m.symbol == XK_equal                             ? '='
+                                                                     : 32;
       return true;
     }
   }
@@ -115,6 +120,25 @@ bool System::handleMessages() {
       case ConfigureNotify:
         glViewport(0, 0, event.xconfigure.width, event.xconfigure.height);
         windowResized(event.xconfigure.window, event.xconfigure.width, event.xconfigure.height);
+        break;
+      case MapNotify:
+        windowMapped(event.xmap.window, true);
+        break;
+      case UnmapNotify:
+        windowMapped(event.xunmap.window, false);
+        break;
+      case EnterNotify:
+      case LeaveNotify:
+        // Grabs and their ends come as crossings too; only the pointer's own
+        // crossings of the window's edge count.
+        if (event.xcrossing.mode == NotifyNormal)
+          windowPointerInside(event.xcrossing.window, event.type == EnterNotify);
+        break;
+      case FocusIn:
+      case FocusOut:
+        // A keyboard grab (a window manager's key binding) moves no focus.
+        if (event.xfocus.mode == NotifyNormal || event.xfocus.mode == NotifyWhileGrabbed)
+          windowFocused(event.xfocus.window, event.type == FocusIn);
         break;
       case ClientMessage:
         // The window manager asks to close the window: end the loop as Escape does.

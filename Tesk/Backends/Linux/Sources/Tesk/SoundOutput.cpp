@@ -19,6 +19,7 @@ namespace SoundOutput {
 SampleRing ring;
 void (*sampleProducer)(int samples) = nullptr;
 const char* failureAdvice = nullptr;
+SetUpFailure setUpFailure = SetUpFailure::Exit;
 
 namespace {
 
@@ -30,10 +31,13 @@ const int AVAIL_MIN = 4096;
 int wakeThreshold = AVAIL_MIN;
 
 std::atomic<bool> running{false};
+std::atomic<bool> haveDevice{false};
 std::atomic<int> deviceRate{0};
 pthread_t outputThread;
 bool threadStarted = false;
 snd_pcm_t* pcm = nullptr;
+
+void ignoreAlsaError(const char*, int, const char*, int, const char*, ...);
 
 // What the set-up found wrong: a message with %s for ALSA's words, and the
 // error; no message when the device is ready.
@@ -86,8 +90,22 @@ pthread_t setUpThread;
 bool setUpRunning = false;
 SetUpResult setUpResult = {nullptr, 0};
 
+// When the application plays on without a device, the ALSA library's own
+// lines about each failed step are left out: the output says it in one line.
+SetUpResult setUpQuietlyIfPlayingOn() {
+  if (setUpFailure == SetUpFailure::PlayOn) snd_lib_error_set_handler(ignoreAlsaError);
+  SetUpResult result = setUpDevice();
+  if (setUpFailure == SetUpFailure::PlayOn) snd_lib_error_set_handler(nullptr);
+  // A half-opened device is closed, so that the thread starts from nothing.
+  if (result.format && pcm) {
+    snd_pcm_close(pcm);
+    pcm = nullptr;
+  }
+  return result;
+}
+
 void* setUpThreadMain(void*) {
-  setUpResult = setUpDevice();
+  setUpResult = setUpQuietlyIfPlayingOn();
   return nullptr;
 }
 
@@ -206,6 +224,10 @@ bool playWithoutDevice() {
     }
     if (now - lastTry < REOPEN_SECONDS) continue;
     lastTry = now;
+    // ALSA reads its configuration once, and what "default" means may
+    // depend on what ran then (its PulseAudio hook loads only while a server
+    // runs): read afresh, a server started since is found.
+    snd_config_update_free_global();
     if (setUpDevice().format) {
       closeDevice();
     } else {
@@ -216,8 +238,15 @@ bool playWithoutDevice() {
   return reopened;
 }
 
-void* outputThreadMain(void*) {
+void* outputThreadMain(void* startWithoutDevice) {
+  // Started without a device (its set-up failed and the application plays
+  // on): first wait for one, as after a loss.
+  if (startWithoutDevice) {
+    if (!playWithoutDevice()) return nullptr;
+    fprintf(stderr, "sound device open again\n");
+  }
   for (;;) {
+    haveDevice = true;
     int error = 0;
     PlayEnd end = playOnDevice(&error);
     if (end == PlayEnd::Failed) fprintf(stderr, "playback callback failed\n");
@@ -225,10 +254,12 @@ void* outputThreadMain(void*) {
     // One line for the loss, none for the attempts that follow: the game
     // plays on silently meanwhile.
     fprintf(stderr, "sound device lost (%s): trying to open it again every 2 s\n", snd_strerror(error));
+    haveDevice = false;
     closeDevice();
     if (!playWithoutDevice()) break;
     fprintf(stderr, "sound device open again\n");
   }
+  haveDevice = false;
   closeDevice();
   return nullptr;
 }
@@ -252,24 +283,29 @@ void start() {
     setUpRunning = false;
     result = setUpResult;
   } else {
-    result = setUpDevice();
+    result = setUpQuietlyIfPlayingOn();
   }
-  if (result.format) {
-    fprintf(stderr, result.format, snd_strerror(result.error));
-    if (failureAdvice) fprintf(stderr, "%s\n", failureAdvice);
-    exit(1);
+  const bool withoutDevice = result.format != nullptr;
+  if (withoutDevice) {
+    if (setUpFailure == SetUpFailure::Exit) {
+      fprintf(stderr, result.format, snd_strerror(result.error));
+      if (failureAdvice) fprintf(stderr, "%s\n", failureAdvice);
+      exit(1);
+    }
+    fprintf(stderr, "no sound device (%s): trying to open it every 2 s\n", snd_strerror(result.error));
   }
   running = true;
   // Set before the thread exists: a producer may call stop from the thread.
   threadStarted = true;
-  if (pthread_create(&outputThread, nullptr, outputThreadMain, nullptr) != 0) {
+  if (pthread_create(&outputThread, nullptr, outputThreadMain, withoutDevice ? &running : nullptr) != 0) {
     fprintf(stderr, "cannot start the sound output thread\n");
     threadStarted = false;
     running = false;
-    snd_pcm_close(pcm);
-    pcm = nullptr;
+    closeDevice();
   }
 }
+
+bool deviceOpen() { return haveDevice; }
 
 void update() {}
 

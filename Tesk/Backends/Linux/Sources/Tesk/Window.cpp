@@ -5,6 +5,7 @@
 #include <epoxy/glx.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -23,6 +24,14 @@ struct WindowData {
   GLXContext context;
   bool fullscreen;
   int restoreX, restoreY, restoreWidth, restoreHeight;  // the window before it went full screen
+  // Shown once, then hidden: iconified. Before its first map a window counts
+  // as shown, since nothing has hidden it yet.
+  bool everMapped = false;
+  bool mapped = false;
+  // The pointer over the window, and the keyboard's focus on it; both count
+  // as true until an event says otherwise.
+  bool pointerInside = true;
+  bool focused = true;
 };
 
 WindowData* windows[System::MAX_WINDOWS] = {};
@@ -160,7 +169,7 @@ int System::createWindowOnDisplay(const char* title, const WindowOptions& option
   swa.border_pixel = 0;
   swa.colormap = colormap;
   swa.event_mask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
-                   ExposureMask | StructureNotifyMask;
+                   ExposureMask | StructureNotifyMask | EnterWindowMask | LeaveWindowMask | FocusChangeMask;
   Window window = XCreateWindow(connection, root, 0, 0, width, height, 0, visual->depth, InputOutput,
                                 visual->visual, CWBorderPixel | CWColormap | CWEventMask, &swa);
   XSetStandardProperties(connection, window, title, "main", None, nullptr, 0, nullptr);
@@ -178,6 +187,16 @@ int System::createWindowOnDisplay(const char* title, const WindowOptions& option
   }
 
   setIdentity(window, title, options);
+  if (options.minWidth > 0 || options.minHeight > 0) {
+    XSizeHints* hints = XAllocSizeHints();
+    if (hints) {
+      hints->flags = PMinSize;
+      hints->min_width = options.minWidth;
+      hints->min_height = options.minHeight;
+      XSetWMNormalHints(connection, window, hints);
+      XFree(hints);
+    }
+  }
   if (options.fullscreen) {
     // Set before mapping, the state tells an EWMH window manager to show the
     // window over the whole display, without decorations.
@@ -258,6 +277,39 @@ void windowResized(unsigned long window, int width, int height) {
       windows[i]->height = height;
     }
   }
+}
+
+void windowMapped(unsigned long window, bool mapped) {
+  int id = System::windowIndexOf(window);
+  if (id < 0) return;
+  windows[id]->mapped = mapped;
+  if (mapped) windows[id]->everMapped = true;
+}
+
+void windowPointerInside(unsigned long window, bool inside) {
+  int id = System::windowIndexOf(window);
+  if (id >= 0) windows[id]->pointerInside = inside;
+}
+
+void windowFocused(unsigned long window, bool focused) {
+  int id = System::windowIndexOf(window);
+  if (id >= 0) windows[id]->focused = focused;
+}
+
+bool System::isIconified(int id) {
+  WindowData* w = windowData(id);
+  return w && w->everMapped && !w->mapped;
+}
+
+bool System::pointerInWindow(int id) {
+  WindowData* w = windowData(id);
+  return w && w->pointerInside && w->focused;
+}
+
+void System::waitForEvents(double seconds) {
+  if (!connection || XPending(connection) > 0) return;
+  pollfd fd = {ConnectionNumber(connection), POLLIN, 0};
+  poll(&fd, 1, seconds > 0 ? (int)(seconds * 1000) : 0);
 }
 
 bool System::isFullscreen(int id) {

@@ -16,5 +16,12 @@ void handleXConnectionLoss();
 // The event pump reports a window's new size (a configure event): the
 // window's width and height follow it.
 void windowResized(unsigned long window, int width, int height);
+// The event pump reports the window shown (mapped) or hidden (unmapped, as
+// when it is iconified).
+void windowMapped(unsigned long window, bool mapped);
+// The event pump reports the pointer entering or leaving the window, and the
+// window gaining or losing the keyboard's focus.
+void windowPointerInside(unsigned long window, bool inside);
+void windowFocused(unsigned long window, bool focused);
 
 }  // namespace Tesk
