@@ -26,8 +26,8 @@ const Tesk::vec3 SPAWN_C(100, 6, -100), SPAWN_D(100, 6, 100);
 
 // One battle: the physics world, the shells' pool and the tank system, with
 // the tick count, the tick the war ended at, and the events since the game
-// last took them. Plain
-// state and rules: it needs no window, no GL context and no sound device.
+// last took them. Plain state and rules: it needs no window, no GL context
+// and no sound device.
 // Drawing reads it; the random generator (seeded by whoever makes the
 // battle) is the one source of chance.
 struct Battle {

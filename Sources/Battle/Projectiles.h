@@ -44,7 +44,8 @@ class Projectiles {
   Projectiles& operator=(const Projectiles&) = delete;
 
   // Fires a shell from position at target and returns its slot; reports the
-  // shot with its sound's pitch. Firing with no free slot is a programming error (assertion).
+  // shot with its sound's pitch. Firing with no free slot is a programming
+  // error (assertion).
   int fire(Tesk::vec3 position, PhysicsObject* target, float speed, int damage, Tank* shooter);
   // Steers, smokes, integrates and expires the live shells.
   void update(float dt);
