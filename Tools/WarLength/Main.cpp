@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include <unistd.h>
@@ -33,8 +34,9 @@ const double GIVE_UP_SECONDS = 4 * 3600;  // four hours of war
 // Runs one seeded war and prints one line about it.
 int runWar(int seed) {
   Random::init(seed);
-  HeightField* ground = loadGround(300.0f, 64);
-  Battle battle(ground);
+  // Declared first, so that it outlives the battle standing on it.
+  std::unique_ptr<HeightField> ground(loadGround(300.0f, 64));
+  Battle battle(ground.get());
   TankSystem* tanks = &battle.tankSystem;
 
   float farthest = 0;  // of a live tank from the centre line, in x or z
