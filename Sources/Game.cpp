@@ -77,12 +77,12 @@ bool playingDemo() { return demoSession.mode == DemoSession::Play || demoSession
 }  // namespace
 
 void checkWarOver() {
-  const TankSystem& tanks = game.battle->tankSystem;
-  if (!game.gameOver && tanks.deserted > 4) {
+  int64_t endTick = -1;
+  if (!game.gameOver && warOver(*game.battle, &endTick)) {
     game.gameOver = true;
-    game.warDuration = game.battle->ticks / (double)TICKS_PER_SECOND;
+    game.warDuration = endTick / (double)TICKS_PER_SECOND;
   }
-  if (game.gameOver && game.killed == 0) game.killed = tanks.destroyed;
+  if (game.gameOver && game.killed == 0) game.killed = game.battle->tankSystem.destroyed;
 }
 
 namespace {
@@ -139,23 +139,33 @@ void frame() {
   }
   game.lastFrameTime = now;
   if (demoSession.finished) return;
-  if (game.battle) playSoundCues(game.battle->sounds);
   drawFrame(gameSeconds(), blend);
   // After the first frame: the rest of the start-up.
   startUpBattle();
 }
 
-void playSoundCues(std::vector<SoundCue>& cues) {
-  if (game.soundOn) {
-    for (const SoundCue& cue : cues) {
-      const bool shot = cue.kind == SoundCue::Shot;
-      Sound*& sound = shot ? game.shotSound : game.explosionSound;
-      if (sound == nullptr) sound = new Sound(shot ? "Data/Sounds/Shot.wav" : "Data/Sounds/Explosion.wav");
-      sound->setVolume(BATTLE_SOUND_VOLUME);
-      Mixer::play(sound, cue.pitch);
+void reportBattleEvents(BattleEvents& events) {
+  for (const BattleEvent& event : events) {
+    const vec3 p = event.position;
+    switch (event.kind) {
+      case BattleEvent::ShotFired:
+      case BattleEvent::Explosion: {
+        if (!game.soundOn) break;
+        const bool shot = event.kind == BattleEvent::ShotFired;
+        Sound*& sound = shot ? game.shotSound : game.explosionSound;
+        if (sound == nullptr) sound = new Sound(shot ? "Data/Sounds/Shot.wav" : "Data/Sounds/Explosion.wav");
+        sound->setVolume(BATTLE_SOUND_VOLUME);
+        Mixer::play(sound, event.pitch);
+        break;
+      }
+      case BattleEvent::Hit: logEvent("Hit, killing"); break;
+      case BattleEvent::ShellExpired: logEvent("ttl over, killing."); break;
+      case BattleEvent::OrderAttack: logEvent("Attack at %f, %f, %f", p.x, p.y, p.z); break;
+      case BattleEvent::OrderMove: logEvent("Moving to %f, %f, %f", p.x, p.y, p.z); break;
+      case BattleEvent::Collision: logEvent("Tank collided with %d", event.other); break;
     }
   }
-  cues.clear();
+  events.clear();
 }
 
 void advanceClock(double seconds) {
@@ -209,6 +219,9 @@ void tick() {
     }
   }
   ++game.ticks;
+  // What the battle did this tick, and what the orders since the last tick
+  // did, heard and logged.
+  if (game.battle) reportBattleEvents(game.battle->events);
 
   if (recorded != nullptr) {
     // The camera as it was recorded, whatever the pointer does now.
@@ -316,7 +329,11 @@ void applyAction(const PlayerAction& action) {
       if (tanks) tanks->select(action.origin, action.direction);
       break;
     case PlayerAction::Command:
-      if (tanks) tanks->command(action.origin, action.direction);
+      if (tanks) {
+        tanks->command(action.origin, action.direction);
+        // The orders are logged as they are given, not at the next tick.
+        reportBattleEvents(game.battle->events);
+      }
       break;
     case PlayerAction::ControlOn:
       logEvent("CONTROLL");

@@ -4,14 +4,15 @@
 #include <string>
 #include <vector>
 
-#include "Battle/SoundCue.h"
+#include "Battle/BattleEvents.h"
 
 #include "Demo.h"
 #include "GameState.h"
 
 // The frame callback: feeds the frame's duration to the clock, which takes
-// the ticks that are due (camera, then battle after the intro), plays the
-// battle's sounds and draws, blended between the last two ticks.
+// the ticks that are due (camera, then battle after the intro, each with the
+// battle's sounds and log lines), and draws, blended between the last two
+// ticks.
 void frame();
 
 // Feeds `seconds` of the monotonic clock (at most MAX_CATCH_UP; a negative
@@ -24,17 +25,21 @@ const double MAX_CATCH_UP = 0.25;
 // the blend a frame draws with.
 float tickBlend();
 // One tick: the camera (unless the intro runs), the intro or, after it and
-// unless paused, the battle; with a demo, its actions and camera are taken
-// before and after.
+// unless paused, the battle, then the battle's events reported; with a demo,
+// its actions and camera are taken before and after.
 void tick();
 
-// Plays the battle's sounds (the shot's and the explosion's) at the pitches
-// the battle drew, at volume 0.3, when the sound output runs; empties the list.
-void playSoundCues(std::vector<SoundCue>& cues);
+// Turns the battle's events into what the player hears and the log says, in
+// their order: the shots and explosions play at the pitches the battle drew,
+// at volume 0.3, when the sound output runs; the shells' ends, the orders
+// and the tanks' collisions are logged as per-event lines (see EventLog.h).
+// Empties the list.
+void reportBattleEvents(BattleEvents& events);
 
-// The end screen comes at the tick at which more than four tanks have
-// deserted, with the war's length at that tick; its toll is the destroyed
-// count from then on until it is no longer 0. Called after every battle tick.
+// The end screen comes when the battle's war is over (more than four tanks
+// deserted, see warOver), with the war's length at the tick it ended; its
+// toll is the destroyed count from then on until it is no longer 0. Called
+// after every battle tick.
 void checkWarOver();
 
 // Advances the battle by dt seconds: the projectile pool, the physics world

@@ -3,9 +3,7 @@
 #include <Tesk/Graphics.h>
 #include <Tesk/Graphics/Image.h>
 #include <Tesk/IndexBuffer.h>
-#include <Tesk/Random.h>
 #include <Tesk/Texture.h>
-#include <Tesk/Threads.h>
 #include <Tesk/VertexBuffer.h>
 
 #include <algorithm>
@@ -16,6 +14,7 @@
 
 #include "Battle/HeightField.h"
 #include "InstanceData.h"
+#include "LevelGround.h"
 #include "MeshObject.h"
 
 using Tesk::mat4;
@@ -25,227 +24,10 @@ Level level;
 
 namespace {
 
-// The heights are stored with this row stride, one less than a grid row.
-const int HEIGHT_STRIDE = Level::GRID - 1;
 // The terrain size of the game, which normalAt assumes.
 const float GAME_SIZE = 300.0f;
-const float FULL_TURN = 6.2831855f;
 
 }  // namespace
-
-float heightFromPixel(uint32_t pixel) {
-  const float g = (float)((pixel >> 8) & 0xff);
-  return g / 255.0f * 10.0f;
-}
-
-vec3 normalFromPixel(uint32_t pixel) {
-  const float g = (float)((pixel >> 8) & 0xff);
-  const float b = (float)((pixel >> 16) & 0xff);
-  const float a = (float)((pixel >> 24) & 0xff);
-  return vec3((a / 255.0f - 0.5f) * 2.0f, (b / 255.0f - 0.5f) * 2.0f, (g / 255.0f - 0.5f) * 2.0f);
-}
-
-namespace {
-
-// The pixel of the maps that grid point (i, j) samples: the divisor 251 keeps
-// the last grid point just short of the image's right and bottom edges.
-int mapPixel(int pixels, int gridIndex) { return (int)(pixels * ((float)gridIndex / Level::GRID)); }
-
-// Everything of the terrain that needs no GL: the two decoded maps, the
-// full grid's vertices, the height field's arrays and the tiles' relief.
-// It can be made on another thread while the start-up goes on (prepareLevel).
-struct LevelData {
-  float size = 0;
-  Tesk::Image* heightMap = nullptr;
-  Tesk::Image* normalMap = nullptr;
-  std::vector<float> vertices;  // 8 floats a vertex
-  float* heights = nullptr;
-  vec3* normals = nullptr;
-  float lowest = 0, highest = 0;
-  float tileLowest[Level::TILES * Level::TILES] = {};
-  float tileHighest[Level::TILES * Level::TILES] = {};
-};
-
-// Fills the full grid's vertices, one per grid point, from the two maps (the
-// normal map is sampled at the height map's pixel: the two have the same
-// size), and the height field's arrays with their row stride of 250.
-void buildGrid(LevelData& data) {
-  const int GRID = Level::GRID;
-  const float size = data.size;
-  const float spacing = size / (GRID - 1);
-  Tesk::Image& heightMap = *data.heightMap;
-  Tesk::Image& normalMap = *data.normalMap;
-  std::vector<float>& vertices = data.vertices;
-  vertices.resize(Level::VERTICES * 8);
-  // Zero-filled: the stride of 250 leaves the last row of entries unwritten,
-  // and heightAt reads them at the far edge.
-  data.heights = new float[Level::VERTICES]();
-  data.normals = new vec3[Level::VERTICES];  // a vec3 starts at zero
-  data.lowest = data.highest = heightFromPixel(heightMap.at(0, 0));
-  for (int j = 0; j < GRID; ++j) {
-    for (int i = 0; i < GRID; ++i) {
-      const int px = mapPixel(heightMap.width, i);
-      const int py = mapPixel(heightMap.height, j);
-      const float height = heightFromPixel(heightMap.at(px, py));
-      const vec3 normal = normalFromPixel(normalMap.at(px, py));
-      float* vertex = &vertices[(j * GRID + i) * 8];
-      vertex[0] = i * spacing - size / 2;
-      vertex[1] = height;
-      vertex[2] = j * spacing - size / 2;
-      // The sand texture spans one cell, mirrored in every other one: the
-      // coordinates count grid lines and the texture repeats mirrored.
-      vertex[3] = (float)i;
-      vertex[4] = (float)j;
-      vertex[5] = normal.x;
-      vertex[6] = normal.y;
-      vertex[7] = normal.z;
-      data.heights[j * HEIGHT_STRIDE + i] = height;
-      data.normals[j * HEIGHT_STRIDE + i] = normal;
-      if (height < data.lowest) data.lowest = height;
-      if (height > data.highest) data.highest = height;
-    }
-  }
-}
-
-// The last grid line of the tiles in column or row t.
-int tileEnd(int t) { return std::min((t + 1) * Level::TILE, Level::GRID - 1); }
-
-// The lowest and highest ground of every tile, its last lines included.
-void measureTiles(LevelData& data) {
-  for (int tz = 0; tz < Level::TILES; ++tz) {
-    for (int tx = 0; tx < Level::TILES; ++tx) {
-      float low = data.vertices[(tz * Level::TILE * Level::GRID + tx * Level::TILE) * 8 + 1], high = low;
-      for (int j = tz * Level::TILE; j <= tileEnd(tz); ++j) {
-        for (int i = tx * Level::TILE; i <= tileEnd(tx); ++i) {
-          const float height = data.vertices[(j * Level::GRID + i) * 8 + 1];
-          low = std::fmin(low, height);
-          high = std::fmax(high, height);
-        }
-      }
-      data.tileLowest[tz * Level::TILES + tx] = low;
-      data.tileHighest[tz * Level::TILES + tx] = high;
-    }
-  }
-}
-
-// Builds everything from the two decoded maps.
-void buildLevelData(LevelData& data) {
-  buildGrid(data);
-  measureTiles(data);
-}
-
-// Reads a whole file without ending the program when it is missing: the
-// thread that prepares the level leaves missing files to initLevel, which
-// reports them.
-bool readFile(const char* name, std::vector<uint8_t>& bytes) {
-  FILE* file = fopen(name, "rb");
-  if (file == nullptr) return false;
-  uint8_t chunk[4096];
-  size_t n;
-  while ((n = fread(chunk, 1, sizeof chunk, file)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
-  const bool ok = !ferror(file);
-  fclose(file);
-  return ok;
-}
-
-const char* const HEIGHT_MAP = "Data/Textures/map.png";
-const char* const NORMAL_MAP = "Data/Textures/mapnormals.png";
-
-// The level data being made by prepareLevel's thread, until initLevel takes it.
-struct Preparation {
-  Tesk::Thread* thread = nullptr;
-  LevelData* data = nullptr;
-  bool complete = false;  // both maps were read
-} preparation;
-
-void prepareOnThread(void*) {
-  LevelData& data = *preparation.data;
-  std::vector<uint8_t> heightBytes, normalBytes;
-  if (!readFile(HEIGHT_MAP, heightBytes) || !readFile(NORMAL_MAP, normalBytes)) return;
-  data.heightMap = new Tesk::Image(heightBytes.data(), (int)heightBytes.size(), HEIGHT_MAP, true);
-  data.normalMap =
-      new Tesk::Image(normalBytes.data(), (int)normalBytes.size(), NORMAL_MAP, true, Tesk::Image::StraightAlpha);
-  buildLevelData(data);
-  preparation.complete = true;
-}
-
-// The prepared data for a terrain of `size` when prepareLevel made it, or
-// null; waits for the thread.
-LevelData* takePreparedData(float size) {
-  if (preparation.thread == nullptr) return nullptr;
-  Tesk::waitAndDestroy(preparation.thread);
-  preparation.thread = nullptr;
-  LevelData* data = preparation.data;
-  preparation.data = nullptr;
-  if (preparation.complete && data->size == size) return data;
-  delete data->heightMap;
-  delete data->normalMap;
-  delete[] data->heights;
-  delete[] data->normals;
-  delete data;
-  return nullptr;
-}
-
-// Writes the instance records of `count` stones, each at a random terrain
-// vertex (read from the grid's vertices) and turned at random.
-void placeStones(float* records, int count, const float* vertices) {
-  const int GRID = Level::GRID;
-  for (int k = 0; k < count; ++k) {
-    const int row = Tesk::Random::get(0, GRID - 1);
-    const int column = Tesk::Random::get(0, GRID - 1);
-    const float a = Tesk::Random::get(0, 1000) * FULL_TURN / 1000;
-    const float b = Tesk::Random::get(0, 1000) * FULL_TURN / 1000;
-    const float c = Tesk::Random::get(0, 1000) * FULL_TURN / 1000;
-    // About x by a, then about y by c, then about z by b.
-    const mat4 R = mat4::rotation(c, b, a);
-    const float* at = vertices + (row * GRID + column) * 8;
-    const mat4 T = mat4::translation(at[0], at[1], at[2]);
-    const mat4 M = T * R;
-    // The normal matrix of T × R is normalMatrix(T) × R, a rotation being its
-    // own inverse transpose. Inverting M whole, by elimination without row
-    // swaps, loses every digit when its upper-left 2 × 2 block is nearly
-    // singular (an angle a or c of a quarter or three quarters of a turn)
-    // and would light such a stone at random.
-    const mat4 N = normalMatrix(T) * R;
-    writeInstance(records, k, M, N, Tesk::vec4(1, 1, 1, 1));
-  }
-}
-
-// The level data for a terrain of `size`: the prepared one when prepareLevel
-// made it, else decoded and built here (a missing map ends the program).
-LevelData* levelData(float size) {
-  LevelData* data = takePreparedData(size);
-  if (data != nullptr) {
-    // Named in the order and words the images would print when loaded here.
-    printf("Image %s\nImage %s\n", HEIGHT_MAP, NORMAL_MAP);
-    return data;
-  }
-  data = new LevelData();
-  data->size = size;
-  data->heightMap = new Tesk::Image(HEIGHT_MAP, true);
-  data->normalMap = new Tesk::Image(NORMAL_MAP, true, Tesk::Image::StraightAlpha);
-  buildLevelData(*data);
-  return data;
-}
-
-HeightField* newHeightField(LevelData& data) {
-  return new HeightField(data.heights, data.normals, Level::GRID - 1, Level::GRID - 1, data.size, data.size,
-                         Level::VERTICES);
-}
-
-}  // namespace
-
-void prepareLevel(float size) {
-  if (preparation.thread != nullptr) return;
-  preparation.data = new LevelData();
-  preparation.data->size = size;
-  preparation.complete = false;
-  preparation.thread = Tesk::createThread(prepareOnThread, nullptr);
-  if (preparation.thread == nullptr) {
-    delete preparation.data;
-    preparation.data = nullptr;
-  }
-}
 
 void initLevel(Tesk::VertexStructure** structures, MeshObject* stones, int stoneCount, HeightField** heightField,
                float size) {
@@ -284,17 +66,6 @@ void initLevel(Tesk::VertexStructure** structures, MeshObject* stones, int stone
   // normal map stays for normalAt.
   delete data->heightMap;
   delete data;
-}
-
-HeightField* loadGround(float size, int stoneCount) {
-  LevelData* data = levelData(size);
-  HeightField* heightField = newHeightField(*data);
-  std::vector<float> records((size_t)stoneCount * INSTANCE_FLOATS);
-  placeStones(records.data(), stoneCount, data->vertices.data());
-  delete data->heightMap;
-  delete data->normalMap;
-  delete data;
-  return heightField;
 }
 
 void releaseLevel() {

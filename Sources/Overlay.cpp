@@ -22,8 +22,6 @@ const char* const MUSIC_CREDIT = "Music: \"War Theme\", generated for the game b
 namespace {
 const uint32_t SHADOW_COLOR = 0x000000AA;
 const uint32_t TEXT_COLOR = 0xFFFFFFFF;
-// The HUD counts the deserters against this many more.
-const int DESERTERS_ALLOWED = 4;
 
 // The overlay is laid out for a 1024 x 768 window: in another, it is scaled
 // to fit and the screens in the middle are centred; the counters keep to the

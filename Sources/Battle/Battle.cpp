@@ -10,8 +10,8 @@ Battle::Battle(HeightField* ground)
     : projectiles(MAX_PROJECTILES, PROJECTILE_DISTANCE_THRESHOLD, &world),
       tankSystem(&world, SPAWN_A, SPAWN_B, SPAWN_C, SPAWN_D, SPAWN_INTERVAL, &projectiles, ground),
       ground(ground) {
-  projectiles.sounds = &sounds;
-  tankSystem.sounds = &sounds;
+  projectiles.events = &events;
+  tankSystem.events = &events;
 }
 
 Battle::~Battle() {
@@ -25,6 +25,14 @@ void Battle::step(float dt) {
   world.Update(dt);
   tankSystem.update(dt);
   ++ticks;
+  if (endTick < 0 && tankSystem.deserted > DESERTERS_ALLOWED) endTick = ticks;
+}
+
+bool warOver(const Battle& battle, int64_t* tick) {
+  int64_t end = battle.endTick;
+  if (end < 0 && battle.tankSystem.deserted > DESERTERS_ALLOWED) end = battle.ticks;
+  if (tick != nullptr) *tick = end;
+  return end >= 0;
 }
 
 void Battle::rememberPoses() {

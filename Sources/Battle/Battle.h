@@ -6,7 +6,7 @@
 #include <Tesk/Math.h>
 
 #include "Battle/Projectiles.h"
-#include "Battle/SoundCue.h"
+#include "Battle/BattleEvents.h"
 #include "Battle/TankSystem.h"
 #include "Engine/PhysicsWorld.h"
 
@@ -25,8 +25,9 @@ const Tesk::vec3 SPAWN_A(-100, 6, -100), SPAWN_B(-100, 6, 100);
 const Tesk::vec3 SPAWN_C(100, 6, -100), SPAWN_D(100, 6, 100);
 
 // One battle: the physics world, the shells' pool and the tank system, with
-// the tick count and the sounds started since the game last took them. Plain
-// state and rules: it needs no window, no GL context and no sound device.
+// the tick count, the tick the war ended at, and the events since the game
+// last took them. Plain state and rules: it needs no window, no GL context
+// and no sound device.
 // Drawing reads it; the random generator (seeded by whoever makes the
 // battle) is the one source of chance.
 struct Battle {
@@ -35,7 +36,11 @@ struct Battle {
   TankSystem tankSystem;
   HeightField* ground;  // not owned
   int64_t ticks = 0;    // steps taken
-  std::vector<SoundCue> sounds;
+  // The tick after which more than DESERTERS_ALLOWED deserters first stood
+  // on the field together, or -1 while the war goes on; step records it.
+  int64_t endTick = -1;
+  // What happened since the game last emptied the list, in order.
+  BattleEvents events;
 
   // A battle on the given ground with the game's pool, spawn points and interval.
   explicit Battle(HeightField* ground);
@@ -46,7 +51,8 @@ struct Battle {
 
   // One step: the shells first (the world then integrates them once more
   // and reports their contacts), the physics world, then the tanks, which
-  // read the hits and damage of this step's contacts. The game steps TICK_SECONDS.
+  // read the hits and damage of this step's contacts; then the war's end
+  // is looked for. The game steps TICK_SECONDS.
   void step(float dt);
   // The poses drawn for "the tick before": every tank's and shell's pose as
   // it stands now. step calls it first; a drawing between two ticks blends
@@ -58,6 +64,17 @@ struct Battle {
   // digest play on alike.
   uint64_t digest() const;
 };
+
+// The war is over once more than this many deserters stand on the field
+// together; the HUD counts the deserters against one more than this.
+const int DESERTERS_ALLOWED = 4;
+
+// Whether the war is over: the end step recorded, or more than
+// DESERTERS_ALLOWED deserters on the field now (a battle whose counts were
+// set by hand). *tick, when given, is set to the tick the war ended at (the
+// battle's tick count now, when unrecorded), or -1 while it goes on. The
+// game's end screen, the overlay and the war-length tool all ask this.
+bool warOver(const Battle& battle, int64_t* tick = nullptr);
 
 // 64-bit FNV-1a, for digests.
 struct Digest {

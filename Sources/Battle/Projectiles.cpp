@@ -5,7 +5,6 @@
 #include <Tesk/Random.h>
 
 #include "Engine/PhysicsWorld.h"
-#include "EventLog.h"
 #include "Battle/ParticleSystem.h"
 
 using Tesk::vec3;
@@ -91,9 +90,14 @@ Projectiles::~Projectiles() {
 int Projectiles::fire(vec3 position, PhysicsObject* target, float speed, int damage, Tank* shooter) {
   assert(inactiveProjectiles.size() > 0);
 
-  // The pitch is drawn here, in the battle's order; the game plays the shot.
+  // The pitch is drawn here, in the battle's order, whether or not anyone
+  // listens; the game plays the shot.
   const float pitch = Tesk::Random::get(50, 200) / 100.0f;
-  if (sounds != nullptr) sounds->push_back(SoundCue{SoundCue::Shot, pitch});
+  if (events != nullptr) {
+    BattleEvent shot{BattleEvent::ShotFired, position};
+    shot.pitch = pitch;
+    events->push_back(shot);
+  }
 
   const int i = *inactiveProjectiles.begin();
   // Fired from the target's own position the shell has no direction yet: it
@@ -154,13 +158,10 @@ void Projectiles::update(float dt) {
       kill(i, false);
     } else {
       const float d = (body->position - targets[i]->position).length();
-      if (d > distanceThreshold) {
-        logEvent("Hit, killing");
-        kill(i, true);
-      } else {
-        logEvent("ttl over, killing.");
-        kill(i, false);
-      }
+      const bool hit = d > distanceThreshold;
+      if (events != nullptr)
+        events->push_back(BattleEvent{hit ? BattleEvent::Hit : BattleEvent::ShellExpired, body->position});
+      kill(i, hit);
     }
   }
 }

@@ -6,7 +6,7 @@
 #include <Tesk/Math.h>
 
 #include "Engine/PhysicsObject.h"
-#include "Battle/SoundCue.h"
+#include "Battle/BattleEvents.h"
 #include "Battle/Tank.h"
 
 class ParticleSystem;
@@ -32,8 +32,8 @@ class Projectiles {
   // Every slot's body position at the previous tick, for drawing in between.
   std::vector<Tesk::vec3> previousPositions;
   PhysicsWorld* world;  // not owned
-  // Where the shots' sounds go, or nowhere when null.
-  std::vector<SoundCue>* sounds = nullptr;
+  // Where the shots and the shells' ends are reported, or nowhere when null.
+  BattleEvents* events = nullptr;
 
   // Registers every slot's body with the world.
   Projectiles(int capacity, float distanceThreshold, PhysicsWorld* world);
@@ -43,8 +43,9 @@ class Projectiles {
   Projectiles(const Projectiles&) = delete;
   Projectiles& operator=(const Projectiles&) = delete;
 
-  // Fires a shell from position at target and returns its slot; plays the
-  // shot's sound. Firing with no free slot is a programming error (assertion).
+  // Fires a shell from position at target and returns its slot; reports the
+  // shot with its sound's pitch. Firing with no free slot is a programming
+  // error (assertion).
   int fire(Tesk::vec3 position, PhysicsObject* target, float speed, int damage, Tank* shooter);
   // Steers, smokes, integrates and expires the live shells.
   void update(float dt);

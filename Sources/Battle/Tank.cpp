@@ -1,9 +1,6 @@
 #include "Battle/Tank.h"
 
-#include <Tesk/Log.h>
 #include <Tesk/Random.h>
-
-#include "EventLog.h"
 
 using Tesk::vec3;
 
@@ -47,7 +44,11 @@ vec3 Tank::turretPoint() const {
 }
 
 void Tank::onCollision(COLLIDING_OBJECT type, void* partner) {
-  logEvent("Tank collided with %d", (int)type);
+  if (events != nullptr) {
+    BattleEvent collision{BattleEvent::Collision, position};
+    collision.other = (int)type;
+    events->push_back(collision);
+  }
   if (type != PROJECTILE || partner == nullptr) return;
   // A shell hurts only the tank it was fired at; passing through another
   // tank on its way leaves that one whole.

@@ -4,6 +4,7 @@
 
 #include <Tesk/Math.h>
 
+#include "Battle/BattleEvents.h"
 #include "Engine/PhysicsObject.h"
 
 class Projectiles;
@@ -52,6 +53,7 @@ struct Tank : PhysicsObject {
   float attackRange = 50.0f;
   TankState state = Patrol;
   Projectiles* projectiles = nullptr;  // the shared pool, not owned
+  BattleEvents* events = nullptr;      // where its collisions are reported; not owned
   // The pose at the previous tick, for drawing between two ticks.
   Tesk::vec3 previousPosition;
   float previousHeading = 0;
@@ -81,7 +83,8 @@ struct Tank : PhysicsObject {
   void moveTo(Tesk::vec3 point);
   // 3 units out along the turret's direction, 1 unit above the centre.
   Tesk::vec3 turretPoint() const;
-  // The collision handler: a shell aimed at this tank takes its damage.
+  // The collision handler: reports the contact; a shell aimed at this tank
+  // takes its damage.
   void onCollision(COLLIDING_OBJECT type, void* partner);
 
   // One behaviour step, then one hull-turning step, by dt seconds.

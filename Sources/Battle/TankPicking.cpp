@@ -1,11 +1,8 @@
 // The player's hand: a ray from the camera picks a tank, marks it under the
 // pointer, selects it on a left click and gives the selection its orders on
 // a right click.
-#include <Tesk/Log.h>
-
 #include <cmath>
 
-#include "EventLog.h"
 #include "Battle/TankSystem.h"
 
 using namespace Tesk;
@@ -62,7 +59,7 @@ void TankSystem::command(vec3 origin, vec3 direction) {
       // Friends that have not deserted, the tank itself included, are left alone.
       if (picked->side != tank->side || picked->deserted) {
         tank->attack(picked);
-        logEvent("Attack at %f, %f, %f", picked->position.x, picked->position.y, picked->position.z);
+        if (events != nullptr) events->push_back(BattleEvent{BattleEvent::OrderAttack, picked->position});
       }
       continue;
     }
@@ -74,6 +71,7 @@ void TankSystem::command(vec3 origin, vec3 direction) {
     if (!(t >= 0) || !std::isfinite(t)) continue;
     const vec3 point = origin + direction * t;
     tank->moveTo(point);
-    logEvent("Moving to %f, %f, %f", point.x, point.y, point.z);
+    // Reported as clicked; moveTo keeps the waypoint on the map.
+    if (events != nullptr) events->push_back(BattleEvent{BattleEvent::OrderMove, point});
   }
 }

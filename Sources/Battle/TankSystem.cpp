@@ -54,6 +54,7 @@ Tank* TankSystem::spawn(int side, vec3 p, vec3 q) {
   Tank* tank = new Tank(side);
   tank->tanks = &tanks;
   tank->projectiles = projectiles;
+  tank->events = events;
   tank->position = p * t + q * (1 - t);
   tank->collider.center = tank->position;
   tank->previousPosition = tank->position;
@@ -107,9 +108,14 @@ bool TankSystem::dyingStep(int i) {
   Tank* tank = tanks[i];
   if (explosions[i] == nullptr) {
     explosions[i] = new Explosion(EXPLOSION_PARTICLES, tank->turretPoint(), EXPLOSION_HALF_SIZE, EXPLOSION_GRAVITY);
-    // The pitch is drawn here, in the battle's order; the game plays it.
+    // The pitch is drawn here, in the battle's order, whether or not anyone
+    // listens; the game plays it.
     const float pitch = Tesk::Random::get(50, 200) / 100.0f;
-    if (sounds != nullptr) sounds->push_back(SoundCue{SoundCue::Explosion, pitch});
+    if (events != nullptr) {
+      BattleEvent explosion{BattleEvent::Explosion, tank->turretPoint()};
+      explosion.pitch = pitch;
+      events->push_back(explosion);
+    }
     destroyed += 1;
     if (tank->deserted) deserted -= 1;
     return false;

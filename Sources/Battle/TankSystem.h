@@ -4,7 +4,7 @@
 
 #include <Tesk/Math.h>
 
-#include "Battle/SoundCue.h"
+#include "Battle/BattleEvents.h"
 #include "Battle/Tank.h"
 
 class Explosion;
@@ -37,8 +37,9 @@ class TankSystem {
   std::vector<Explosion*> explosions;  // parallel to tanks; null while a tank lives; owned
   Projectiles* projectiles;
   HeightField* heightField;
-  // Where the explosions' sounds go, or nowhere when null.
-  std::vector<SoundCue>* sounds = nullptr;
+  // Where the explosions, the orders and (through the tanks it spawns) the
+  // tanks' collisions are reported, or nowhere when null.
+  BattleEvents* events = nullptr;
 
   TankSystem(PhysicsWorld* world, Tesk::vec3 spawnA, Tesk::vec3 spawnB, Tesk::vec3 spawnC, Tesk::vec3 spawnD,
              float spawnInterval, Projectiles* projectiles, HeightField* heightField);

@@ -21,8 +21,6 @@
 using Tesk::mat4;
 using Tesk::vec3;
 using Tesk::vec4;
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStdout;
 
 namespace {
 
@@ -170,7 +168,7 @@ TEST_F(ProjectilePool, DegenerateShotsStayFinite) {
 }
 
 // A shell on its way passes through a tank it was not fired at: that tank
-// logs the contact and keeps its health, the shell flies on. Touching its
+// reports the contact and keeps its health, the shell flies on. Touching its
 // target ends it with a hit for its shooter.
 TEST_F(ProjectilePool, ShellFliesThroughOtherTanksAndEndsOnItsTarget) {
   makePool(4);
@@ -180,18 +178,18 @@ TEST_F(ProjectilePool, ShellFliesThroughOtherTanksAndEndsOnItsTarget) {
   const int slot = fire(vec3(-3, 6, 0), target, shooter);
   PhysicsObject* body = pool->bodies[slot];
 
-  CaptureStdout();
+  events.clear();
   world.Update(DT);
-  EXPECT_EQ(GetCapturedStdout(), "Tank collided with 1\n");
+  EXPECT_EQ(reportedEvents(), "Collision with 1\n");
   EXPECT_TRUE(live(slot));
   EXPECT_EQ(bystander->health, 10);
   EXPECT_EQ(shooter->hits, 0);
   EXPECT_EQ(shooter->projectileId, slot);
 
   body->position = body->collider.center = vec3(35, 6, 0);
-  CaptureStdout();
+  events.clear();
   world.Update(DT);
-  EXPECT_EQ(GetCapturedStdout(), "Tank collided with 1\n");
+  EXPECT_EQ(reportedEvents(), "Collision with 1\n");
   EXPECT_FALSE(live(slot));
   EXPECT_EQ(pool->inactiveProjectiles.count(slot), 1u);
   EXPECT_EQ(target->health, 9);
@@ -205,15 +203,15 @@ TEST_F(ProjectilePool, ShellFliesThroughOtherTanksAndEndsOnItsTarget) {
 TEST_F(ProjectilePool, ExpiredShellCountsByItsDistanceFromTheTarget) {
   struct Case {
     float distance;
-    const char* log;
+    const char* reported;  // the events of the shell's end
     int hits;
   };
   const Case cases[] = {
-      {30.0f, "Hit, killing\n", 1},
-      {20.5f, "Hit, killing\n", 1},
-      {20.0f, "ttl over, killing.\n", 0},
-      {5.0f, "ttl over, killing.\n", 0},
-      {0.0f, "ttl over, killing.\n", 0},
+      {30.0f, "Hit\n", 1},
+      {20.5f, "Hit\n", 1},
+      {20.0f, "ShellExpired\n", 0},
+      {5.0f, "ShellExpired\n", 0},
+      {0.0f, "ShellExpired\n", 0},
   };
   makePool(2);
   for (const Case& c : cases) {
@@ -223,9 +221,9 @@ TEST_F(ProjectilePool, ExpiredShellCountsByItsDistanceFromTheTarget) {
     const int slot = fire(vec3(3, 7, 0), target, shooter);
     pool->timeToLive[slot] = 0;
     pool->bodies[slot]->position = target->position + vec3(0, 0, c.distance);
-    CaptureStdout();
+    events.clear();
     pool->update(DT);
-    EXPECT_EQ(GetCapturedStdout(), c.log);
+    EXPECT_EQ(reportedEvents(), c.reported);
     EXPECT_FALSE(live(slot));
     EXPECT_EQ(shooter->hits, c.hits);
     EXPECT_EQ(shooter->projectileId, -1);
@@ -240,12 +238,12 @@ TEST_F(ProjectilePool, ShellsEndAfterThreeSeconds) {
   struct Case {
     const char* name;
     vec3 targetVelocity;  // units per second
-    const char* log;
+    const char* reported;  // the events of the shell's end
     int hits;
   };
   const Case cases[] = {
-      {"fleeing target", vec3(0, 0, 80), "Hit, killing\n", 1},
-      {"standing target", vec3(0, 0, 0), "ttl over, killing.\n", 0},
+      {"fleeing target", vec3(0, 0, 80), "Hit\n", 1},
+      {"standing target", vec3(0, 0, 0), "ShellExpired\n", 0},
   };
   makePool(1);
   for (const Case& c : cases) {
@@ -255,13 +253,13 @@ TEST_F(ProjectilePool, ShellsEndAfterThreeSeconds) {
     shooter->turretAngle = -1.5707964f;
     const int slot = fire(shooter->turretPoint(), target, shooter);
     int steps = 0;
-    CaptureStdout();
+    events.clear();
     while (live(slot) && steps < 400) {
       target->position += c.targetVelocity * DT;
       step();
       ++steps;
     }
-    EXPECT_EQ(GetCapturedStdout(), c.log);
+    EXPECT_EQ(reportedEvents(), c.reported);
     // 3 s of 1/60 s steps, and the step that sees the time run out.
     EXPECT_NEAR(steps, 181, 1);
     EXPECT_EQ(shooter->hits, c.hits);
@@ -284,9 +282,9 @@ TEST_F(ProjectilePool, ShellOfARemovedTargetEndsWithoutAHit) {
     pool->forgetTank(target);
     EXPECT_EQ(pool->targets[slot], nullptr);
     EXPECT_TRUE(live(slot));
-    CaptureStdout();
+    events.clear();
     pool->update(DT);
-    EXPECT_EQ(GetCapturedStdout(), "");
+    EXPECT_EQ(reportedEvents(), "");
     EXPECT_FALSE(live(slot));
     EXPECT_EQ(shooter->hits, 0);
     EXPECT_EQ(shooter->projectileId, -1);

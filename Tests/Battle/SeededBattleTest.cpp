@@ -131,7 +131,8 @@ TEST_P(LongBattle, HalfAnHourKeepsEveryRule) {
     const std::string problem = broken(*battle, lastDestroyed);
     ASSERT_EQ(problem, "") << "seed " << seed << ", step " << step;
     lastDestroyed = s.destroyed;
-    if (gameOverAt < 0 && s.deserted > 4) gameOverAt = step * DT;
+    int64_t endTick = -1;
+    if (gameOverAt < 0 && warOver(*battle->battle, &endTick)) gameOverAt = endTick * DT;
   }
   EXPECT_GT(s.destroyed, 10);
   std::printf("seed %d: destroyed %d, deserted %d after 30 min; more than four deserters from %.1f s; live tanks "

@@ -6,8 +6,6 @@
 #include "Battle/Tank.h"
 
 using Tesk::vec3;
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStdout;
 
 TEST(TankRecord, NewTankIsAKinematicSphereOfRadiusSixOwnedByItself) {
   Tank tank(1);
@@ -130,30 +128,36 @@ TEST(TankRecord, OnlyAShellAimedAtTheTankTakesItsDamage) {
   ProjectileRecord atTank{1, &other, &tank};
   ProjectileRecord atTankHard{3, &other, &tank};
   ProjectileRecord atOther{1, &tank, &other};
+  BattleEvents events;
+  tank.events = &events;
   struct Case {
     COLLIDING_OBJECT type;
     void* partner;
     int health;
-    const char* log;
   };
   const Case cases[] = {
-      {PROJECTILE, &atTank, 9, "Tank collided with 1\n"},
-      {PROJECTILE, &atTankHard, 7, "Tank collided with 1\n"},
-      {PROJECTILE, &atOther, 10, "Tank collided with 1\n"},
-      {PROJECTILE, nullptr, 10, "Tank collided with 1\n"},
+      {PROJECTILE, &atTank, 9},
+      {PROJECTILE, &atTankHard, 7},
+      {PROJECTILE, &atOther, 10},
+      {PROJECTILE, nullptr, 10},
       // Another tank's owner is the tank itself, not a shell's record.
-      {TANK, &other, 10, "Tank collided with 2\n"},
+      {TANK, &other, 10},
   };
   for (const Case& c : cases) {
     tank.health = 10;
-    CaptureStdout();
+    tank.position = vec3(1, 2, 3);
+    events.clear();
     tank.callback(c.type, c.partner);
-    EXPECT_EQ(GetCapturedStdout(), c.log);
+    // Every contact is reported, with the partner's kind, where the tank is.
+    ASSERT_EQ(events.size(), 1u) << c.type;
+    EXPECT_EQ(events[0].kind, BattleEvent::Collision);
+    EXPECT_EQ(events[0].other, (int)c.type);
+    EXPECT_EQ(events[0].position, vec3(1, 2, 3));
     EXPECT_EQ(tank.health, c.health);
   }
 }
 
-TEST(TankRecord, AShellPassingThroughAnotherTankOnlyLogsTheContact) {
+TEST(TankRecord, AShellPassingThroughAnotherTankOnlyReportsTheContact) {
   PhysicsWorld world;
   Tank bystander(0), target(1);
   bystander.position = bystander.collider.center = vec3(0, 6, 0);
@@ -169,9 +173,13 @@ TEST(TankRecord, AShellPassingThroughAnotherTankOnlyLogsTheContact) {
   world.AddDynamicObject(&target);
   world.AddDynamicObject(&shell);
 
-  CaptureStdout();
+  BattleEvents events;
+  bystander.events = &events;
+  target.events = &events;
   world.Update(1.0f / 60);
-  EXPECT_EQ(GetCapturedStdout(), "Tank collided with 1\n");
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].kind, BattleEvent::Collision);
+  EXPECT_EQ(events[0].other, (int)PROJECTILE);
   EXPECT_EQ(bystander.health, 10);
   EXPECT_EQ(target.health, 10);
   EXPECT_EQ(shellContacts, 1);

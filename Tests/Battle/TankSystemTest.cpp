@@ -155,11 +155,15 @@ TEST_F(TankSystemTest, DyingTankExplodesWithSoundAndIsRemovedAfterTheBurst) {
   EXPECT_EQ(explosion->emitMin, turretPoint - vec3(3, 3, 3));
   EXPECT_EQ(explosion->size, 7.0f);
   EXPECT_TRUE(explosion->spawned);  // advanced in the update that started it
-  // The explosion's sound, for the game to play: one, at a pitch from 0.5 to 2.
-  ASSERT_EQ(battle->battle->sounds.size(), 1u);
-  EXPECT_EQ(battle->battle->sounds[0].kind, SoundCue::Explosion);
-  EXPECT_GE(battle->battle->sounds[0].pitch, 0.5f);
-  EXPECT_LE(battle->battle->sounds[0].pitch, 2.0f);
+  // The explosion, for the game to play: one, at the turret point, at a
+  // pitch from 0.5 to 2.
+  std::vector<BattleEvent> explosions;
+  for (const BattleEvent& e : battle->battle->events)
+    if (e.kind == BattleEvent::Explosion) explosions.push_back(e);
+  ASSERT_EQ(explosions.size(), 1u);
+  EXPECT_EQ(explosions[0].position, turretPoint);
+  EXPECT_GE(explosions[0].pitch, 0.5f);
+  EXPECT_LE(explosions[0].pitch, 2.0f);
 
   // It stays in the list and in the world, unmoved, until the burst is
   // over (about a second), and leaves on the update after that.

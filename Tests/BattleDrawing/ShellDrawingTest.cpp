@@ -249,8 +249,8 @@ TEST_F(ShellDrawing, FiringIsHeard) {
   Tank* target = addTank(1, vec3(40, 6, 0));
   Tesk::Mixer::init();
   Tesk::SoundOutput::start();
-  std::vector<SoundCue> cues;
-  pool->sounds = &cues;
+  BattleEvents events;
+  pool->events = &events;
   game.soundOn = true;
 
   TestSupport::ChildProcess recorder({"/usr/bin/parec", "--device=" + sink.name + ".monitor", "--format=s16le",
@@ -258,9 +258,11 @@ TEST_F(ShellDrawing, FiringIsHeard) {
                                      "");
   recorder.drain(0.8);
   fire(shooter->turretPoint(), target, shooter);
-  ASSERT_EQ(cues.size(), 1u);
-  // The game plays what the battle asked for.
-  playSoundCues(cues);
+  ASSERT_EQ(events.size(), 1u);
+  ASSERT_EQ(events[0].kind, BattleEvent::ShotFired);
+  // The game plays what the battle reported.
+  reportBattleEvents(events);
+  EXPECT_TRUE(events.empty());
   recorder.drain(1.5);
   kill(recorder.pid, SIGTERM);
   const TestSupport::ProcessResult& r = recorder.wait(5);

@@ -49,7 +49,6 @@ std::string playToTheEnd() {
   testing::internal::CaptureStderr();
   for (int64_t guard = 0; !demoSession.finished && guard < 10000000; ++guard) {
     tick();
-    game.battle->sounds.clear();
   }
   const std::string out = testing::internal::GetCapturedStdout();
   const std::string err = testing::internal::GetCapturedStderr();
@@ -105,7 +104,6 @@ class RecordedWar : public DemoPlayback {
       }
       if (game.ticks == 900 || game.ticks == 960) applyAction(PlayerAction{PlayerAction::Pause, vec3(), vec3()});
       tick();
-      game.battle->sounds.clear();
     }
     recordedDigest = gameDigest();
     ASSERT_TRUE(demoSession.writer.finish(game.ticks, recordedDigest));

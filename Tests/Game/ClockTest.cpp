@@ -35,7 +35,6 @@ uint64_t battleAfter(int64_t ticks, double framesPerSecond) {
              NANOSECONDS_PER_TICK_TIMES_60 <
          ticks) {
     advanceClock(frame);
-    game.battle->sounds.clear();
   }
   const int64_t needed = (ticks * NANOSECONDS_PER_TICK_TIMES_60 + TICKS_PER_SECOND - 1) / TICKS_PER_SECOND;
   advanceClock((needed - game.clockNanoseconds) / 1e9);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "Game.h"
 #include "PlayerFixture.h"
 
 using namespace Tesk;
@@ -24,6 +25,14 @@ void expectSameLines(const std::vector<std::string>& got, const std::vector<std:
     ASSERT_EQ(std::sscanf(want[i].c_str() + split, "%f, %f, %f", &b[0], &b[1], &b[2]), 3) << what;
     for (int k = 0; k < 3; ++k) EXPECT_NEAR(a[k], b[k], 1e-3) << what << ": " << got[i];
   }
+}
+// The lines logged for a right click's ray: the orders the tank system gives,
+// as the game reports them.
+std::vector<std::string> orderLines(TankSystem* tanks, vec3 origin, vec3 direction) {
+  return loggedLines([&] {
+    tanks->command(origin, direction);
+    reportBattleEvents(game.battle->events);
+  });
 }
 }  // namespace
 
@@ -154,7 +163,7 @@ TEST_F(PlayerTest, RightClicksOrderEverySelectedTank) {
     // height 2 is (20, 2, 60), at height 5 it is (23, 5, 60).
     const vec3 direction = normalize(vec3(-1, -1, 0));
     const vec3 origin = c.on < 0 ? vec3(120, 102, 60) : spots[c.on] + vec3(30, 30, 0);
-    expectSameLines(loggedLines([&] { tanks->command(origin, direction); }), c.lines, c.what);
+    expectSameLines(orderLines(tanks, origin, direction), c.lines, c.what);
     for (int i = 0; i < 3; ++i) {
       EXPECT_EQ(made[(size_t)i]->state, c.states[(size_t)i]) << c.what << ": tank " << i;
       Tank* target = c.targets[(size_t)i] < 0 ? nullptr : made[(size_t)c.targets[(size_t)i]];
@@ -173,7 +182,7 @@ TEST_F(PlayerTest, AMoveOrderIsClampedToTheMapButLoggedAsClicked) {
   Tank* tank = addTank(0, vec3(0, 2, 0));
   tanks->selection.push_back(tank);
   const std::vector<std::string> lines =
-      loggedLines([&] { tanks->command(vec3(150, 102, -250), DOWN); });
+      orderLines(tanks, vec3(150, 102, -250), DOWN);
   EXPECT_EQ(lines, std::vector<std::string>{"Moving to 150.000000, 2.000000, -250.000000"});
   EXPECT_EQ(tank->state, MoveTo);
   EXPECT_FLOAT_EQ(tank->waypoint.x, 100);
@@ -197,7 +206,7 @@ TEST_F(PlayerTest, ARayThatNeverReachesTheTanksHeightGivesNoMoveOrder) {
     removeAllTanks();
     Tank* tank = addTank(0, vec3(0, 2, 0));
     tanks->selection.assign(1, tank);
-    const std::vector<std::string> lines = loggedLines([&] { tanks->command(vec3(0, 50, 0), c.direction); });
+    const std::vector<std::string> lines = orderLines(tanks, vec3(0, 50, 0), c.direction);
     EXPECT_TRUE(lines.empty()) << c.what;
     EXPECT_EQ(tank->state, Patrol) << c.what;
     EXPECT_TRUE(std::isfinite(tank->waypoint.x) && std::isfinite(tank->waypoint.y) && std::isfinite(tank->waypoint.z))
@@ -232,7 +241,7 @@ TEST_F(PlayerTest, ARemovedTankLeavesTheSelectionAndTheHover) {
 
   char expected[64];
   std::snprintf(expected, sizeof expected, "Moving to 0.000000, %f, 30.000000", survivor->position.y);
-  EXPECT_EQ(loggedLines([&] { tanks->command(vec3(0, 100, 30), DOWN); }), std::vector<std::string>{expected});
+  EXPECT_EQ(orderLines(tanks, vec3(0, 100, 30), DOWN), std::vector<std::string>{expected});
   EXPECT_EQ(survivor->state, MoveTo);
 
   // Selected alone and then removed: a right click has no one to order.
@@ -241,5 +250,5 @@ TEST_F(PlayerTest, ARemovedTankLeavesTheSelectionAndTheHover) {
   for (int step = 0; step < 2000 && !tanks->tanks.empty(); ++step) tanks->update(0.05f);
   ASSERT_TRUE(tanks->tanks.empty());
   EXPECT_TRUE(tanks->selection.empty());
-  EXPECT_TRUE(loggedLines([&] { tanks->command(vec3(0, 100, 30), DOWN); }).empty());
+  EXPECT_TRUE(orderLines(tanks, vec3(0, 100, 30), DOWN).empty());
 }

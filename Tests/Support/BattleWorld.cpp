@@ -75,7 +75,11 @@ TestBattle::~TestBattle() {
   resetGame();
 }
 
-void TestBattle::step(float dt) { stepBattle(dt); }
+void TestBattle::step(float dt) {
+  // Only this step's events are kept: a long war reports a great many.
+  battle->events.clear();
+  stepBattle(dt);
+}
 
 Tank* TestBattle::addTank(int side, vec3 p) {
   Tank* tank = tankSystem->spawn(side, p, p);

@@ -71,7 +71,8 @@ struct TestBattle {
   TestBattle(const TestBattle&) = delete;
   TestBattle& operator=(const TestBattle&) = delete;
 
-  // One tick of battle as the game runs it after the intro.
+  // One tick of battle as the game runs it after the intro; the battle's
+  // events are this tick's.
   void step(float dt);
   // A live tank of the side at p (on the ground the tank system keeps it on),
   // appended to the list and registered like a spawned one.

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "Battle/BattleEvents.h"
 #include "Battle/Projectiles.h"
 #include "Battle/Tank.h"
 #include "BattleRenderer.h"
@@ -40,12 +41,17 @@ class ProjectilePool : public ::testing::Test {
     pool = nullptr;
   }
 
-  void makePool(int capacity) { pool = new Projectiles(capacity, 20.0f, &world); }
+  void makePool(int capacity) {
+    pool = new Projectiles(capacity, 20.0f, &world);
+    pool->events = &events;
+  }
 
-  // A tank at p; registered with the world unless told otherwise.
+  // A tank at p, reporting to the pool's events; registered with the world
+  // unless told otherwise.
   Tank* addTank(int side, Tesk::vec3 p, bool registered = true) {
     tanks.emplace_back(new Tank(side));
     Tank* tank = tanks.back().get();
+    tank->events = &events;
     tank->position = tank->collider.center = p;
     if (registered) world.AddDynamicObject(tank);
     return tank;
@@ -66,6 +72,24 @@ class ProjectilePool : public ::testing::Test {
 
   bool live(int slot) const { return pool->bodies[slot]->active; }
 
+  // The events reported since the list was last emptied, one line each
+  // ("ShotFired", "Hit", "ShellExpired", "Collision with 1" naming the
+  // partner's kind); empties the list.
+  std::string reportedEvents() {
+    std::string text;
+    for (const BattleEvent& e : events) {
+      switch (e.kind) {
+        case BattleEvent::ShotFired: text += "ShotFired\n"; break;
+        case BattleEvent::Hit: text += "Hit\n"; break;
+        case BattleEvent::ShellExpired: text += "ShellExpired\n"; break;
+        case BattleEvent::Collision: text += "Collision with " + std::to_string(e.other) + "\n"; break;
+        default: text += "other\n"; break;
+      }
+    }
+    events.clear();
+    return text;
+  }
+
   // The instance records the drawing writes for the live shells.
   std::vector<float> instanceRecords() {
     std::vector<float> records(pool->capacity * INSTANCE_FLOATS, -1.0f);
@@ -77,6 +101,7 @@ class ProjectilePool : public ::testing::Test {
   static constexpr float DT = 1.0f / 60;
   std::string startDirectory;
   PhysicsWorld world;
+  BattleEvents events;  // the pool's and the tanks'
   std::vector<std::unique_ptr<Tank>> tanks;
   // Made once per test, as the game makes it once per run.
   Projectiles* pool = nullptr;

@@ -104,7 +104,6 @@ int main(int argc, char** argv) {
     auto step = script.find(game.ticks + 1);
     if (step != script.end()) step->second();
     tick();
-    if (game.battle) game.battle->sounds.clear();
   }
   const uint64_t digest = gameDigest();
   if (!demoSession.writer.finish(game.ticks, digest)) {

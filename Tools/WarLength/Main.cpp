@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include <unistd.h>
@@ -33,21 +34,23 @@ const double GIVE_UP_SECONDS = 4 * 3600;  // four hours of war
 // Runs one seeded war and prints one line about it.
 int runWar(int seed) {
   Random::init(seed);
-  HeightField* ground = loadGround(300.0f, 64);
-  Battle battle(ground);
+  // Declared first, so that it outlives the battle standing on it.
+  std::unique_ptr<HeightField> ground(loadGround(300.0f, 64));
+  Battle battle(ground.get());
   TankSystem* tanks = &battle.tankSystem;
 
   float farthest = 0;  // of a live tank from the centre line, in x or z
   for (long step = 1; step * (double)TICK_SECONDS <= GIVE_UP_SECONDS; ++step) {
     battle.step(TICK_SECONDS);
-    battle.sounds.clear();
+    battle.events.clear();
     for (size_t i = 0; i < tanks->tanks.size(); ++i) {
       const Tank* t = tanks->tanks[i];
       if (tanks->explosions[i] != nullptr) continue;
       farthest = std::max(farthest, std::max(std::abs(t->position.x), std::abs(t->position.z)));
     }
-    if (tanks->deserted > 4) {
-      std::printf("%6d  %9.1f  %9d  %8.1f\n", seed, step * (double)TICK_SECONDS, tanks->destroyed, farthest);
+    int64_t endTick = -1;
+    if (warOver(battle, &endTick)) {
+      std::printf("%6d  %9.1f  %9d  %8.1f\n", seed, endTick * (double)TICK_SECONDS, tanks->destroyed, farthest);
       return 0;
     }
   }

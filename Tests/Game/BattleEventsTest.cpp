@@ -1,0 +1,107 @@
+// What the game makes of the battle's events: the per-event log lines (and,
+// with the sound output running, the shots and explosions, heard in the
+// shell-drawing tests), after every tick and every order.
+#include <gtest/gtest.h>
+
+#include <Tesk/Random.h>
+
+#include <unistd.h>
+
+#include <string>
+
+#include "Battle/Battle.h"
+#include "Camera.h"
+#include "EventLog.h"
+#include "Game.h"
+#include "GameState.h"
+#include "Level.h"
+#include "Support/TestSupport.h"
+
+using Tesk::vec3;
+using testing::internal::CaptureStdout;
+using testing::internal::GetCapturedStdout;
+
+namespace {
+
+BattleEvent event(BattleEvent::Kind kind, vec3 position, float pitch = 1.0f, int other = 0) {
+  BattleEvent e{kind, position};
+  e.pitch = pitch;
+  e.other = other;
+  return e;
+}
+
+}  // namespace
+
+TEST(BattleEvents, EachKindHasItsLineAndTheSoundsNone) {
+  struct Case {
+    BattleEvent event;
+    const char* line;  // "" for none
+  };
+  const Case cases[] = {
+      {event(BattleEvent::ShotFired, vec3(1, 2, 3), 1.5f), ""},
+      {event(BattleEvent::Explosion, vec3(1, 2, 3), 0.5f), ""},
+      {event(BattleEvent::Hit, vec3(1, 2, 3)), "Hit, killing\n"},
+      {event(BattleEvent::ShellExpired, vec3(1, 2, 3)), "ttl over, killing.\n"},
+      {event(BattleEvent::OrderAttack, vec3(-40, 2, 0.5f)), "Attack at -40.000000, 2.000000, 0.500000\n"},
+      {event(BattleEvent::OrderMove, vec3(150, 2, -250)), "Moving to 150.000000, 2.000000, -250.000000\n"},
+      {event(BattleEvent::Collision, vec3(1, 2, 3), 1.0f, 1), "Tank collided with 1\n"},
+      {event(BattleEvent::Collision, vec3(1, 2, 3), 1.0f, 2), "Tank collided with 2\n"},
+  };
+  // The sound output is off: the shots and explosions are not played and
+  // write nothing.
+  game.soundOn = false;
+  for (const Case& c : cases) {
+    BattleEvents events{c.event};
+    CaptureStdout();
+    reportBattleEvents(events);
+    EXPECT_EQ(GetCapturedStdout(), c.line) << c.event.kind;
+    EXPECT_TRUE(events.empty());
+  }
+}
+
+TEST(BattleEvents, ReportedInTheirOrderAndNotAtAllWhenQuiet) {
+  const BattleEvents all = {event(BattleEvent::OrderMove, vec3(0, 0, 0)), event(BattleEvent::ShotFired, vec3()),
+                            event(BattleEvent::Collision, vec3(), 1.0f, 2), event(BattleEvent::Hit, vec3())};
+  game.soundOn = false;
+  BattleEvents events = all;
+  CaptureStdout();
+  reportBattleEvents(events);
+  EXPECT_EQ(GetCapturedStdout(), "Moving to 0.000000, 0.000000, 0.000000\nTank collided with 2\nHit, killing\n");
+
+  events = all;
+  quietEvents = true;
+  CaptureStdout();
+  reportBattleEvents(events);
+  quietEvents = false;
+  EXPECT_EQ(GetCapturedStdout(), "");
+  EXPECT_TRUE(events.empty());
+}
+
+// A tick reports what was left in the list before it (an order given
+// between two ticks) and then what the battle did in it; the list is empty
+// after every tick.
+TEST(BattleEvents, ATickReportsAndEmptiesTheBattlesEvents) {
+  ASSERT_EQ(chdir(TestSupport::runDir().c_str()), 0);
+  static HeightField* ground = loadGround(300.0f, 64);
+  resetGame();
+  Tesk::Random::restart(99);
+  newBattle(ground);
+  skipIntro();
+  game.battle->events.push_back(event(BattleEvent::ShellExpired, vec3()));
+  CaptureStdout();
+  tick();
+  const std::string first = GetCapturedStdout();
+  EXPECT_EQ(first.rfind("ttl over, killing.\n", 0), 0u) << first;
+  EXPECT_TRUE(game.battle->events.empty());
+  // Shells meet tanks within 30 s of battle; each contact is logged at its tick.
+  CaptureStdout();
+  for (int k = 0; k < 30 * TICKS_PER_SECOND; ++k) {
+    tick();
+    ASSERT_TRUE(game.battle->events.empty()) << "tick " << k;
+  }
+  const std::string later = GetCapturedStdout();
+  EXPECT_NE(later.find("Tank collided with 1\n"), std::string::npos) << later.substr(0, 300);
+  delete game.battle;
+  game.battle = nullptr;
+  resetGame();
+}
