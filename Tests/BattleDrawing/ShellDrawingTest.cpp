@@ -22,7 +22,6 @@
 
 #include "Battle/HeightField.h"
 #include "Game.h"
-#include "GameState.h"
 #include "Level.h"
 #include "Support/ShellPool.h"
 
@@ -251,7 +250,8 @@ TEST_F(ShellDrawing, FiringIsHeard) {
   Tesk::SoundOutput::start();
   std::vector<SoundCue> cues;
   pool->sounds = &cues;
-  game.soundOn = true;
+  Assets assets;  // the sounds it loads go with it
+  assets.soundOn = true;
 
   TestSupport::ChildProcess recorder({"/usr/bin/parec", "--device=" + sink.name + ".monitor", "--format=s16le",
                                       "--rate=44100", "--channels=2", "--raw", "--latency-msec=20"},
@@ -260,7 +260,7 @@ TEST_F(ShellDrawing, FiringIsHeard) {
   fire(shooter->turretPoint(), target, shooter);
   ASSERT_EQ(cues.size(), 1u);
   // The game plays what the battle asked for.
-  playSoundCues(cues);
+  playSoundCues(assets, cues);
   recorder.drain(1.5);
   kill(recorder.pid, SIGTERM);
   const TestSupport::ProcessResult& r = recorder.wait(5);

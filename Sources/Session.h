@@ -1,0 +1,86 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Camera.h"
+#include "DemoSession.h"
+
+struct Battle;
+struct HeightField;
+
+// One run of wars as the player lives it: the clock and its ticks, the
+// battle, the end screen's figures and the demo. No drawing: the headless
+// tools and the tests run it alone. Its end deletes the battle.
+struct Session {
+  // Clock: everything advances in ticks of TICK_SECONDS, fed by the frames'
+  // durations on a monotonic clock.
+  int64_t clockNanoseconds = 0;  // time fed to the clock so far
+  int64_t ticks = 0;             // ticks taken: the intro's, the pauses' and the battle's
+  int introTicks = 0;            // ticks of the intro taken; INTRO_TICKS once it is over
+  double lastFrameTime = -1;     // the monotonic time of the previous frame; -1 before the first
+  bool paused = false;
+
+  // The battle's rules and state (owned).
+  Battle* battle = nullptr;
+
+  // The end screen: set once more than four tanks have deserted, never
+  // cleared; the war's duration is taken at that tick, the toll once it is
+  // not 0.
+  bool gameOver = false;
+  double warDuration = 0;
+  int killed = 0;
+
+  DemoSession demo;
+
+  Session() = default;
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+};
+
+// Feeds `seconds` of the monotonic clock (at most MAX_CATCH_UP; a negative
+// time counts as none) and takes every tick that has come due.
+void advanceClock(Session& session, View& view, const Input& input, double seconds);
+// The most time one frame may feed the clock: after a longer stall the rest
+// is dropped rather than stepped at once.
+const double MAX_CATCH_UP = 0.25;
+// How far the clock stands between the last tick and the next, from 0 to 1:
+// the blend a frame draws with.
+float tickBlend(const Session& session);
+// One tick: the camera (unless the intro runs), the intro or, after it and
+// unless paused, the battle; with a demo, its actions and camera are taken
+// before and after.
+void tick(Session& session, View& view, const Input& input);
+
+// The end screen comes at the tick at which more than four tanks have
+// deserted, with the war's length at that tick; its toll is the destroyed
+// count from then on until it is no longer 0. Called after every battle tick.
+void checkWarOver(Session& session);
+
+// Advances the battle by dt seconds: the projectile pool, the physics world
+// and the tank system, in that order. Tests and benchmarks call it with a
+// fixed dt.
+void stepBattle(Session& session, float dt);
+// The game's time as the overlay shows it: the intro's seconds, then 8 plus
+// the battle's seconds; a pause stops it.
+double gameSeconds(const Session& session);
+
+// Makes a new battle on the given ground (deleting the one there was), for
+// the game and for anything that runs a battle without a window.
+Battle* newBattle(Session& session, HeightField* ground);
+// Enter on the end screen: a new battle from the seed on the same ground,
+// the intro skipped, the end screen and its figures gone.
+void startNewWar(Session& session, View& view, int seed);
+// A left click during the intro ends it: the camera looks straight down and
+// the battle begins with the next tick.
+void skipIntro(Session& session, View& view);
+// P: pauses the battle, or resumes it. During a pause nothing is simulated
+// or spawned; the camera moves.
+void togglePause(Session& session);
+
+// What the player did, applied to the battle and to the demo being recorded:
+// the live input handlers and a demo's playback both go through it.
+void applyAction(Session& session, View& view, const PlayerAction& action);
+
+// The digest of the game's state that a demo checks: the battle's and the clock's.
+uint64_t gameDigest(const Session& session);
