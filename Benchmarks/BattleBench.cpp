@@ -12,6 +12,8 @@
 #include <Tesk/Graphics.h>
 #include <Tesk/Program.h>
 #include <benchmark/benchmark.h>
+
+#include "Support/BenchReport.h"
 #include <epoxy/gl.h>
 
 #include <cstdio>
@@ -126,23 +128,6 @@ void register_(const char* name, void (*function)(benchmark::State&), benchmark:
       ->UseRealTime();
 }
 
-// Keeps the medians of the repetitions: real and CPU time per iteration, in
-// milliseconds.
-class MedianReporter : public benchmark::ConsoleReporter {
- public:
-  struct Times {
-    double real = 0, cpu = 0;
-  };
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.aggregate_name != "median") continue;
-      const double toMs = 1000.0 / benchmark::GetTimeUnitMultiplier(run.time_unit);
-      times[run.run_name.function_name] = {run.GetAdjustedRealTime() * toMs, run.GetAdjustedCPUTime() * toMs};
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, Times> times;
-};
 
 }  // namespace
 
@@ -163,10 +148,10 @@ int main(int argc, char** argv) {
   MedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   printf("\n");
-  const MedianReporter::Times bare = reporter.times["BareClearAndSwap"];
-  const MedianReporter::Times step = reporter.times["BattleStepTwentyTanks"];
-  const MedianReporter::Times tanks = reporter.times["TwentyTanksWithBars"];
-  const MedianReporter::Times setUp = reporter.times["SceneSetUpOnly"];
+  const BenchTimes bare = reporter.times["BareClearAndSwap"];
+  const BenchTimes step = reporter.times["BattleStepTwentyTanks"];
+  const BenchTimes tanks = reporter.times["TwentyTanksWithBars"];
+  const BenchTimes setUp = reporter.times["SceneSetUpOnly"];
   if (bare.real > 0 && step.real > 0 && tanks.real > 0 && setUp.real > 0) {
     printf("battle step with 20 fighting tanks: %.1f us, %.2f %% of a 16.7 ms frame\n", step.real * 1000,
            100 * step.real / FRAME_MS);

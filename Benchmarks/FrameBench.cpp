@@ -31,6 +31,8 @@
 #include <Tesk/Program.h>
 #include <Tesk/System.h>
 #include <benchmark/benchmark.h>
+
+#include "Support/BenchReport.h"
 #include <epoxy/gl.h>
 
 #define STB_IMAGE_WRITE_STATIC
@@ -223,31 +225,10 @@ void frameBenchmark(const char* name, void (*function)(benchmark::State&)) {
       ->UseRealTime();
 }
 
-// Keeps the medians of the repetitions: real and CPU time per frame.
-class MedianReporter : public benchmark::ConsoleReporter {
- public:
-  struct Times {
-    double real = 0, cpu = 0;
-  };
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.aggregate_name != "median") continue;
-      times[run.run_name.function_name] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, Times> times;
-};
 
-void ratio(MedianReporter& reporter, const char* label, const char* a, const char* b) {
-  auto x = reporter.times.find(a), y = reporter.times.find(b);
-  if (x == reporter.times.end() || y == reporter.times.end() || y->second.real <= 0 || y->second.cpu <= 0) return;
-  printf("%s: %.2f (time), %.2f (CPU)\n", label, x->second.real / y->second.real, x->second.cpu / y->second.cpu);
-}
 
 void rate(MedianReporter& reporter, const char* label, const char* a) {
-  auto x = reporter.times.find(a);
-  if (x != reporter.times.end() && x->second.real > 0) printf("%s: %.1f frames per second\n", label, 1000 / x->second.real);
+  if (const BenchTimes* x = reporter.find(a)) printf("%s: %.1f frames per second\n", label, 1000 / x->real);
 }
 
 }  // namespace
@@ -296,11 +277,11 @@ int main(int argc, char** argv) {
   printf("\n");
   for (const ViewCase& view : views) {
     const std::string now = view.name;
-    ratio(reporter, (now + ", now / as before").c_str(), now.c_str(), (now + "AsBefore").c_str());
+    printRatio(reporter, (now + ", now / as before").c_str(), now.c_str(), (now + "AsBefore").c_str());
     if (view.zoom == 1.0f)
-      ratio(reporter, (now + ", now / as first drawn").c_str(), now.c_str(), (now + "AsFirst").c_str());
+      printRatio(reporter, (now + ", now / as first drawn").c_str(), now.c_str(), (now + "AsFirst").c_str());
   }
-  ratio(reporter, "TopDownBattle / bare clear and swap", "TopDownBattle", "BareClearAndSwap");
+  printRatio(reporter, "TopDownBattle / bare clear and swap", "TopDownBattle", "BareClearAndSwap");
   for (const ViewCase& view : views) {
     const std::string now = view.name;
     rate(reporter, now.c_str(), now.c_str());

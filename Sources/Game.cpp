@@ -6,12 +6,14 @@
 #include <Tesk/Audio/Sound.h>
 #include <Tesk/Audio/SoundOutput.h>
 #include <Tesk/Graphics.h>
+#include <Tesk/Input.h>
 #include <Tesk/System.h>
 
 #include "Battle/Battle.h"
 #include "BattleRenderer.h"
 #include "Level.h"
 #include "Overlay.h"
+#include "PlayerInput.h"
 #include "Screenshot.h"
 #include "StartUp.h"
 
@@ -97,6 +99,15 @@ void drawFrame(Game& game, double elapsed, float blend) {
 
 int runGame(Game& game) {
   startUpIntro(game);
+  // The callbacks act on this game.
+  runningGame = &game;
+  System::setCallback(frame);
+  // A button's release does nothing, so none is registered for it.
+  Keyboard::the()->keyDown = keyDown;
+  Keyboard::the()->keyUp = keyUp;
+  Mouse::the()->move = mouseMove;
+  Mouse::the()->press = mousePress;
+  Mouse::the()->scroll = mouseScroll;
   System::start();
   DemoSession& demo = game.session.demo;
   if (demo.mode == DemoSession::Record) {

@@ -25,6 +25,6 @@ void beginSceneFrame(const Assets& assets, View& view, float blend);
 // overlay, then presents it (saving it first when F12 asked for it).
 void drawFrame(Game& game, double elapsed, float blend = 1.0f);
 
-// Starts the game: the start-up, then the main loop. Returns the process
-// exit status once the loop ends. The game lives until the process ends.
+// Starts the game: the start-up, the callbacks registered on this game, then
+// the main loop. Returns the process exit status once the loop ends.
 int runGame(Game& game);

@@ -84,3 +84,15 @@ void applyAction(Session& session, View& view, const PlayerAction& action);
 
 // The digest of the game's state that a demo checks: the battle's and the clock's.
 uint64_t gameDigest(const Session& session);
+
+// The demo's part of a tick (in DemoSession.cpp).
+
+// Before tick n (counted from 1) of a demo played back: applies the actions
+// recorded before it and returns its record, or, past the last tick, ends the
+// playback and returns nullptr.
+const DemoTick* playDemoActions(Session& session, View& view, int64_t n);
+// After tick n: a played-back tick (`recorded`; nullptr otherwise) puts the
+// camera where it was recorded and checks the digest (a difference ends the
+// run, "out of step"), the last one ends the playback; a recording stores
+// the camera and, once a second, the digest.
+void followDemoTick(Session& session, View& view, const DemoTick* recorded, int64_t n);

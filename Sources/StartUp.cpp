@@ -12,7 +12,6 @@
 #include <Tesk/Display.h>
 #include <Tesk/Graphics.h>
 #include <Tesk/IO/FileReader.h>
-#include <Tesk/Input.h>
 #include <Tesk/Log.h>
 #include <Tesk/Random.h>
 #include <Tesk/System.h>
@@ -21,12 +20,10 @@
 #include "Battle/Battle.h"
 #include "BattleRenderer.h"
 #include "DataFiles.h"
-#include "Game.h"
 #include "GameState.h"
 #include "Level.h"
 #include "MeshObject.h"
 #include "Options.h"
-#include "PlayerInput.h"
 #include "Seeds.h"
 
 using namespace Tesk;
@@ -147,15 +144,6 @@ void startUpIntro(Game& game) {
 
   vertexReader.close();
   fragmentReader.close();
-  runningGame = &game;
-  System::setCallback(frame);
   // The intro starts from the ground.
   game.view.zoom = game.view.previousZoom = introZoom(0);
-
-  // A button's release does nothing, so none is registered for it.
-  Keyboard::the()->keyDown = keyDown;
-  Keyboard::the()->keyUp = keyUp;
-  Mouse::the()->move = mouseMove;
-  Mouse::the()->press = mousePress;
-  Mouse::the()->scroll = mouseScroll;
 }

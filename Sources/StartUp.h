@@ -6,13 +6,13 @@ struct Game;
 class MeshObject;
 struct HeightField;
 
-// Opens the window, loads everything and registers the callbacks, in the
-// game's fixed order; the main loop has not started yet. The same as
-// startUpIntro and then startUpBattle.
+// Opens the window and loads everything, in the game's fixed order; the
+// callbacks are not registered yet. The same as startUpIntro and then
+// startUpBattle.
 void startUp(Game& game);
 // The start-up up to what the intro's first frame shows: the seed, the
 // window, the sound, the shaders, the level with its stones, the battle,
-// the text and the music, then the callbacks, which act on this game.
+// the text and the music.
 void startUpIntro(Game& game);
 // The rest, which drawing the battle needs after the intro: the meshes of
 // the tanks and shells and the battle's renderer. Does nothing once they

@@ -96,17 +96,21 @@ class RecordedWar : public DemoPlayback {
     game.session.demo.path = path;
     ASSERT_TRUE(game.session.demo.writer.open(path.c_str(), gameVersion(), 99));
     startHeadless(game, 99);
-    while (game.session.ticks < 40 * 60) {
-      if (game.session.ticks == 200) applyAction(game.session, game.view, PlayerAction{PlayerAction::SkipIntro, vec3(), vec3()});
-      if (game.session.ticks == 600 && !game.session.battle->tankSystem.tanks.empty()) {
-        poseCamera(game.view);
-        const vec3 at = game.session.battle->tankSystem.tanks[0]->position;
-        applyAction(game.session, game.view, PlayerAction{PlayerAction::Select, game.view.eye, Tesk::normalize(at - game.view.eye)});
-        applyAction(game.session, game.view, PlayerAction{PlayerAction::Command, game.view.eye, Tesk::normalize(vec3(0, 4, 0) - game.view.eye)});
+    Session& session = game.session;
+    View& view = game.view;
+    while (session.ticks < 40 * 60) {
+      if (session.ticks == 200) applyAction(session, view, PlayerAction{PlayerAction::SkipIntro, vec3(), vec3()});
+      if (session.ticks == 600 && !session.battle->tankSystem.tanks.empty()) {
+        poseCamera(view);
+        const vec3 at = session.battle->tankSystem.tanks[0]->position;
+        applyAction(session, view, PlayerAction{PlayerAction::Select, view.eye, Tesk::normalize(at - view.eye)});
+        applyAction(session, view,
+                    PlayerAction{PlayerAction::Command, view.eye, Tesk::normalize(vec3(0, 4, 0) - view.eye)});
       }
-      if (game.session.ticks == 900 || game.session.ticks == 960) applyAction(game.session, game.view, PlayerAction{PlayerAction::Pause, vec3(), vec3()});
-      tick(game.session, game.view, game.input);
-      game.session.battle->sounds.clear();
+      if (session.ticks == 900 || session.ticks == 960)
+        applyAction(session, view, PlayerAction{PlayerAction::Pause, vec3(), vec3()});
+      tick(session, view, game.input);
+      session.battle->sounds.clear();
     }
     recordedDigest = gameDigest(game.session);
     ASSERT_TRUE(game.session.demo.writer.finish(game.session.ticks, recordedDigest));

@@ -237,3 +237,44 @@ TEST_F(OverlayTest, APauseIsShownCentredOverWhateverIsUnderIt) {
     EXPECT_EQ(find(frame(c.elapsed), "Paused"), nullptr);
   }
 }
+
+// The overlay needs no battle: what it shows comes from its model alone.
+TEST_F(OverlayTest, TheOverlayDrawsFromItsModelAlone) {
+  struct Case {
+    const char* what;
+    OverlayModel model;
+    std::vector<std::string> shown;
+    const char* notShown;
+  };
+  OverlayModel hud;
+  hud.elapsed = 70.9;
+  hud.destroyed = 3;
+  hud.deserted = 2;
+  OverlayModel over = hud;
+  over.gameOver = true;
+  over.warDuration = 61.7;
+  over.killed = 9;
+  OverlayModel helpInIntro;
+  helpInIntro.elapsed = 3;
+  helpInIntro.helpShown = true;
+  OverlayModel helpInWar = hud;
+  helpInWar.helpShown = true;
+  helpInWar.paused = true;
+  const Case cases[] = {
+      {"the counters", hud, {"Time: 62", "Destroyed: 3", "Deserted: 2 / 5"}, "Game over!"},
+      {"the end screen", over, {"Game over!", "The war lasted 61 seconds and killed 9..."}, "Time: 62"},
+      {"the help in the intro", helpInIntro, {"Keys and buttons"}, "Brastel!"},
+      {"the help over the counters", helpInWar, {"Keys and buttons", "Time: 62"}, "Paused"},
+  };
+  delete game.session.battle;  // nothing of a battle to read
+  game.session.battle = nullptr;
+  tanks = nullptr;
+  for (const Case& c : cases) {
+    drawn.clear();
+    drawOverlay(game.assets, game.view, c.model);
+    const std::vector<std::string> texts = strings(drawn);
+    for (const std::string& text : c.shown)
+      EXPECT_NE(std::find(texts.begin(), texts.end(), text), texts.end()) << c.what << ": " << text;
+    EXPECT_EQ(std::find(texts.begin(), texts.end(), c.notShown), texts.end()) << c.what << ": " << c.notShown;
+  }
+}
