@@ -6,8 +6,6 @@
 
 #include <Tesk/Log.h>
 
-#include "Options.h"
-
 using namespace Tesk;
 
 bool parseSeed(const char* text, int* seed) {
@@ -22,11 +20,11 @@ bool parseSeed(const char* text, int* seed) {
 
 int clockSeed(double now) { return (int)((long long)(now * 100) % 2147483647LL); }
 
-int chooseSeed(double now) {
+int chooseSeed(double now, const int* given) {
   const char* text = std::getenv("BRASTEL_SEED");
   int seed = 0;
-  if (gameOptions.seedGiven) {
-    seed = gameOptions.seed;
+  if (given != nullptr) {
+    seed = *given;
   } else if (text == nullptr) {
     seed = clockSeed(now);
   } else if (!parseSeed(text, &seed)) {

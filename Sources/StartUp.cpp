@@ -75,7 +75,8 @@ void startUpIntro(Game& game) {
   // The seed is chosen first, so that a bad BRASTEL_SEED ends the program
   // before any window or sound thread exists; it is applied in its place. A
   // demo played back brings its own.
-  const int seed = playingDemo(demo) ? demo.demo.seed : chooseSeed(System::time());
+  const int* given = gameOptions.seedGiven ? &gameOptions.seed : nullptr;
+  const int seed = playingDemo(demo) ? demo.demo.seed : chooseSeed(System::time(), given);
   if (playingDemo(demo)) log(Info, "Random seed %d", seed);
   if (demo.mode == DemoSession::Record && !demo.writer.open(demo.path.c_str(), gameVersion(), seed)) {
     std::fprintf(stderr, "Cannot record the demo \"%s\": %s.\n", demo.path.c_str(), std::strerror(errno));
