@@ -12,6 +12,8 @@
 #include <Tesk/Graphics.h>
 #include <Tesk/Program.h>
 #include <benchmark/benchmark.h>
+
+#include "Support/BenchReport.h"
 #include <epoxy/gl.h>
 
 #include <cstdio>
@@ -25,7 +27,7 @@
 #include "BattleRenderer.h"
 #include "Camera.h"
 #include "Game.h"
-#include "GameState.h"
+#include "StartUp.h"
 
 using namespace Tesk;
 
@@ -37,13 +39,15 @@ const double FRAME_MS = 1000.0 / 60;
 const int HEALTH = 1000000;  // nobody dies while measured
 
 bool started = false;
+// The game, kept to the end of the process as the game keeps it.
+Game& game = *new Game();
 
 // The game, then ten tanks a side facing each other 40 apart, fighting.
 void ensureStarted() {
   if (started) return;
   setenv("BRASTEL_SEED", std::to_string(SEED).c_str(), 1);
-  startUp();
-  TankSystem& s = game.battle->tankSystem;
+  startUp(game);
+  TankSystem& s = game.session.battle->tankSystem;
   s.spawnTimer = 1e30f;
   for (int i = 0; i < 10; ++i) {
     for (int side = 0; side < 2; ++side) {
@@ -56,7 +60,7 @@ void ensureStarted() {
       tank->reloadTimer = 0.05f * (2 * i + side);
     }
   }
-  for (int k = 0; k < 120; ++k) stepBattle(STEP);
+  for (int k = 0; k < 120; ++k) stepBattle(game.session, STEP);
   started = true;
 }
 
@@ -77,9 +81,9 @@ void BattleStepTwentyTanks(benchmark::State& state) {
   ensureStarted();
   double attacking = 0, shells = 0;
   for (auto _ : state) {
-    stepBattle(STEP);
+    stepBattle(game.session, STEP);
     // Twenty stores and counts: nothing beside the step.
-    for (Tank* tank : game.battle->tankSystem.tanks) {
+    for (Tank* tank : game.session.battle->tankSystem.tanks) {
       tank->health = HEALTH;
       tank->hits = 0;
       attacking += tank->state == Attack;
@@ -87,7 +91,7 @@ void BattleStepTwentyTanks(benchmark::State& state) {
     }
   }
   const double steps = (double)state.iterations();
-  state.counters["tanks"] = (double)game.battle->tankSystem.tanks.size();
+  state.counters["tanks"] = (double)game.session.battle->tankSystem.tanks.size();
   state.counters["attacking"] = attacking / steps;
   state.counters["in_flight"] = shells / steps;
 }
@@ -97,19 +101,13 @@ void BattleStepTwentyTanks(benchmark::State& state) {
 void sceneFrame(benchmark::State& state, bool drawTanks) {
   ensureStarted();
   for (auto _ : state) {
-    Graphics::begin(0);
-    Graphics::clear(ClearColorFlag | ClearDepthFlag | ClearStencilFlag, 0xff000000, 1.0f, 0);
-    game.program->set();
-    Graphics::setBlendingMode(SourceAlpha, InverseSourceAlpha);
-    Graphics::setRenderState(BlendingState, true);
-    Graphics::setRenderState(DepthTest, true);
-    game.zoom = game.previousZoom = 1.0f;
-    game.cameraPosition = game.previousCameraPosition = vec3(0, 0, 0);
-    poseCamera();
-    Graphics::setMatrix(game.pLocation, game.projection);
-    Graphics::setMatrix(game.vLocation, game.view);
-    Graphics::setFloat3(game.lightPosLocation, 100, 100, 100);
-    if (drawTanks) game.battleRenderer->renderTanks(game.battle->tankSystem, 1.0f, game.texUnit, game.view);
+    game.view.zoom = game.view.previousZoom = 1.0f;
+    game.view.cameraPosition = game.view.previousCameraPosition = vec3(0, 0, 0);
+    beginSceneFrame(game.assets, game.view, 1.0f);
+    if (drawTanks) {
+      game.assets.battleRenderer->renderTanks(game.session.battle->tankSystem, 1.0f, game.assets.scene.texUnit,
+                                              game.view.view);
+    }
     Graphics::end(0);
     Graphics::swapBuffers(0);
     finish();
@@ -130,23 +128,6 @@ void register_(const char* name, void (*function)(benchmark::State&), benchmark:
       ->UseRealTime();
 }
 
-// Keeps the medians of the repetitions: real and CPU time per iteration, in
-// milliseconds.
-class MedianReporter : public benchmark::ConsoleReporter {
- public:
-  struct Times {
-    double real = 0, cpu = 0;
-  };
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.aggregate_name != "median") continue;
-      const double toMs = 1000.0 / benchmark::GetTimeUnitMultiplier(run.time_unit);
-      times[run.run_name.function_name] = {run.GetAdjustedRealTime() * toMs, run.GetAdjustedCPUTime() * toMs};
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, Times> times;
-};
 
 }  // namespace
 
@@ -167,10 +148,10 @@ int main(int argc, char** argv) {
   MedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   printf("\n");
-  const MedianReporter::Times bare = reporter.times["BareClearAndSwap"];
-  const MedianReporter::Times step = reporter.times["BattleStepTwentyTanks"];
-  const MedianReporter::Times tanks = reporter.times["TwentyTanksWithBars"];
-  const MedianReporter::Times setUp = reporter.times["SceneSetUpOnly"];
+  const BenchTimes bare = reporter.times["BareClearAndSwap"];
+  const BenchTimes step = reporter.times["BattleStepTwentyTanks"];
+  const BenchTimes tanks = reporter.times["TwentyTanksWithBars"];
+  const BenchTimes setUp = reporter.times["SceneSetUpOnly"];
   if (bare.real > 0 && step.real > 0 && tanks.real > 0 && setUp.real > 0) {
     printf("battle step with 20 fighting tanks: %.1f us, %.2f %% of a 16.7 ms frame\n", step.real * 1000,
            100 * step.real / FRAME_MS);

@@ -31,6 +31,8 @@
 #include <Tesk/Program.h>
 #include <Tesk/System.h>
 #include <benchmark/benchmark.h>
+
+#include "Support/BenchReport.h"
 #include <epoxy/gl.h>
 
 #define STB_IMAGE_WRITE_STATIC
@@ -50,6 +52,7 @@
 #include "Battle/TankSystem.h"
 #include "Engine/PhysicsObject.h"
 #include "Game.h"
+#include "StartUp.h"
 #include "BattleRenderer.h"
 #include "Camera.h"
 #include "Frame/FormerTerrain.h"
@@ -71,15 +74,17 @@ double battleSeconds = 20;
 double elapsedAtBattle() { return INTRO_SECONDS + battleSeconds; }
 
 bool started = false;
+// The game, kept to the end of the process as the game keeps it.
+Game& game = *new Game();
 
 void ensureStarted() {
   if (started) return;
   setenv("BRASTEL_SEED", std::to_string(SEED).c_str(), 1);
-  startUp();
-  for (int k = 0; k < (int)(battleSeconds / STEP); ++k) stepBattle(STEP);
+  startUp(game);
+  for (int k = 0; k < (int)(battleSeconds / STEP); ++k) stepBattle(game.session, STEP);
   started = true;
-  const Projectiles& projectiles = game.battle->projectiles;
-  const TankSystem& tanks = game.battle->tankSystem;
+  const Projectiles& projectiles = game.session.battle->projectiles;
+  const TankSystem& tanks = game.session.battle->tankSystem;
   int shells = 0;
   for (int i = 0; i < projectiles.capacity; ++i) shells += projectiles.bodies[i]->active ? 1 : 0;
   int burning = 0;
@@ -95,14 +100,14 @@ void finish() { glFinish(); }
 // blended).
 enum Terrain { Now, Before, First };
 
-struct View {
+struct ViewCase {
   const char* name;
   double elapsed;  // the time the frame is drawn at: the intro's, or the battle's
   float zoom;
   bool intro;  // no tanks are drawn in the intro
 };
 
-View views[] = {
+ViewCase views[] = {
     {"Intro2s", 2.0, 2.0f * 0.125f, true},
     {"Intro4s", 4.0, 4.0f * 0.125f, true},
     {"Intro6s", 6.0, 6.0f * 0.125f, true},
@@ -112,32 +117,23 @@ View views[] = {
 
 // One frame of a view, drawn as drawFrame draws it with the terrain drawn
 // the given way.
-void drawView(const View& view, Terrain terrain) {
+void drawView(const ViewCase& view, Terrain terrain) {
   ensureStarted();
-  game.zoom = game.previousZoom = view.zoom;
-  game.cameraPosition = game.previousCameraPosition = vec3(0, 0, 0);
+  game.view.zoom = game.view.previousZoom = view.zoom;
+  game.view.cameraPosition = game.view.previousCameraPosition = vec3(0, 0, 0);
   const double elapsed = view.intro ? view.elapsed : elapsedAtBattle();
   const int height = System::windowHeight(0);
-  Graphics::begin(0);
-  Graphics::clear(ClearColorFlag | ClearDepthFlag | ClearStencilFlag, 0xff000000, 1.0f, 0);
-  game.program->set();
-  Graphics::setBlendingMode(SourceAlpha, InverseSourceAlpha);
-  Graphics::setRenderState(BlendingState, true);
-  Graphics::setRenderState(DepthTest, true);
-  poseCamera(1.0f);
-  Graphics::setMatrix(game.pLocation, game.projection);
-  Graphics::setMatrix(game.vLocation, game.view);
-  Graphics::setFloat3(game.lightPosLocation, 100, 100, 100);
+  beginSceneFrame(game.assets, game.view, 1.0f);
   if (terrain == Now) {
-    setLevelView(game.projection, game.view, height);
-    renderLevel(game.texUnit);
+    setLevelView(game.view.projection, game.view.view, height);
+    renderLevel(game.assets.scene.texUnit);
   } else {
-    FormerTerrain::setView(game.projection, game.view, height, terrain == Before ? 2 : 0);
-    FormerTerrain::render(game.texUnit, terrain == Before);
+    FormerTerrain::setView(game.view.projection, game.view.view, height, terrain == Before ? 2 : 0);
+    FormerTerrain::render(game.assets.scene.texUnit, terrain == Before);
   }
-  if (!view.intro && game.battleRenderer && game.battle)
-    game.battleRenderer->render(*game.battle, 1.0f, game.texUnit, game.view);
-  drawOverlay(elapsed);
+  if (!view.intro && game.assets.battleRenderer && game.session.battle)
+    game.assets.battleRenderer->render(*game.session.battle, 1.0f, game.assets.scene.texUnit, game.view.view);
+  drawOverlay(game.assets, game.view, overlayModel(game.session, game.input, elapsed));
   Graphics::end(0);
   Graphics::swapBuffers(0);
 }
@@ -153,7 +149,7 @@ void BareClearAndSwap(benchmark::State& state) {
   }
 }
 
-void viewFrame(benchmark::State& state, const View* view, Terrain terrain) {
+void viewFrame(benchmark::State& state, const ViewCase* view, Terrain terrain) {
   for (auto _ : state) {
     drawView(*view, terrain);
     finish();
@@ -164,7 +160,7 @@ void viewFrame(benchmark::State& state, const View* view, Terrain terrain) {
 // A frame of a view drawn once, read back from the back buffer after it was
 // presented (the software renderer presents a copy and keeps the buffer):
 // RGBA rows from the bottom.
-std::vector<uint8_t> picture(const View& view, Terrain terrain) {
+std::vector<uint8_t> picture(const ViewCase& view, Terrain terrain) {
   drawView(view, terrain);
   const int width = System::windowWidth(0), height = System::windowHeight(0);
   std::vector<uint8_t> rgba((size_t)width * height * 4);
@@ -206,7 +202,7 @@ void writeSideBySide(const std::string& path, const std::vector<uint8_t>& before
 // (and, from above, as first drawn), and writes them into `directory`
 // unless it is empty.
 void comparePictures(const std::string& directory) {
-  for (const View& view : views) {
+  for (const ViewCase& view : views) {
     const std::vector<uint8_t> before = picture(view, Before);
     const std::vector<uint8_t> now = picture(view, Now);
     printf("%s: now against as before: mean absolute difference %.3f / 255 (%d terrain triangles now)\n", view.name,
@@ -229,31 +225,10 @@ void frameBenchmark(const char* name, void (*function)(benchmark::State&)) {
       ->UseRealTime();
 }
 
-// Keeps the medians of the repetitions: real and CPU time per frame.
-class MedianReporter : public benchmark::ConsoleReporter {
- public:
-  struct Times {
-    double real = 0, cpu = 0;
-  };
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.aggregate_name != "median") continue;
-      times[run.run_name.function_name] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, Times> times;
-};
 
-void ratio(MedianReporter& reporter, const char* label, const char* a, const char* b) {
-  auto x = reporter.times.find(a), y = reporter.times.find(b);
-  if (x == reporter.times.end() || y == reporter.times.end() || y->second.real <= 0 || y->second.cpu <= 0) return;
-  printf("%s: %.2f (time), %.2f (CPU)\n", label, x->second.real / y->second.real, x->second.cpu / y->second.cpu);
-}
 
 void rate(MedianReporter& reporter, const char* label, const char* a) {
-  auto x = reporter.times.find(a);
-  if (x != reporter.times.end() && x->second.real > 0) printf("%s: %.1f frames per second\n", label, 1000 / x->second.real);
+  if (const BenchTimes* x = reporter.find(a)) printf("%s: %.1f frames per second\n", label, 1000 / x->real);
 }
 
 }  // namespace
@@ -281,11 +256,11 @@ int main(int argc, char** argv) {
     return 1;
   }
   ensureStarted();
-  FormerTerrain::build(game.structures);
+  FormerTerrain::build(game.assets.structures);
   comparePictures(pictures);
   frameBenchmark("BareClearAndSwap", BareClearAndSwap);
   std::vector<std::string> names;
-  for (View& view : views) {
+  for (ViewCase& view : views) {
     for (Terrain terrain : {Now, Before, First}) {
       if (terrain == First && view.zoom != 1.0f) continue;
       const std::string name = std::string(view.name) + (terrain == Now ? "" : terrain == Before ? "AsBefore" : "AsFirst");
@@ -300,14 +275,14 @@ int main(int argc, char** argv) {
   MedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   printf("\n");
-  for (const View& view : views) {
+  for (const ViewCase& view : views) {
     const std::string now = view.name;
-    ratio(reporter, (now + ", now / as before").c_str(), now.c_str(), (now + "AsBefore").c_str());
+    printRatio(reporter, (now + ", now / as before").c_str(), now.c_str(), (now + "AsBefore").c_str());
     if (view.zoom == 1.0f)
-      ratio(reporter, (now + ", now / as first drawn").c_str(), now.c_str(), (now + "AsFirst").c_str());
+      printRatio(reporter, (now + ", now / as first drawn").c_str(), now.c_str(), (now + "AsFirst").c_str());
   }
-  ratio(reporter, "TopDownBattle / bare clear and swap", "TopDownBattle", "BareClearAndSwap");
-  for (const View& view : views) {
+  printRatio(reporter, "TopDownBattle / bare clear and swap", "TopDownBattle", "BareClearAndSwap");
+  for (const ViewCase& view : views) {
     const std::string now = view.name;
     rate(reporter, now.c_str(), now.c_str());
     rate(reporter, (now + " as before").c_str(), (now + "AsBefore").c_str());

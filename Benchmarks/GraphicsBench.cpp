@@ -4,6 +4,8 @@
 // same run and printed as a ratio. Needs an X display (see scripts/services.sh).
 #include <benchmark/benchmark.h>
 
+#include "Support/BenchReport.h"
+
 #include <Tesk/Display.h>
 #include <Tesk/Graphics.h>
 #include <Tesk/IndexBuffer.h>
@@ -125,15 +127,6 @@ void BM_InstancedDraw1000(benchmark::State& state) {
 }
 BENCHMARK(BM_InstancedDraw1000)->Unit(benchmark::kMicrosecond);
 
-// Keeps the mean time per iteration of every run, for the ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) times[run.benchmark_name()] = run.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -149,14 +142,11 @@ int main(int argc, char** argv) {
   options.height = HEIGHT;
   System::createWindow(options);
 
-  RatioReporter reporter;
+  MedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  auto clear = reporter.times.find("BM_ClearAndSwap");
-  auto draw = reporter.times.find("BM_InstancedDraw1000");
-  if (clear != reporter.times.end() && draw != reporter.times.end() && clear->second > 0) {
-    printf("Frame with an instanced draw of %d quads / frame with a bare clear and swap: %.2f\n", INSTANCES,
-           draw->second / clear->second);
-  }
+  const std::string label =
+      "Frame with an instanced draw of " + std::to_string(INSTANCES) + " quads / frame with a bare clear and swap";
+  printRatio(reporter, label.c_str(), "BM_InstancedDraw1000", "BM_ClearAndSwap");
   benchmark::Shutdown();
   return 0;
 }

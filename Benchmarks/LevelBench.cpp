@@ -7,6 +7,8 @@
 // benchmark's own folder.
 #include <benchmark/benchmark.h>
 
+#include "Support/BenchReport.h"
+
 #include <Tesk/Display.h>
 #include <Tesk/Graphics/Image.h>
 #include <Tesk/IndexBuffer.h>
@@ -98,25 +100,12 @@ void BM_NormalAt(benchmark::State& state) {
 }
 BENCHMARK(BM_NormalAt);
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) times[run.benchmark_name()] = run.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
 
 bool haveData() {
   struct stat s;
   return stat("Data/Textures/map.png", &s) == 0;
 }
 
-void ratio(RatioReporter& reporter, const char* label, const char* a, const char* b) {
-  auto x = reporter.times.find(a), y = reporter.times.find(b);
-  if (x != reporter.times.end() && y != reporter.times.end() && y->second > 0)
-    printf("%s: %.2f\n", label, x->second / y->second);
-}
 
 }  // namespace
 
@@ -157,10 +146,10 @@ int main(int argc, char** argv) {
   Tesk::Random::init(1);
   initLevel(structures, stones, 64, &heightField, 300.0f);
 
-  RatioReporter reporter;
+  MedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  ratio(reporter, "initLevel / decoding its two maps", "BM_InitLevel", "BM_DecodeMaps");
-  ratio(reporter, "normalAt / heightAt per call", "BM_NormalAt", "BM_HeightAt");
+  printRatio(reporter, "initLevel / decoding its two maps", "BM_InitLevel", "BM_DecodeMaps");
+  printRatio(reporter, "normalAt / heightAt per call", "BM_NormalAt", "BM_HeightAt");
   benchmark::Shutdown();
   return 0;
 }

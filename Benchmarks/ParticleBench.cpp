@@ -5,6 +5,8 @@
 // instance records are plain C++: no display is needed.
 #include <benchmark/benchmark.h>
 
+#include "Support/BenchReport.h"
+
 #include <time.h>
 
 #include <chrono>
@@ -154,30 +156,17 @@ void BM_BareParticleLoop(benchmark::State& state) {
 }
 BENCHMARK(BM_BareParticleLoop);
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) times[run.benchmark_name()] = run.GetAdjustedCPUTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
 
-void ratio(RatioReporter& reporter, const char* label, const char* a, const char* b) {
-  auto x = reporter.times.find(a), y = reporter.times.find(b);
-  if (x != reporter.times.end() && y != reporter.times.end() && y->second > 0)
-    printf("%s: %.3f\n", label, x->second / y->second);
-}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  MedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  ratio(reporter, "sparks' instance records, now / as before", "BM_ExplosionInstances",
+  printRatio(reporter, "sparks' instance records, now / as before", "BM_ExplosionInstances",
         "BM_ExplosionInstancesAsBefore");
-  ratio(reporter, "sparks' instance records / a bare walk over the sparks", "BM_ExplosionInstances",
+  printRatio(reporter, "sparks' instance records / a bare walk over the sparks", "BM_ExplosionInstances",
         "BM_BareParticleLoop");
   benchmark::Shutdown();
   return 0;

@@ -11,6 +11,8 @@
 //   build/Benchmarks/StartupBench [--benchmark_repetitions=N]
 #include <benchmark/benchmark.h>
 
+#include "Support/BenchReport.h"
+
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -77,15 +79,6 @@ void run(benchmark::State& state, const char* program, const char* directory) {
 void Game(benchmark::State& state) { run(state, BRASTEL_RUN_DIR "/brastel", BRASTEL_RUN_DIR); }
 void BareGlxWindow(benchmark::State& state) { run(state, BARE_GLX, "/"); }
 
-class MedianReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
-      if (run.aggregate_name == "median") medians[run.run_name.function_name] = run.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> medians;
-};
 
 }  // namespace
 
@@ -114,7 +107,9 @@ int main(int argc, char** argv) {
   MedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   // Medians in milliseconds.
-  const double game = reporter.medians["Game"], bare = reporter.medians["BareGlxWindow"];
+  const BenchTimes* gameTimes = reporter.find("Game");
+  const BenchTimes* bareTimes = reporter.find("BareGlxWindow");
+  const double game = gameTimes ? gameTimes->real : 0, bare = bareTimes ? bareTimes->real : 0;
   if (game > 0 && bare > 0)
     printf("\nexec to first frame, game / bare GLX window: %.2f (medians %.0f ms and %.0f ms)\n", game / bare, game,
            bare);

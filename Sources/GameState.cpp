@@ -1,5 +1,7 @@
 #include "GameState.h"
 
-GameState game;
+Game* runningGame = nullptr;
 
-void resetGame() { game = GameState(); }
+Game::~Game() {
+  if (runningGame == this) runningGame = nullptr;
+}

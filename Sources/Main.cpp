@@ -14,22 +14,26 @@ int main(int argc, char** argv) {
     return status;
   }
   quietEvents = gameOptions.quiet;
+  // The game's state lives until the process ends: the sound thread mixes
+  // the music to the last moment.
+  Game* game = new Game();
+  DemoSession& demo = game->session.demo;
   // The player's file names are taken from the folder the game was started
   // in; then the game's own files are read from its data folder.
   resolveDemoFiles(&gameOptions);
   if (!gameOptions.record.empty()) {
-    demoSession.mode = DemoSession::Record;
-    demoSession.path = gameOptions.record;
+    demo.mode = DemoSession::Record;
+    demo.path = gameOptions.record;
   } else if (!gameOptions.play.empty() || !gameOptions.timedemo.empty()) {
     // A demo is read whole before anything else: a bad one starts no game.
-    demoSession.mode = gameOptions.play.empty() ? DemoSession::TimeDemo : DemoSession::Play;
-    demoSession.path = gameOptions.play.empty() ? gameOptions.timedemo : gameOptions.play;
+    demo.mode = gameOptions.play.empty() ? DemoSession::TimeDemo : DemoSession::Play;
+    demo.path = gameOptions.play.empty() ? gameOptions.timedemo : gameOptions.play;
     std::string message;
-    if (!loadDemo(demoSession.path.c_str(), demoSession.demo, message)) {
+    if (!loadDemo(demo.path.c_str(), demo.demo, message)) {
       std::fprintf(stderr, "%s\n", message.c_str());
       return 1;
     }
   }
   enterDataFolder();
-  return runGame();
+  return runGame(*game);
 }

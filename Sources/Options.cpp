@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "Game.h"
+#include "Seeds.h"
 
 GameOptions gameOptions;
 
@@ -114,6 +114,8 @@ std::string writtenAs(char** argv, int index) {
 }  // namespace
 
 const char* versionLine() { return "Brastel! " BRASTEL_VERSION; }
+
+const char* gameVersion() { return BRASTEL_VERSION; }
 
 OptionsStatus parseOptions(int argc, char** argv, GameOptions* options, std::string* text) {
   *options = GameOptions();

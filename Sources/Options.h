@@ -35,3 +35,5 @@ OptionsStatus parseOptions(int argc, char** argv, GameOptions* options, std::str
 
 // "Brastel! X.Y.Z".
 const char* versionLine();
+// The game's version, as "X.Y.Z".
+const char* gameVersion();

@@ -5,8 +5,8 @@
 #include <cstdio>
 
 #include "Battle/Battle.h"
-#include "Camera.h"
 #include "Font.h"
+#include "Session.h"
 #include "TextRenderer.h"
 
 using namespace Tesk;
@@ -29,58 +29,58 @@ const uint32_t TEXT_COLOR = 0xFFFFFFFF;
 const float LAYOUT_WIDTH = 1024, LAYOUT_HEIGHT = 768;
 float layoutX = 0, layoutY = 0;  // where the middle screens' layout starts
 
-void fitLayout() {
-  const float width = (float)game.viewWidth, height = (float)game.viewHeight;
+void fitLayout(TextRenderer& text, const View& view) {
+  const float width = (float)view.viewWidth, height = (float)view.viewHeight;
   const float scale = std::min(width / LAYOUT_WIDTH, height / LAYOUT_HEIGHT);
   const float canvasWidth = width / scale, canvasHeight = height / scale;
-  game.textRenderer->setProjection((int)std::lround(canvasWidth), (int)std::lround(canvasHeight));
+  text.setProjection((int)std::lround(canvasWidth), (int)std::lround(canvasHeight));
   layoutX = std::floor((canvasWidth - LAYOUT_WIDTH) / 2);
   layoutY = std::floor((canvasHeight - LAYOUT_HEIGHT) / 2);
 }
 
-int destroyedTanks() { return game.battle ? game.battle->tankSystem.destroyed : 0; }
-int desertedTanks() { return game.battle ? game.battle->tankSystem.deserted : 0; }
-
-void drawIntro() {
-  game.textRenderer->setFont(game.font44);
-  drawCentered("Brastel!", 284, 512);
-  game.textRenderer->setFont(game.font24);
-  drawCentered("Make the war last forever. But be warned, experienced", 434, 512);
-  drawCentered("soldiers might realize that the bloodshed is pointless.", 484, 512);
+void drawIntro(const Assets& assets) {
+  TextRenderer& text = *assets.textRenderer;
+  text.setFont(assets.font44);
+  drawCentered(text, "Brastel!", 284, 512);
+  text.setFont(assets.font24);
+  drawCentered(text, "Make the war last forever. But be warned, experienced", 434, 512);
+  drawCentered(text, "soldiers might realize that the bloodshed is pointless.", 484, 512);
 }
 
-void drawHud(double elapsed) {
+void drawHud(const Assets& assets, const OverlayModel& model) {
+  TextRenderer& text = *assets.textRenderer;
   char line[42];
-  game.textRenderer->setFont(game.font24);
-  std::snprintf(line, sizeof line, "Time: %i", (int)elapsed - 8);
-  drawText(line, 15, 15);
-  std::snprintf(line, sizeof line, "Destroyed: %i", destroyedTanks());
-  drawText(line, 15, 45);
-  std::snprintf(line, sizeof line, "Deserted: %i / %i", desertedTanks(), DESERTERS_ALLOWED + 1);
-  drawText(line, 15, 75);
+  text.setFont(assets.font24);
+  std::snprintf(line, sizeof line, "Time: %i", (int)model.elapsed - (int)INTRO_SECONDS);
+  drawText(text, line, 15, 15);
+  std::snprintf(line, sizeof line, "Destroyed: %i", model.destroyed);
+  drawText(text, line, 15, 45);
+  std::snprintf(line, sizeof line, "Deserted: %i / %i", model.deserted, DESERTERS_ALLOWED + 1);
+  drawText(text, line, 15, 75);
 }
 
-void drawEndScreen() {
-  game.textRenderer->setFont(game.font44);
-  drawCentered("Game over!", 164, 512);
+void drawEndScreen(const Assets& assets, const OverlayModel& model) {
+  TextRenderer& text = *assets.textRenderer;
+  text.setFont(assets.font44);
+  drawCentered(text, "Game over!", 164, 512);
 
   // The figures were taken when the war ended and are kept, while the
   // battle goes on underneath.
-  game.textRenderer->setFont(game.font34);
+  text.setFont(assets.font34);
   char line[256];
-  std::snprintf(line, sizeof line, "The war lasted %i seconds and killed %i...", (int)game.warDuration, game.killed);
-  drawCentered(line, 314, 512);
+  std::snprintf(line, sizeof line, "The war lasted %i seconds and killed %i...", (int)model.warDuration, model.killed);
+  drawCentered(text, line, 314, 512);
 
-  game.textRenderer->setFont(game.font24);
-  drawCentered(CREDITS_HEADING, 464, 512);
-  drawCentered(MAKERS[0], 524, 256);
-  drawCentered(MAKERS[1], 524, 512);
-  drawCentered(MAKERS[2], 524, 768);
-  drawCentered(MAKERS[3], 584, 341.33334f);
-  drawCentered(MAKERS[4], 584, 682.6667f);
+  text.setFont(assets.font24);
+  drawCentered(text, CREDITS_HEADING, 464, 512);
+  drawCentered(text, MAKERS[0], 524, 256);
+  drawCentered(text, MAKERS[1], 524, 512);
+  drawCentered(text, MAKERS[2], 524, 768);
+  drawCentered(text, MAKERS[3], 584, 341.33334f);
+  drawCentered(text, MAKERS[4], 584, 682.6667f);
 
-  game.textRenderer->setFont(game.font14);
-  drawCentered(MUSIC_CREDIT, 664, 512);
+  text.setFont(assets.font14);
+  drawCentered(text, MUSIC_CREDIT, 664, 512);
 }
 
 // The keys and buttons, F1 shows them over whatever is shown.
@@ -95,55 +95,70 @@ const char* const HELP_LINES[] = {
     "F12: screenshot    F1: this help    Escape: quit",
 };
 
-void drawHelp() {
-  game.textRenderer->setFont(game.font34);
-  drawCentered("Keys and buttons", 170, 512);
-  game.textRenderer->setFont(game.font24);
+void drawHelp(const Assets& assets) {
+  TextRenderer& text = *assets.textRenderer;
+  text.setFont(assets.font34);
+  drawCentered(text, "Keys and buttons", 170, 512);
+  text.setFont(assets.font24);
   float y = 240;
   for (const char* line : HELP_LINES) {
-    drawCentered(line, y, 512);
+    drawCentered(text, line, y, 512);
     y += 40;
   }
 }
 
-void drawPaused() {
-  game.textRenderer->setFont(game.font44);
-  drawCentered("Paused", (768 - 44) / 2, 512);
+void drawPaused(const Assets& assets) {
+  assets.textRenderer->setFont(assets.font44);
+  drawCentered(*assets.textRenderer, "Paused", (768 - 44) / 2, 512);
 }
 
-void drawString(const char* text, uint32_t color, float x, float y) {
-  game.textRenderer->drawString(text, color, mat3::Identity(), x, y);
-  if (overlayRecord) overlayRecord->push_back(DrawnText{text, x, y, color, game.textRenderer->font->size});
+void drawString(TextRenderer& renderer, const char* text, uint32_t color, float x, float y) {
+  renderer.drawString(text, color, mat3::Identity(), x, y);
+  if (overlayRecord) overlayRecord->push_back(DrawnText{text, x, y, color, renderer.font->size});
 }
 }  // namespace
 
-void drawText(const char* text, float x, float y) {
-  Font* font = game.textRenderer->font;
-  int offset = (int)(font->size / 12);
-  drawString(text, SHADOW_COLOR, x + offset, y + offset);
-  drawString(text, TEXT_COLOR, x, y);
-}
-
-void drawCentered(const char* text, float y, float centerX) {
-  float width = game.textRenderer->font->stringWidth(text);
-  drawText(text, layoutX + centerX - width / 2, layoutY + y);
-}
-
-void drawOverlay(double elapsed) {
-  fitLayout();
-  game.textRenderer->begin();
-  if (game.helpShown) {
-    // The keys take the middle of the window; the counters stay in their corner.
-    if (elapsed >= INTRO_SECONDS) drawHud(elapsed);
-    drawHelp();
-  } else {
-    if (elapsed < INTRO_SECONDS)
-      drawIntro();
-    else if (game.gameOver)
-      drawEndScreen();
-    else
-      drawHud(elapsed);
-    if (game.paused) drawPaused();
+OverlayModel overlayModel(const Session& session, const Input& input, double elapsed) {
+  OverlayModel model;
+  model.elapsed = elapsed;
+  if (session.battle) {
+    model.destroyed = session.battle->tankSystem.destroyed;
+    model.deserted = session.battle->tankSystem.deserted;
   }
-  game.textRenderer->end();
+  model.gameOver = session.gameOver;
+  model.warDuration = session.warDuration;
+  model.killed = session.killed;
+  model.paused = session.paused;
+  model.helpShown = input.helpShown;
+  return model;
+}
+
+void drawText(TextRenderer& renderer, const char* text, float x, float y) {
+  const int offset = (int)(renderer.font->size / 12);
+  drawString(renderer, text, SHADOW_COLOR, x + offset, y + offset);
+  drawString(renderer, text, TEXT_COLOR, x, y);
+}
+
+void drawCentered(TextRenderer& renderer, const char* text, float y, float centerX) {
+  const float width = renderer.font->stringWidth(text);
+  drawText(renderer, text, layoutX + centerX - width / 2, layoutY + y);
+}
+
+void drawOverlay(const Assets& assets, const View& view, const OverlayModel& model) {
+  fitLayout(*assets.textRenderer, view);
+  assets.textRenderer->begin();
+  if (model.helpShown) {
+    // The keys take the middle of the window; the counters stay in their corner.
+    if (model.elapsed >= INTRO_SECONDS) drawHud(assets, model);
+    drawHelp(assets);
+  } else {
+    if (model.elapsed < INTRO_SECONDS)
+      drawIntro(assets);
+    else if (model.gameOver)
+      drawEndScreen(assets, model);
+    else
+      drawHud(assets, model);
+    if (model.paused) drawPaused(assets);
+  }
+  assets.textRenderer->end();
 }

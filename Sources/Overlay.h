@@ -4,8 +4,27 @@
 #include <string>
 #include <vector>
 
+#include "Assets.h"
+#include "Camera.h"
+
+struct Session;
+
 // The text drawn over the scene at the end of every frame, with the fonts
-// and the text renderer of the game state.
+// and the text renderer of the assets, from a small model of what it shows.
+
+// What the overlay shows: the time, the counters, the end screen's figures
+// and the screens over the game.
+struct OverlayModel {
+  double elapsed = 0;  // the game's time: the intro's seconds, then 8 plus the battle's
+  int destroyed = 0, deserted = 0;
+  bool gameOver = false;  // the end screen, with the figures below
+  double warDuration = 0;
+  int killed = 0;
+  bool paused = false;
+  bool helpShown = false;
+};
+// The model of the session and input as they stand, at the given elapsed time.
+OverlayModel overlayModel(const Session& session, const Input& input, double elapsed);
 
 // One string as the overlay handed it to the text renderer.
 struct DrawnText {
@@ -24,14 +43,15 @@ extern const char* const CREDITS_HEADING;
 extern const char* const MAKERS[5];
 extern const char* const MUSIC_CREDIT;
 
-// Draws text with its top-left at (x, y) in the current font, over a dark
-// drop shadow offset by a twelfth of the font size.
-void drawText(const char* text, float x, float y);
-// Draws text centred on centerX with its top at y.
-void drawCentered(const char* text, float y, float centerX);
-// The overlay of a frame at the given elapsed time: the intro during the
-// first 8 seconds, then the counters, or the end screen once the war is over
-// (game.gameOver: it stays, the battle goes on under it); "Paused" over
-// whichever while the game is paused. With the help shown (F1), the keys
-// and buttons instead, over the counters.
-void drawOverlay(double elapsed);
+// Draws text with its top-left at (x, y) in the renderer's current font,
+// over a dark drop shadow offset by a twelfth of the font size.
+void drawText(TextRenderer& renderer, const char* text, float x, float y);
+// Draws text centred on centerX with its top at y, in the layout of the last
+// overlay (see drawOverlay).
+void drawCentered(TextRenderer& renderer, const char* text, float y, float centerX);
+// The overlay of a frame, laid out for the view's window: the intro during
+// the first 8 seconds, then the counters, or the end screen once the war is
+// over (it stays, the battle goes on under it); "Paused" over whichever
+// while the game is paused. With the help shown (F1), the keys and buttons
+// instead, over the counters.
+void drawOverlay(const Assets& assets, const View& view, const OverlayModel& model);

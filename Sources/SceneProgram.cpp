@@ -1,5 +1,6 @@
 #include "SceneProgram.h"
 
+#include <Tesk/Graphics.h>
 #include <Tesk/Shader.h>
 
 using namespace Tesk;
@@ -28,4 +29,16 @@ SceneProgram createSceneProgram(FileReader& vertexReader, FileReader& fragmentRe
   scene.vLocation = scene.program->getConstantLocation("V");
   scene.lightPosLocation = scene.program->getConstantLocation("lightPos");
   return scene;
+}
+
+void beginScene(const SceneProgram& scene, const mat4& projection, const mat4& view) {
+  Graphics::begin(0);
+  Graphics::clear(ClearColorFlag | ClearDepthFlag | ClearStencilFlag, 0xff000000, 1.0f, 0);
+  scene.program->set();
+  Graphics::setBlendingMode(SourceAlpha, InverseSourceAlpha);
+  Graphics::setRenderState(BlendingState, true);
+  Graphics::setRenderState(DepthTest, true);
+  Graphics::setMatrix(scene.pLocation, projection);
+  Graphics::setMatrix(scene.vLocation, view);
+  Graphics::setFloat3(scene.lightPosLocation, 100, 100, 100);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <Tesk/IO/FileReader.h>
+#include <Tesk/Math.h>
 #include <Tesk/Program.h>
 #include <Tesk/VertexStructure.h>
 
@@ -22,6 +23,11 @@ struct SceneProgram {
 // Compiles the two shaders read whole from the readers, links them against
 // structures[0] (mesh) and structures[1] (instances) and looks up the texture
 // unit "tex" and the constants "P", "V" and "lightPos". The program and its
-// shaders serve to the end of the process.
+// shaders are the caller's (the game's assets free them at their end).
 SceneProgram createSceneProgram(Tesk::FileReader& vertexReader, Tesk::FileReader& fragmentReader,
                                 Tesk::VertexStructure** structures);
+
+// Starts a frame of the scene: begins and clears window 0 (opaque black,
+// depth 1, stencil 0), sets the program with alpha blending and the depth
+// test, and hands it the projection, the view and the light at (100, 100, 100).
+void beginScene(const SceneProgram& scene, const Tesk::mat4& projection, const Tesk::mat4& view);

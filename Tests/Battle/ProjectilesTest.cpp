@@ -12,8 +12,7 @@
 #include "Battle/Projectiles.h"
 #include "Battle/Tank.h"
 #include "Engine/PhysicsWorld.h"
-#include "Game.h"
-#include "GameState.h"
+#include "Session.h"
 #include "InstanceData.h"
 #include "Support/BattleWorld.h"
 #include "Support/ShellPool.h"
@@ -379,13 +378,13 @@ TEST_F(ProjectilePool, OnlyLiveSlotsAreDrawnInSlotOrder) {
 // steered and integrated by the pool, then integrated once more by the world,
 // so it covers about twice its speed times dt per frame.
 TEST_F(ProjectilePool, TheGamesBattleStepMovesShellsBeforeTheWorld) {
-  resetGame();
-  Battle* battle = newBattle(flatGround());
+  Session session;
+  Battle* battle = newBattle(session, flatGround());
   battle->tankSystem.spawnTimer = 1e9f;
   Tank* target = addTank(1, vec3(40, 7, 0), false);
   battle->world.AddDynamicObject(target);
   const int slot = battle->projectiles.fire(vec3(0, 7, 0), target, 1.0f, 1, nullptr);
-  stepBattle(DT);
+  stepBattle(session, DT);
   const PhysicsObject* body = battle->projectiles.bodies[slot];
   // 20 units a second towards the target, damped by 2 % at each of the two
   // integrations.
@@ -393,8 +392,6 @@ TEST_F(ProjectilePool, TheGamesBattleStepMovesShellsBeforeTheWorld) {
   EXPECT_EQ(body->position.y, 7.0f);
   EXPECT_NEAR(body->velocity.x, 20 * 0.98f * 0.98f, 1e-4f);
   battle->world.RemoveDynamicObject(target);
-  delete battle;
-  resetGame();
 }
 
 

@@ -22,7 +22,6 @@
 
 #include "Battle/HeightField.h"
 #include "Game.h"
-#include "GameState.h"
 #include "Level.h"
 #include "Support/ShellPool.h"
 
@@ -251,7 +250,8 @@ TEST_F(ShellDrawing, FiringIsHeard) {
   Tesk::SoundOutput::start();
   BattleEvents events;
   pool->events = &events;
-  game.soundOn = true;
+  Assets assets;  // the sounds it loads go with it
+  assets.soundOn = true;
 
   TestSupport::ChildProcess recorder({"/usr/bin/parec", "--device=" + sink.name + ".monitor", "--format=s16le",
                                       "--rate=44100", "--channels=2", "--raw", "--latency-msec=20"},
@@ -261,7 +261,7 @@ TEST_F(ShellDrawing, FiringIsHeard) {
   ASSERT_EQ(events.size(), 1u);
   ASSERT_EQ(events[0].kind, BattleEvent::ShotFired);
   // The game plays what the battle reported.
-  reportBattleEvents(events);
+  reportBattleEvents(events, playBattleSound, &assets);
   EXPECT_TRUE(events.empty());
   recorder.drain(1.5);
   kill(recorder.pid, SIGTERM);

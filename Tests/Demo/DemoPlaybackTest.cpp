@@ -18,9 +18,9 @@
 #include "Battle/HeightField.h"
 #include "Camera.h"
 #include "EventLog.h"
-#include "Game.h"
 #include "GameState.h"
 #include "Level.h"
+#include "Options.h"
 #include "Support/TempDirs.h"
 #include "Support/TestSupport.h"
 
@@ -31,24 +31,22 @@ namespace {
 // The ground of the battle that runs, kept until the next one.
 std::unique_ptr<HeightField> ground;
 
-// A fresh game on the terrain of the seed, as the start-up makes it (the
-// stones' random draws come first), without a window.
-void startHeadless(int seed) {
-  delete game.battle;
-  resetGame();
+// A fresh game's battle on the terrain of the seed, as the start-up makes it
+// (the stones' random draws come first), without a window.
+void startHeadless(Game& game, int seed) {
   Tesk::Random::restart(seed);
   ground.reset(loadGround(300.0f, 64));
-  newBattle(ground.get());
-  game.zoom = game.previousZoom = introZoom(0);
+  newBattle(game.session, ground.get());
+  game.view.zoom = game.view.previousZoom = introZoom(0);
 }
 
 // Plays the session's demo to its end with the game's ticks; returns the
 // closing line the game prints.
-std::string playToTheEnd() {
+std::string playToTheEnd(Game& game) {
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  for (int64_t guard = 0; !demoSession.finished && guard < 10000000; ++guard) {
-    tick();
+  for (int64_t guard = 0; !game.session.demo.finished && guard < 10000000; ++guard) {
+    tick(game.session, game.view, game.input);
   }
   const std::string out = testing::internal::GetCapturedStdout();
   const std::string err = testing::internal::GetCapturedStderr();
@@ -59,30 +57,31 @@ class DemoPlayback : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_EQ(chdir(TestSupport::runDir().c_str()), 0); }
   void TearDown() override {
-    delete game.battle;
-    resetGame();
+    // The battle goes before its ground.
+    game.reset();
     ground.reset();
-    demoSession = DemoSession();
   }
+  // Each test's own, fresh.
+  std::unique_ptr<Game> game{new Game()};
 };
 
 TEST_F(DemoPlayback, TheShippedWarPlaysInStepToItsEnd) {
   std::string message;
-  ASSERT_TRUE(loadDemo("Data/Demos/war.demo", demoSession.demo, message)) << message;
+  ASSERT_TRUE(loadDemo("Data/Demos/war.demo", game->session.demo.demo, message)) << message;
   // Eight seconds of intro and two minutes of battle, with orders given.
-  EXPECT_GE(demoSession.demo.ticks.size(), (size_t)(8 + 120) * 60);
-  EXPECT_GT(demoSession.demo.actions.size(), 5u);
-  demoSession.mode = DemoSession::Play;
-  startHeadless(demoSession.demo.seed);
+  EXPECT_GE(game->session.demo.demo.ticks.size(), (size_t)(8 + 120) * 60);
+  EXPECT_GT(game->session.demo.demo.actions.size(), 5u);
+  game->session.demo.mode = DemoSession::Play;
+  startHeadless(*game, game->session.demo.demo.seed);
   quietEvents = true;
-  const std::string line = playToTheEnd();
+  const std::string line = playToTheEnd(*game);
   quietEvents = false;
-  EXPECT_EQ(demoSession.exitStatus, 0) << line;
+  EXPECT_EQ(game->session.demo.exitStatus, 0) << line;
   char expected[128];
   std::snprintf(expected, sizeof expected, "played %zu ticks in step, final digest %016llx\n",
-                demoSession.demo.ticks.size(), (unsigned long long)demoSession.demo.finalDigest);
+                game->session.demo.demo.ticks.size(), (unsigned long long)game->session.demo.demo.finalDigest);
   EXPECT_EQ(line, expected);
-  EXPECT_GT(game.battle->tankSystem.destroyed, 0);
+  EXPECT_GT(game->session.battle->tankSystem.destroyed, 0);
 }
 
 class RecordedWar : public DemoPlayback {
@@ -90,28 +89,32 @@ class RecordedWar : public DemoPlayback {
   // Records a seeded war of 40 seconds with orders into a file and reads it back.
   void record() {
     path = makeTempDir() + "/war.demo";
-    demoSession.mode = DemoSession::Record;
-    demoSession.path = path;
-    ASSERT_TRUE(demoSession.writer.open(path.c_str(), gameVersion(), 99));
-    startHeadless(99);
-    while (game.ticks < 40 * 60) {
-      if (game.ticks == 200) applyAction(PlayerAction{PlayerAction::SkipIntro, vec3(), vec3()});
-      if (game.ticks == 600 && !game.battle->tankSystem.tanks.empty()) {
-        poseCamera();
-        const vec3 at = game.battle->tankSystem.tanks[0]->position;
-        applyAction(PlayerAction{PlayerAction::Select, game.eye, Tesk::normalize(at - game.eye)});
-        applyAction(PlayerAction{PlayerAction::Command, game.eye, Tesk::normalize(vec3(0, 4, 0) - game.eye)});
+    std::unique_ptr<Game> recording(new Game());
+    Game& game = *recording;
+    game.session.demo.mode = DemoSession::Record;
+    game.session.demo.path = path;
+    ASSERT_TRUE(game.session.demo.writer.open(path.c_str(), gameVersion(), 99));
+    startHeadless(game, 99);
+    Session& session = game.session;
+    View& view = game.view;
+    while (session.ticks < 40 * 60) {
+      if (session.ticks == 200) applyAction(session, view, PlayerAction{PlayerAction::SkipIntro, vec3(), vec3()});
+      if (session.ticks == 600 && !session.battle->tankSystem.tanks.empty()) {
+        poseCamera(view);
+        const vec3 at = session.battle->tankSystem.tanks[0]->position;
+        applyAction(session, view, PlayerAction{PlayerAction::Select, view.eye, Tesk::normalize(at - view.eye)});
+        applyAction(session, view,
+                    PlayerAction{PlayerAction::Command, view.eye, Tesk::normalize(vec3(0, 4, 0) - view.eye)});
       }
-      if (game.ticks == 900 || game.ticks == 960) applyAction(PlayerAction{PlayerAction::Pause, vec3(), vec3()});
-      tick();
+      if (session.ticks == 900 || session.ticks == 960)
+        applyAction(session, view, PlayerAction{PlayerAction::Pause, vec3(), vec3()});
+      tick(session, view, game.input);
     }
-    recordedDigest = gameDigest();
-    ASSERT_TRUE(demoSession.writer.finish(game.ticks, recordedDigest));
-    delete game.battle;
-    game.battle = nullptr;
-    demoSession = DemoSession();
+    recordedDigest = gameDigest(game.session);
+    ASSERT_TRUE(game.session.demo.writer.finish(game.session.ticks, recordedDigest));
+    recording.reset();
     std::string message;
-    ASSERT_TRUE(loadDemo(path.c_str(), demoSession.demo, message)) << message;
+    ASSERT_TRUE(loadDemo(path.c_str(), this->game->session.demo.demo, message)) << message;
   }
 
   std::string path;
@@ -120,13 +123,13 @@ class RecordedWar : public DemoPlayback {
 
 TEST_F(RecordedWar, PlaysBackToTheSameState) {
   record();
-  ASSERT_EQ(demoSession.demo.actions.size(), 5u);
-  demoSession.mode = DemoSession::Play;
-  startHeadless(demoSession.demo.seed);
-  const std::string line = playToTheEnd();
-  EXPECT_EQ(demoSession.exitStatus, 0) << line;
-  EXPECT_EQ(gameDigest(), recordedDigest);
-  EXPECT_EQ(game.ticks, 40 * 60);
+  ASSERT_EQ(game->session.demo.demo.actions.size(), 5u);
+  game->session.demo.mode = DemoSession::Play;
+  startHeadless(*game, game->session.demo.demo.seed);
+  const std::string line = playToTheEnd(*game);
+  EXPECT_EQ(game->session.demo.exitStatus, 0) << line;
+  EXPECT_EQ(gameDigest(game->session), recordedDigest);
+  EXPECT_EQ(game->session.ticks, 40 * 60);
 }
 
 // An order moved by one tick changes the war: the digest of the second in
@@ -134,15 +137,15 @@ TEST_F(RecordedWar, PlaysBackToTheSameState) {
 TEST_F(RecordedWar, AWarThatDiffersGoesOutOfStep) {
   record();
   DemoTick* withOrders = nullptr;
-  for (DemoTick& t : demoSession.demo.ticks)
+  for (DemoTick& t : game->session.demo.demo.ticks)
     if (t.actionCount == 2) withOrders = &t;
   ASSERT_NE(withOrders, nullptr);
   // The command's ray turned a little: the tank drives elsewhere.
-  demoSession.demo.actions[withOrders->firstAction + 1].direction.x += 0.05f;
-  demoSession.mode = DemoSession::Play;
-  startHeadless(demoSession.demo.seed);
-  const std::string line = playToTheEnd();
-  EXPECT_EQ(demoSession.exitStatus, 1);
+  game->session.demo.demo.actions[withOrders->firstAction + 1].direction.x += 0.05f;
+  game->session.demo.mode = DemoSession::Play;
+  startHeadless(*game, game->session.demo.demo.seed);
+  const std::string line = playToTheEnd(*game);
+  EXPECT_EQ(game->session.demo.exitStatus, 1);
   const std::string message = "the demo went out of step at tick ";
   const size_t at = line.find(message);
   ASSERT_NE(at, std::string::npos) << line;

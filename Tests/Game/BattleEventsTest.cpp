@@ -10,11 +10,9 @@
 #include <string>
 
 #include "Battle/Battle.h"
-#include "Camera.h"
 #include "EventLog.h"
-#include "Game.h"
-#include "GameState.h"
 #include "Level.h"
+#include "Session.h"
 #include "Support/TestSupport.h"
 
 using Tesk::vec3;
@@ -30,39 +28,49 @@ BattleEvent event(BattleEvent::Kind kind, vec3 position, float pitch = 1.0f, int
   return e;
 }
 
+// What a sound player was handed, one "kind pitch" entry per event.
+void noteSound(const BattleEvent& e, void* user) {
+  static_cast<std::string*>(user)->append(std::to_string(e.kind) + " " + std::to_string(e.pitch) + "\n");
+}
+
 }  // namespace
 
-TEST(BattleEvents, EachKindHasItsLineAndTheSoundsNone) {
+TEST(BattleEvents, EachKindHasItsLineOrItsSound) {
   struct Case {
     BattleEvent event;
     const char* line;  // "" for none
+    bool heard;        // handed to the sound player
   };
   const Case cases[] = {
-      {event(BattleEvent::ShotFired, vec3(1, 2, 3), 1.5f), ""},
-      {event(BattleEvent::Explosion, vec3(1, 2, 3), 0.5f), ""},
-      {event(BattleEvent::Hit, vec3(1, 2, 3)), "Hit, killing\n"},
-      {event(BattleEvent::ShellExpired, vec3(1, 2, 3)), "ttl over, killing.\n"},
-      {event(BattleEvent::OrderAttack, vec3(-40, 2, 0.5f)), "Attack at -40.000000, 2.000000, 0.500000\n"},
-      {event(BattleEvent::OrderMove, vec3(150, 2, -250)), "Moving to 150.000000, 2.000000, -250.000000\n"},
-      {event(BattleEvent::Collision, vec3(1, 2, 3), 1.0f, 1), "Tank collided with 1\n"},
-      {event(BattleEvent::Collision, vec3(1, 2, 3), 1.0f, 2), "Tank collided with 2\n"},
+      {event(BattleEvent::ShotFired, vec3(1, 2, 3), 1.5f), "", true},
+      {event(BattleEvent::Explosion, vec3(1, 2, 3), 0.5f), "", true},
+      {event(BattleEvent::Hit, vec3(1, 2, 3)), "Hit, killing\n", false},
+      {event(BattleEvent::ShellExpired, vec3(1, 2, 3)), "ttl over, killing.\n", false},
+      {event(BattleEvent::OrderAttack, vec3(-40, 2, 0.5f)), "Attack at -40.000000, 2.000000, 0.500000\n", false},
+      {event(BattleEvent::OrderMove, vec3(150, 2, -250)), "Moving to 150.000000, 2.000000, -250.000000\n", false},
+      {event(BattleEvent::Collision, vec3(1, 2, 3), 1.0f, 1), "Tank collided with 1\n", false},
+      {event(BattleEvent::Collision, vec3(1, 2, 3), 1.0f, 2), "Tank collided with 2\n", false},
   };
-  // The sound output is off: the shots and explosions are not played and
-  // write nothing.
-  game.soundOn = false;
   for (const Case& c : cases) {
     BattleEvents events{c.event};
+    std::string heard;
+    CaptureStdout();
+    reportBattleEvents(events, noteSound, &heard);
+    EXPECT_EQ(GetCapturedStdout(), c.line) << c.event.kind;
+    EXPECT_EQ(heard, c.heard ? std::to_string(c.event.kind) + " " + std::to_string(c.event.pitch) + "\n" : "")
+        << c.event.kind;
+    EXPECT_TRUE(events.empty());
+    // Without a sound player the shots and explosions write nothing.
+    events = {c.event};
     CaptureStdout();
     reportBattleEvents(events);
     EXPECT_EQ(GetCapturedStdout(), c.line) << c.event.kind;
-    EXPECT_TRUE(events.empty());
   }
 }
 
 TEST(BattleEvents, ReportedInTheirOrderAndNotAtAllWhenQuiet) {
   const BattleEvents all = {event(BattleEvent::OrderMove, vec3(0, 0, 0)), event(BattleEvent::ShotFired, vec3()),
                             event(BattleEvent::Collision, vec3(), 1.0f, 2), event(BattleEvent::Hit, vec3())};
-  game.soundOn = false;
   BattleEvents events = all;
   CaptureStdout();
   reportBattleEvents(events);
@@ -83,25 +91,29 @@ TEST(BattleEvents, ReportedInTheirOrderAndNotAtAllWhenQuiet) {
 TEST(BattleEvents, ATickReportsAndEmptiesTheBattlesEvents) {
   ASSERT_EQ(chdir(TestSupport::runDir().c_str()), 0);
   static HeightField* ground = loadGround(300.0f, 64);
-  resetGame();
+  Session session;
+  View view;
+  Input input;
+  std::string heard;
+  session.playBattleSound = noteSound;
+  session.battleSoundUser = &heard;
   Tesk::Random::restart(99);
-  newBattle(ground);
-  skipIntro();
-  game.battle->events.push_back(event(BattleEvent::ShellExpired, vec3()));
+  newBattle(session, ground);
+  skipIntro(session, view);
+  session.battle->events.push_back(event(BattleEvent::ShellExpired, vec3()));
   CaptureStdout();
-  tick();
+  tick(session, view, input);
   const std::string first = GetCapturedStdout();
   EXPECT_EQ(first.rfind("ttl over, killing.\n", 0), 0u) << first;
-  EXPECT_TRUE(game.battle->events.empty());
-  // Shells meet tanks within 30 s of battle; each contact is logged at its tick.
+  EXPECT_TRUE(session.battle->events.empty());
+  // Shells meet tanks within 30 s of battle; each contact is logged at its
+  // tick, and the shots are heard.
   CaptureStdout();
   for (int k = 0; k < 30 * TICKS_PER_SECOND; ++k) {
-    tick();
-    ASSERT_TRUE(game.battle->events.empty()) << "tick " << k;
+    tick(session, view, input);
+    ASSERT_TRUE(session.battle->events.empty()) << "tick " << k;
   }
   const std::string later = GetCapturedStdout();
   EXPECT_NE(later.find("Tank collided with 1\n"), std::string::npos) << later.substr(0, 300);
-  delete game.battle;
-  game.battle = nullptr;
-  resetGame();
+  EXPECT_NE(heard.find(std::to_string(BattleEvent::ShotFired) + " "), std::string::npos);
 }

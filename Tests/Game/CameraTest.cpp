@@ -1,20 +1,20 @@
 #include <gtest/gtest.h>
 
 #include "Camera.h"
-#include "Game.h"
+#include "GameState.h"
 
 using namespace Tesk;
 
 class CameraTest : public testing::Test {
  protected:
-  void SetUp() override { resetGame(); }
+  Game game;
 };
 
 namespace {
 
 // Feeds frames of the given duration to the clock, as the frame callback does.
-void feedFrames(int frames, double seconds) {
-  for (int i = 0; i < frames; ++i) advanceClock(seconds);
+void feedFrames(Game& game, int frames, double seconds) {
+  for (int i = 0; i < frames; ++i) advanceClock(game.session, game.view, game.input, seconds);
 }
 
 }  // namespace
@@ -34,13 +34,13 @@ TEST_F(CameraTest, HeightFollowsZoomAndTheIntroRaisesIt) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.introTicks);
-    game.zoom = c.introTicks >= 0 ? introZoom(c.introTicks) : c.zoom;
-    game.previousZoom = game.zoom;
-    poseCamera();
-    EXPECT_FLOAT_EQ(game.zoom, c.zoom);
-    EXPECT_FLOAT_EQ(game.cameraPosition.y, c.height);
-    EXPECT_FLOAT_EQ(game.eye.y, c.height);
-    vec3 d = game.cameraTarget - game.eye;
+    game.view.zoom = c.introTicks >= 0 ? introZoom(c.introTicks) : c.zoom;
+    game.view.previousZoom = game.view.zoom;
+    poseCamera(game.view);
+    EXPECT_FLOAT_EQ(game.view.zoom, c.zoom);
+    EXPECT_FLOAT_EQ(game.view.cameraPosition.y, c.height);
+    EXPECT_FLOAT_EQ(game.view.eye.y, c.height);
+    vec3 d = game.view.cameraTarget - game.view.eye;
     EXPECT_FLOAT_EQ(d.x, c.direction.x);
     EXPECT_FLOAT_EQ(d.y, c.direction.y);
     EXPECT_FLOAT_EQ(d.z, c.direction.z);
@@ -69,22 +69,22 @@ TEST_F(CameraTest, EdgeAndKeyScrollingPerTickAfterTheIntro) {
       {512, 384, false, false, false, true, 0, -1.5f},
       {512, 384, true, false, true, false, 0, 0},
   };
-  game.introTicks = INTRO_TICKS;
+  game.session.introTicks = INTRO_TICKS;
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.mouseX << "," << c.mouseY);
-    game.cameraPosition = vec3(0, 80, 0);
-    game.mouseX = c.mouseX;
-    game.mouseY = c.mouseY;
-    game.leftKey = c.left;
-    game.upKey = c.up;
-    game.rightKey = c.right;
-    game.downKey = c.down;
-    tick();
-    EXPECT_NEAR(game.cameraPosition.x, c.dx, 1e-5);
-    EXPECT_NEAR(game.cameraPosition.z, c.dz, 1e-5);
+    game.view.cameraPosition = vec3(0, 80, 0);
+    game.input.mouseX = c.mouseX;
+    game.input.mouseY = c.mouseY;
+    game.input.leftKey = c.left;
+    game.input.upKey = c.up;
+    game.input.rightKey = c.right;
+    game.input.downKey = c.down;
+    tick(game.session, game.view, game.input);
+    EXPECT_NEAR(game.view.cameraPosition.x, c.dx, 1e-5);
+    EXPECT_NEAR(game.view.cameraPosition.z, c.dz, 1e-5);
     // The tick before is kept for drawing in between.
-    EXPECT_EQ(game.previousCameraPosition.x, 0);
-    EXPECT_EQ(game.previousCameraPosition.z, 0);
+    EXPECT_EQ(game.view.previousCameraPosition.x, 0);
+    EXPECT_EQ(game.view.previousCameraPosition.z, 0);
   }
 }
 
@@ -94,84 +94,84 @@ TEST_F(CameraTest, CameraScrollsAsFarPerSecondAtAnyFrameRate) {
   // and the eye drawn between two ticks moves evenly, one tick behind.
   for (int rate : {30, 60, 144}) {
     SCOPED_TRACE(rate);
-    resetGame();
-    game.introTicks = INTRO_TICKS;
-    game.upKey = true;
+    Game game;  // a fresh one for each rate
+    game.session.introTicks = INTRO_TICKS;
+    game.input.upKey = true;
     const double frame = 1.0 / rate;
     for (int i = 1; i <= 2 * rate; ++i) {
-      advanceClock(frame);
-      poseCamera(tickBlend());
+      advanceClock(game.session, game.view, game.input, frame);
+      poseCamera(game.view, tickBlend(game.session));
       const double seconds = i * frame;
       if (seconds >= 1.0 / 60) {
-        EXPECT_NEAR(game.eye.z, 90 * seconds - SCROLL_PER_TICK, 0.01) << "frame " << i;
+        EXPECT_NEAR(game.view.eye.z, 90 * seconds - SCROLL_PER_TICK, 0.01) << "frame " << i;
       }
     }
     // Two seconds, less at most the one tick that rounding the frames'
     // durations to nanoseconds may leave due.
-    EXPECT_GE(game.ticks, 119);
-    EXPECT_LE(game.ticks, 120);
-    EXPECT_NEAR(game.cameraPosition.z, 180.0f, SCROLL_PER_TICK + 1e-3f);
-    EXPECT_FLOAT_EQ(game.cameraPosition.z, SCROLL_PER_TICK * game.ticks);
+    EXPECT_GE(game.session.ticks, 119);
+    EXPECT_LE(game.session.ticks, 120);
+    EXPECT_NEAR(game.view.cameraPosition.z, 180.0f, SCROLL_PER_TICK + 1e-3f);
+    EXPECT_FLOAT_EQ(game.view.cameraPosition.z, SCROLL_PER_TICK * game.session.ticks);
   }
 }
 
 TEST_F(CameraTest, TheIntroRaisesTheCameraTickByTickAndIgnoresScrolling) {
-  game.mouseY = 0;
-  game.upKey = true;
+  game.input.mouseY = 0;
+  game.input.upKey = true;
   // 7.9 seconds of 60 Hz frames.
-  feedFrames(474, 1.0 / 60);
-  EXPECT_EQ(game.introTicks, 474);
-  EXPECT_EQ(game.cameraPosition.z, 0);
-  EXPECT_FLOAT_EQ(game.zoom, 7.9f * 0.125f);
+  feedFrames(game, 474, 1.0 / 60);
+  EXPECT_EQ(game.session.introTicks, 474);
+  EXPECT_EQ(game.view.cameraPosition.z, 0);
+  EXPECT_FLOAT_EQ(game.view.zoom, 7.9f * 0.125f);
   // The rise goes on to the top at the intro's last tick; the camera
   // scrolls from the tick after it.
-  float zoom = game.zoom;
-  while (game.introTicks < INTRO_TICKS) {
-    tick();
-    EXPECT_GT(game.zoom, zoom);
-    zoom = game.zoom;
+  float zoom = game.view.zoom;
+  while (game.session.introTicks < INTRO_TICKS) {
+    tick(game.session, game.view, game.input);
+    EXPECT_GT(game.view.zoom, zoom);
+    zoom = game.view.zoom;
   }
-  EXPECT_EQ(game.zoom, 1.0f);
-  EXPECT_EQ(game.cameraPosition.z, 0);
-  tick();
-  EXPECT_FLOAT_EQ(game.cameraPosition.z, 3.0f);
+  EXPECT_EQ(game.view.zoom, 1.0f);
+  EXPECT_EQ(game.view.cameraPosition.z, 0);
+  tick(game.session, game.view, game.input);
+  EXPECT_FLOAT_EQ(game.view.cameraPosition.z, 3.0f);
 }
 
 TEST_F(CameraTest, WheelClampsAndIsOverwrittenDuringTheIntro) {
-  for (int i = 0; i < 10; ++i) scrollCamera(1);
-  EXPECT_EQ(game.zoom, 1.0f);
-  for (int i = 0; i < 30; ++i) scrollCamera(-1);
-  EXPECT_EQ(game.zoom, 0.0f);
-  scrollCamera(1);
+  for (int i = 0; i < 10; ++i) scrollCamera(game.view, 1);
+  EXPECT_EQ(game.view.zoom, 1.0f);
+  for (int i = 0; i < 30; ++i) scrollCamera(game.view, -1);
+  EXPECT_EQ(game.view.zoom, 0.0f);
+  scrollCamera(game.view, 1);
   // Two seconds of the intro.
-  feedFrames(8, 0.25);
-  EXPECT_EQ(game.introTicks, 120);
-  EXPECT_FLOAT_EQ(game.zoom, 0.25f);
+  feedFrames(game, 8, 0.25);
+  EXPECT_EQ(game.session.introTicks, 120);
+  EXPECT_FLOAT_EQ(game.view.zoom, 0.25f);
 }
 
 TEST_F(CameraTest, SkippingTheIntroLooksStraightDownAndStartsTheWarAtEightSeconds) {
-  feedFrames(12, 0.25);  // three seconds of the intro
-  EXPECT_DOUBLE_EQ(gameSeconds(), 3.0);
-  skipIntro();
-  EXPECT_EQ(game.zoom, 1.0f);
-  EXPECT_EQ(game.introTicks, INTRO_TICKS);
-  EXPECT_DOUBLE_EQ(gameSeconds(), INTRO_SECONDS);
+  feedFrames(game, 12, 0.25);  // three seconds of the intro
+  EXPECT_DOUBLE_EQ(gameSeconds(game.session), 3.0);
+  skipIntro(game.session, game.view);
+  EXPECT_EQ(game.view.zoom, 1.0f);
+  EXPECT_EQ(game.session.introTicks, INTRO_TICKS);
+  EXPECT_DOUBLE_EQ(gameSeconds(game.session), INTRO_SECONDS);
   // The drawn camera does not sweep up from the intro's height: it is high
   // already, also between two ticks.
-  poseCamera(0.5f);
-  EXPECT_FLOAT_EQ(game.eye.y, 150.0f);
+  poseCamera(game.view, 0.5f);
+  EXPECT_FLOAT_EQ(game.view.eye.y, 150.0f);
   // The next tick is the first after the intro: the camera scrolls.
-  game.upKey = true;
-  tick();
-  EXPECT_FLOAT_EQ(game.cameraPosition.z, SCROLL_PER_TICK);
-  EXPECT_EQ(game.zoom, 1.0f);
+  game.input.upKey = true;
+  tick(game.session, game.view, game.input);
+  EXPECT_FLOAT_EQ(game.view.cameraPosition.z, SCROLL_PER_TICK);
+  EXPECT_EQ(game.view.zoom, 1.0f);
 }
 
 TEST_F(CameraTest, ProjectionInSinglePrecision) {
-  poseCamera();
-  EXPECT_EQ(game.projection.get(0, 0), 0.75f);
-  EXPECT_EQ(game.projection.get(1, 1), 1.0f);
-  EXPECT_EQ(game.projection.get(2, 2), 1.0001999139785767f);
-  EXPECT_EQ(game.projection.get(2, 3), -0.20002000033855438f);
-  EXPECT_EQ(game.projection.get(3, 2), 1.0f);
+  poseCamera(game.view);
+  EXPECT_EQ(game.view.projection.get(0, 0), 0.75f);
+  EXPECT_EQ(game.view.projection.get(1, 1), 1.0f);
+  EXPECT_EQ(game.view.projection.get(2, 2), 1.0001999139785767f);
+  EXPECT_EQ(game.view.projection.get(2, 3), -0.20002000033855438f);
+  EXPECT_EQ(game.view.projection.get(3, 2), 1.0f);
 }

@@ -10,6 +10,7 @@
 
 #include "Camera.h"
 #include "Game.h"
+#include "StartUp.h"
 #include "Overlay.h"
 #include "PlayerFixture.h"
 #include "Support/TempDirs.h"
@@ -35,30 +36,31 @@ TEST(EndScreen, ASeededWarEndsOnTheEndScreenWithItsFiguresKept) {
   setenv("XDG_DATA_HOME", data.c_str(), 1);
   ASSERT_EQ(chdir(TestSupport::runDir().c_str()), 0);
   setenv("BRASTEL_SEED", "1", 1);
-  startUp();
-  ASSERT_NE(game.battle, nullptr);
-  skipIntro();  // from above, as after the intro
+  Game game;
+  startUp(game);
+  ASSERT_NE(game.session.battle, nullptr);
+  skipIntro(game.session, game.view);  // from above, as after the intro
 
   std::vector<DrawnText> drawn;
   overlayRecord = &drawn;
   int steps = 0;
-  while (game.battle->tankSystem.deserted <= 4 && steps < GIVE_UP_STEPS) {
-    EXPECT_FALSE(game.gameOver);
-    tick();
+  while (game.session.battle->tankSystem.deserted <= 4 && steps < GIVE_UP_STEPS) {
+    EXPECT_FALSE(game.session.gameOver);
+    tick(game.session, game.view, game.input);
     ++steps;
   }
-  ASSERT_GT(game.battle->tankSystem.deserted, 4) << "no end in twenty minutes of war";
-  EXPECT_TRUE(game.gameOver);
-  EXPECT_EQ(game.warDuration, steps / 60.0);
-  const double elapsed = gameSeconds();
-  const int destroyed = game.battle->tankSystem.destroyed;
+  ASSERT_GT(game.session.battle->tankSystem.deserted, 4) << "no end in twenty minutes of war";
+  EXPECT_TRUE(game.session.gameOver);
+  EXPECT_EQ(game.session.warDuration, steps / 60.0);
+  const double elapsed = gameSeconds(game.session);
+  const int destroyed = game.session.battle->tankSystem.destroyed;
   char figures[256];
   std::snprintf(figures, sizeof figures, "The war lasted %i seconds and killed %i...", steps / 60, destroyed);
 
   // The frame of the fifth deserter's tick shows the end screen; it is kept
   // as a picture (the game's F12 path) for the docs.
-  game.screenshotWanted = true;
-  drawFrame(elapsed);
+  game.input.screenshotWanted = true;
+  drawFrame(game, elapsed);
   EXPECT_TRUE(drew(drawn, "Game over!"));
   EXPECT_TRUE(drew(drawn, figures)) << figures;
   EXPECT_TRUE(drew(drawn, "Thanks for playing our jam game:"));
@@ -71,9 +73,9 @@ TEST(EndScreen, ASeededWarEndsOnTheEndScreenWithItsFiguresKept) {
   EXPECT_TRUE(fs::exists(testFolder + "/endscreen.png"));
 
   // Ten more seconds of battle: it goes on, the figures do not.
-  for (int i = 0; i < 600; ++i) tick();
+  for (int i = 0; i < 600; ++i) tick(game.session, game.view, game.input);
   drawn.clear();
-  drawFrame(gameSeconds());
+  drawFrame(game, gameSeconds(game.session));
   EXPECT_TRUE(drew(drawn, "Game over!"));
   EXPECT_TRUE(drew(drawn, figures)) << figures;
   overlayRecord = nullptr;

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "Font.h"
-#include "Game.h"
+#include "GameState.h"
 #include "Overlay.h"
 #include "PlayerFixture.h"
 #include "TextRenderer.h"
@@ -23,7 +23,7 @@ class OverlayTest : public PlayerTest {
   void SetUp() override {
     PlayerTest::SetUp();
     if (HasFatalFailure()) return;
-    loadText();
+    loadText(game.assets);
     overlayRecord = &drawn;
   }
   void TearDown() override {
@@ -37,12 +37,12 @@ class OverlayTest : public PlayerTest {
   // end of the war is looked for, as a tick does.
   std::vector<DrawnText> frame(double elapsed) {
     if (elapsed >= INTRO_SECONDS) {
-      game.introTicks = INTRO_TICKS;
-      game.battle->ticks = std::llround((elapsed - INTRO_SECONDS) * TICKS_PER_SECOND);
-      checkWarOver();
+      game.session.introTicks = INTRO_TICKS;
+      game.session.battle->ticks = std::llround((elapsed - INTRO_SECONDS) * TICKS_PER_SECOND);
+      checkWarOver(game.session);
     }
     drawn.clear();
-    drawOverlay(elapsed);
+    drawOverlay(game.assets, game.view, overlayModel(game.session, game.input, elapsed));
     std::vector<DrawnText> white;
     for (size_t i = 0; i < drawn.size(); ++i) {
       if (drawn[i].color != WHITE) continue;
@@ -97,7 +97,7 @@ TEST_F(OverlayTest, TheIntroGivesWayToTheCountersAtEightSeconds) {
     tanks->deserted = c.deserted;
     const std::vector<DrawnText> texts = frame(c.elapsed);
     EXPECT_EQ(strings(texts), c.texts) << "at " << c.elapsed;
-    EXPECT_FALSE(game.gameOver);
+    EXPECT_FALSE(game.session.gameOver);
     if (c.elapsed < 8) continue;
     // The counters in the font of size 24, one under the other at the left.
     const float tops[3] = {15, 45, 75};
@@ -128,7 +128,7 @@ TEST_F(OverlayTest, TheFifthDeserterEndsTheGameInTheSameFrameWithItsFiguresFroze
     tanks->destroyed = s.destroyed;
     tanks->deserted = s.deserted;
     const std::vector<DrawnText> texts = frame(s.elapsed);
-    EXPECT_EQ(game.gameOver, s.gameOver) << "at " << s.elapsed;
+    EXPECT_EQ(game.session.gameOver, s.gameOver) << "at " << s.elapsed;
     if (!s.figures) {
       EXPECT_NE(find(texts, "Deserted: 4 / 5"), nullptr);
       continue;
@@ -142,7 +142,7 @@ TEST_F(OverlayTest, TheFifthDeserterEndsTheGameInTheSameFrameWithItsFiguresFroze
     ASSERT_NE(figures, nullptr) << "at " << s.elapsed;
     EXPECT_EQ(figures->y, 314);
     EXPECT_EQ(figures->fontSize, 34);
-    EXPECT_DOUBLE_EQ(game.warDuration, 60.5);
+    EXPECT_DOUBLE_EQ(game.session.warDuration, 60.5);
   }
 }
 
@@ -175,7 +175,7 @@ TEST_F(OverlayTest, TheCreditsSitInTheirColumnsWithinTheWindow) {
   for (const Place& p : places) {
     const DrawnText* t = find(texts, p.text);
     ASSERT_NE(t, nullptr) << p.text;
-    Font* font = p.size == 24 ? game.font24 : game.font14;
+    Font* font = p.size == 24 ? game.assets.font24 : game.assets.font14;
     const float width = font->stringWidth(p.text);
     EXPECT_NEAR(t->x + width / 2, p.centre, 1e-3) << p.text;
     EXPECT_EQ(t->y, p.top) << p.text;
@@ -196,20 +196,21 @@ TEST_F(OverlayTest, TheCreditsSitInTheirColumnsWithinTheWindow) {
 
 TEST_F(OverlayTest, ShadowsLieATwelfthOfTheFontSizeDownAndRight) {
   struct Case {
-    Font** font;
+    Font* font;
     int offset;
   };
-  const Case cases[] = {{&game.font14, 1}, {&game.font24, 2}, {&game.font34, 2}, {&game.font44, 3}};
+  const Assets& a = game.assets;
+  const Case cases[] = {{a.font14, 1}, {a.font24, 2}, {a.font34, 2}, {a.font44, 3}};
   for (const Case& c : cases) {
     drawn.clear();
-    game.textRenderer->begin();
-    game.textRenderer->setFont(*c.font);
-    drawText("Shadow", 100, 200);
-    game.textRenderer->end();
+    game.assets.textRenderer->begin();
+    game.assets.textRenderer->setFont(c.font);
+    drawText(*game.assets.textRenderer, "Shadow", 100, 200);
+    game.assets.textRenderer->end();
     ASSERT_EQ(drawn.size(), 2u);
     EXPECT_EQ(drawn[0].color, SHADOW);
-    EXPECT_EQ(drawn[0].x, 100 + c.offset) << "size " << (*c.font)->size;
-    EXPECT_EQ(drawn[0].y, 200 + c.offset) << "size " << (*c.font)->size;
+    EXPECT_EQ(drawn[0].x, 100 + c.offset) << "size " << c.font->size;
+    EXPECT_EQ(drawn[0].y, 200 + c.offset) << "size " << c.font->size;
     EXPECT_EQ(drawn[1].color, WHITE);
     EXPECT_EQ(drawn[1].x, 100);
     EXPECT_EQ(drawn[1].y, 200);
@@ -225,14 +226,55 @@ TEST_F(OverlayTest, APauseIsShownCentredOverWhateverIsUnderIt) {
   const Case cases[] = {{3.0, 0, "Brastel!"}, {30.0, 0, "Time: 22"}, {30.0, 5, "Game over!"}};
   for (const Case& c : cases) {
     tanks->deserted = c.deserted;
-    game.paused = true;
+    game.session.paused = true;
     std::vector<DrawnText> texts = frame(c.elapsed);
     EXPECT_NE(find(texts, c.under), nullptr) << c.under;
     const DrawnText* paused = find(texts, "Paused");
     ASSERT_NE(paused, nullptr) << c.under;
-    EXPECT_NEAR(paused->x + game.font44->stringWidth("Paused") / 2, 512, 1e-3);
+    EXPECT_NEAR(paused->x + game.assets.font44->stringWidth("Paused") / 2, 512, 1e-3);
     EXPECT_EQ(paused->y, (768 - 44) / 2);
-    game.paused = false;
+    game.session.paused = false;
     EXPECT_EQ(find(frame(c.elapsed), "Paused"), nullptr);
+  }
+}
+
+// The overlay needs no battle: what it shows comes from its model alone.
+TEST_F(OverlayTest, TheOverlayDrawsFromItsModelAlone) {
+  struct Case {
+    const char* what;
+    OverlayModel model;
+    std::vector<std::string> shown;
+    const char* notShown;
+  };
+  OverlayModel hud;
+  hud.elapsed = 70.9;
+  hud.destroyed = 3;
+  hud.deserted = 2;
+  OverlayModel over = hud;
+  over.gameOver = true;
+  over.warDuration = 61.7;
+  over.killed = 9;
+  OverlayModel helpInIntro;
+  helpInIntro.elapsed = 3;
+  helpInIntro.helpShown = true;
+  OverlayModel helpInWar = hud;
+  helpInWar.helpShown = true;
+  helpInWar.paused = true;
+  const Case cases[] = {
+      {"the counters", hud, {"Time: 62", "Destroyed: 3", "Deserted: 2 / 5"}, "Game over!"},
+      {"the end screen", over, {"Game over!", "The war lasted 61 seconds and killed 9..."}, "Time: 62"},
+      {"the help in the intro", helpInIntro, {"Keys and buttons"}, "Brastel!"},
+      {"the help over the counters", helpInWar, {"Keys and buttons", "Time: 62"}, "Paused"},
+  };
+  delete game.session.battle;  // nothing of a battle to read
+  game.session.battle = nullptr;
+  tanks = nullptr;
+  for (const Case& c : cases) {
+    drawn.clear();
+    drawOverlay(game.assets, game.view, c.model);
+    const std::vector<std::string> texts = strings(drawn);
+    for (const std::string& text : c.shown)
+      EXPECT_NE(std::find(texts.begin(), texts.end(), text), texts.end()) << c.what << ": " << text;
+    EXPECT_EQ(std::find(texts.begin(), texts.end(), c.notShown), texts.end()) << c.what << ": " << c.notShown;
   }
 }

@@ -8,6 +8,8 @@
 #include <cstring>
 
 #include "Game.h"
+#include "PlayerInput.h"
+#include "StartUp.h"
 #include "Overlay.h"
 #include "PlayerFixture.h"
 #include "Battle/Projectiles.h"
@@ -37,9 +39,9 @@ struct BattleSnapshot {
   }
 };
 
-BattleSnapshot snapshot() {
+BattleSnapshot snapshot(const Game& game) {
   BattleSnapshot s;
-  for (Tank* t : game.battle->tankSystem.tanks) {
+  for (Tank* t : game.session.battle->tankSystem.tanks) {
     TankSnapshot ts{};
     ts.position = t->position;
     ts.velocity = t->velocity;
@@ -52,12 +54,12 @@ BattleSnapshot snapshot() {
     ts.reloadTimer = t->reloadTimer;
     s.tanks.push_back(ts);
   }
-  const Projectiles& pool = game.battle->projectiles;
+  const Projectiles& pool = game.session.battle->projectiles;
   for (size_t i = 0; i < pool.bodies.size(); ++i)
     if (!pool.inactiveProjectiles.count((int)i)) s.shells.push_back(pool.bodies[i]->position);
-  s.spawnTimer = game.battle->tankSystem.spawnTimer;
-  s.destroyed = game.battle->tankSystem.destroyed;
-  s.deserted = game.battle->tankSystem.deserted;
+  s.spawnTimer = game.session.battle->tankSystem.spawnTimer;
+  s.destroyed = game.session.battle->tankSystem.destroyed;
+  s.deserted = game.session.battle->tankSystem.deserted;
   return s;
 }
 
@@ -75,72 +77,71 @@ bool drewPaused(const std::vector<DrawnText>& drawn) {
 }  // namespace
 
 // The frame as the game draws it at the clock's time, its overlay recorded.
-void drawNow(std::vector<DrawnText>& drawn) {
+void drawNow(Game& game, std::vector<DrawnText>& drawn) {
   drawn.clear();
-  drawFrame(gameSeconds(), tickBlend());
+  drawFrame(game, gameSeconds(game.session), tickBlend(game.session));
 }
 
 TEST(Pause, APausedBattleStandsStillWhileTheCameraMoves) {
   ASSERT_TRUE(TestSupport::haveDisplay()) << "no X server: run the tests through scripts/test.sh";
   ASSERT_EQ(chdir(TestSupport::runDir().c_str()), 0);
   setenv("BRASTEL_SEED", "4242", 1);
-  startUp();
-  ASSERT_NE(game.battle, nullptr);
+  Game game;
+  startUp(game);
+  ASSERT_NE(game.session.battle, nullptr);
 
   // The intro, then twenty seconds of seeded battle, fed to the clock a
   // quarter of a second at a time.
-  for (int i = 0; i < 4 * 28; ++i) advanceClock(0.25);
-  ASSERT_EQ(game.battle->ticks, 20 * 60);
-  ASSERT_GT(game.battle->tankSystem.tanks.size(), 4u);
+  for (int i = 0; i < 4 * 28; ++i) advanceClock(game.session, game.view, game.input, 0.25);
+  ASSERT_EQ(game.session.battle->ticks, 20 * 60);
+  ASSERT_GT(game.session.battle->tankSystem.tanks.size(), 4u);
   std::vector<DrawnText> drawn;
   overlayRecord = &drawn;
-  drawNow(drawn);
+  drawNow(game, drawn);
   EXPECT_EQ(hudTime(drawn), "Time: 20");
 
-  keyDown(KeyP, 'p');
-  ASSERT_TRUE(game.paused);
-  const BattleSnapshot before = snapshot();
-  const int64_t battleTicks = game.battle->ticks;
-  const vec3 cameraBefore = game.cameraPosition;
-  game.upKey = true;
+  keyDown(game, KeyP, 'p');
+  ASSERT_TRUE(game.session.paused);
+  const BattleSnapshot before = snapshot(game);
+  const int64_t battleTicks = game.session.battle->ticks;
+  const vec3 cameraBefore = game.view.cameraPosition;
+  game.input.upKey = true;
   for (int i = 0; i < 20; ++i) {
-    advanceClock(1.0 / 60);
-    drawNow(drawn);
+    advanceClock(game.session, game.view, game.input, 1.0 / 60);
+    drawNow(game, drawn);
     EXPECT_EQ(hudTime(drawn), "Time: 20");
     EXPECT_TRUE(drewPaused(drawn));
   }
-  game.upKey = false;
-  EXPECT_TRUE(snapshot() == before) << "the battle moved during the pause";
-  EXPECT_EQ(game.battle->ticks, battleTicks);
-  EXPECT_FLOAT_EQ(game.cameraPosition.z, cameraBefore.z + 20 * 1.5f);
+  game.input.upKey = false;
+  EXPECT_TRUE(snapshot(game) == before) << "the battle moved during the pause";
+  EXPECT_EQ(game.session.battle->ticks, battleTicks);
+  EXPECT_FLOAT_EQ(game.view.cameraPosition.z, cameraBefore.z + 20 * 1.5f);
 
   // Resumed, the war's time goes on from where it stood, and so does the battle.
-  keyDown(KeyP, 'p');
-  ASSERT_FALSE(game.paused);
-  for (int i = 0; i < 4; ++i) advanceClock(0.25);
-  drawNow(drawn);
-  EXPECT_EQ(game.battle->ticks, battleTicks + 60);
+  keyDown(game, KeyP, 'p');
+  ASSERT_FALSE(game.session.paused);
+  for (int i = 0; i < 4; ++i) advanceClock(game.session, game.view, game.input, 0.25);
+  drawNow(game, drawn);
+  EXPECT_EQ(game.session.battle->ticks, battleTicks + 60);
   EXPECT_EQ(hudTime(drawn), "Time: 21");
   EXPECT_FALSE(drewPaused(drawn));
-  EXPECT_FALSE(snapshot() == before) << "the battle did not go on after the pause";
+  EXPECT_FALSE(snapshot(game) == before) << "the battle did not go on after the pause";
   overlayRecord = nullptr;
 }
 
 TEST(Pause, AClickDuringAPausedIntroEndsTheIntroAndTheWarWaitsForTheResume) {
-  resetGame();
-  newBattle(flatGround());
-  for (int i = 0; i < 12; ++i) advanceClock(0.25);  // three seconds into the intro
-  EXPECT_EQ(game.introTicks, 180);
-  togglePause();
-  mousePress(0, 0, 512, 384);
-  EXPECT_EQ(game.zoom, 1.0f);
+  Game game;
+  newBattle(game.session, flatGround());
+  for (int i = 0; i < 12; ++i) advanceClock(game.session, game.view, game.input, 0.25);  // three seconds into the intro
+  EXPECT_EQ(game.session.introTicks, 180);
+  togglePause(game.session);
+  mousePress(game, 0, 512, 384);
+  EXPECT_EQ(game.view.zoom, 1.0f);
   // The intro is over, and the war's time stands still until the resume.
-  EXPECT_DOUBLE_EQ(gameSeconds(), 8.0);
-  for (int i = 0; i < 40; ++i) advanceClock(0.25);
-  EXPECT_DOUBLE_EQ(gameSeconds(), 8.0);
-  togglePause();
-  for (int i = 0; i < 4; ++i) advanceClock(0.25);
-  EXPECT_DOUBLE_EQ(gameSeconds(), 9.0);
-  delete game.battle;
-  resetGame();
+  EXPECT_DOUBLE_EQ(gameSeconds(game.session), 8.0);
+  for (int i = 0; i < 40; ++i) advanceClock(game.session, game.view, game.input, 0.25);
+  EXPECT_DOUBLE_EQ(gameSeconds(game.session), 8.0);
+  togglePause(game.session);
+  for (int i = 0; i < 4; ++i) advanceClock(game.session, game.view, game.input, 0.25);
+  EXPECT_DOUBLE_EQ(gameSeconds(game.session), 9.0);
 }

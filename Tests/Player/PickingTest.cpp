@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <limits>
 
-#include "Game.h"
+#include "Session.h"
 #include "PlayerFixture.h"
 
 using namespace Tesk;
@@ -31,7 +31,7 @@ void expectSameLines(const std::vector<std::string>& got, const std::vector<std:
 std::vector<std::string> orderLines(TankSystem* tanks, vec3 origin, vec3 direction) {
   return loggedLines([&] {
     tanks->command(origin, direction);
-    reportBattleEvents(game.battle->events);
+    reportBattleEvents(game.session.battle->events);
   });
 }
 }  // namespace

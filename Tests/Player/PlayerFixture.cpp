@@ -4,7 +4,6 @@
 
 #include <sstream>
 
-#include "Game.h"
 #include "GameState.h"
 #include "Support/BattleWorld.h"
 #include "SceneProgram.h"
@@ -17,17 +16,13 @@ void PlayerTest::SetUp() {
   ASSERT_EQ(chdir(TestSupport::runDir().c_str()), 0);
   addSceneLayouts(meshStructure, instanceStructure);
   window = TestSupport::openTestWindow("player", 320, 240);
-  resetGame();
-  tanks = &newBattle(flatGround())->tankSystem;
+  tanks = &newBattle(game.session, flatGround())->tankSystem;
   // Nothing spawns during a test: the tanks are the test's own.
   tanks->spawnTimer = 1e9f;
 }
 
 void PlayerTest::TearDown() {
-  // The battle goes; what else the test loaded (fonts, the text renderer)
-  // stays in the game's state, as the game keeps it for the whole run.
-  delete game.battle;
-  game.battle = nullptr;
+  // The game goes with the fixture, its battle first.
   tanks = nullptr;
 }
 
@@ -38,13 +33,13 @@ Tank* PlayerTest::addTank(int side, vec3 p) {
   tank->tanks = &tanks->tanks;
   tanks->tanks.push_back(tank);
   tanks->explosions.push_back(nullptr);
-  game.battle->world.AddDynamicObject(tank);
+  game.session.battle->world.AddDynamicObject(tank);
   return tank;
 }
 
 void PlayerTest::removeAllTanks() {
   for (Tank* t : tanks->tanks) {
-    game.battle->world.RemoveDynamicObject(t);
+    game.session.battle->world.RemoveDynamicObject(t);
     delete t;
   }
   tanks->tanks.clear();

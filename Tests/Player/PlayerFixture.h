@@ -20,7 +20,7 @@
 // The game's battle, whose tank system the player's hand works on, on level
 // ground with no spawning and no shells, with a window and GL context (for
 // the overlay's text) and the run folder as working directory. The game
-// state is fresh and holds this battle.
+// is the test's own, fresh, and holds this battle.
 class PlayerTest : public ::testing::Test {
  protected:
   void SetUp() override;
@@ -38,6 +38,7 @@ class PlayerTest : public ::testing::Test {
   Tesk::VertexStructure instanceStructure;
   Tesk::VertexStructure* structures[2] = {&meshStructure, &instanceStructure};
   int window = -1;
+  Game game;
   TankSystem* tanks = nullptr;
 };
 

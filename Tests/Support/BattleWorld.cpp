@@ -5,9 +5,8 @@
 #include <unistd.h>
 
 #include "Battle/HeightField.h"
-#include "Game.h"
-#include "GameState.h"
 #include "Level.h"
+#include "StartUp.h"
 #include "MeshObject.h"
 #include "SceneProgram.h"
 #include "Support/TestSupport.h"
@@ -65,20 +64,17 @@ BattleResources::~BattleResources() {
 }
 
 TestBattle::TestBattle(HeightField* ground)
-    : battle(newBattle(ground)),
+    : battle(newBattle(session, ground)),
       world(battle->world),
       projectiles(&battle->projectiles),
       tankSystem(&battle->tankSystem) {}
 
-TestBattle::~TestBattle() {
-  delete game.battle;
-  resetGame();
-}
+TestBattle::~TestBattle() = default;
 
 void TestBattle::step(float dt) {
   // Only this step's events are kept: a long war reports a great many.
   battle->events.clear();
-  stepBattle(dt);
+  stepBattle(session, dt);
 }
 
 Tank* TestBattle::addTank(int side, vec3 p) {

@@ -14,6 +14,7 @@
 #include "Battle/Tank.h"
 #include "Battle/TankSystem.h"
 #include "BattleRenderer.h"
+#include "Session.h"
 #include "Engine/PhysicsWorld.h"
 
 class MeshObject;
@@ -56,11 +57,11 @@ struct BattleResources {
   HeightField* drawnTerrain();
 };
 
-// The game's battle (game.battle, made by newBattle) as the tests use it:
-// its world, pool and tank system at hand, stepped by the game's
-// stepBattle. Only one exists at a time; its end deletes the battle and
-// resets the game's state.
+// A session's battle (made by newBattle) as the tests use it: its world,
+// pool and tank system at hand, stepped by the game's stepBattle. Its end
+// deletes the battle with the session.
 struct TestBattle {
+  Session session;
   Battle* battle;
   PhysicsWorld& world;
   Projectiles* projectiles;

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "Camera.h"
-#include "Game.h"
+#include "StartUp.h"
 #include "Battle/HeightField.h"
 #include "Level.h"
 #include "MeshObject.h"
@@ -59,9 +59,10 @@ class GeneratedTerrainTest : public WindowFixture {
   // One frame of the terrain as the game draws it, with the camera at the
   // given zoom above (x, z); returns the pixels, bottom row first.
   std::vector<uint8_t> drawAt(float cameraZoom, float x = 0, float z = 0) {
-    game.zoom = cameraZoom;
-    game.cameraPosition = vec3(x, 0.5f, z);
-    poseCamera();
+    View view;
+    view.zoom = cameraZoom;
+    view.cameraPosition = vec3(x, 0.5f, z);
+    poseCamera(view);
     Tesk::Graphics::begin(window);
     Tesk::Graphics::clear(Tesk::ClearColorFlag | Tesk::ClearDepthFlag | Tesk::ClearStencilFlag, 0xff000000, 1.0f,
                           0);
@@ -69,8 +70,8 @@ class GeneratedTerrainTest : public WindowFixture {
     Tesk::Graphics::setBlendingMode(Tesk::SourceAlpha, Tesk::InverseSourceAlpha);
     Tesk::Graphics::setRenderState(Tesk::BlendingState, true);
     Tesk::Graphics::setRenderState(Tesk::DepthTest, true);
-    Tesk::Graphics::setMatrix(pLocation, game.projection);
-    Tesk::Graphics::setMatrix(vLocation, game.view);
+    Tesk::Graphics::setMatrix(pLocation, view.projection);
+    Tesk::Graphics::setMatrix(vLocation, view.view);
     Tesk::Graphics::setFloat3(lightLocation, 100, 100, 100);
     renderLevel(unit);
     Tesk::Graphics::end(window);

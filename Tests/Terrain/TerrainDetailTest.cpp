@@ -24,8 +24,7 @@
 
 #include "Battle/HeightField.h"
 #include "Camera.h"
-#include "Game.h"
-#include "GameState.h"
+#include "StartUp.h"
 #include "Level.h"
 #include "MeshObject.h"
 #include "Support/TestSupport.h"
@@ -162,10 +161,11 @@ TEST(TerrainTiles, TilesOutOfViewHaveNoTrianglesAndTheirNeighboursStayWhole) {
 
 // The game's projection: a quarter turn of view vertically, 4:3.
 mat4 camera(float zoom, float x = 0, float z = 0) {
-  game.zoom = game.previousZoom = zoom;
-  game.cameraPosition = game.previousCameraPosition = vec3(x, 0, z);
-  poseCamera(1.0f);
-  return game.view;
+  View view;
+  view.zoom = view.previousZoom = zoom;
+  view.cameraPosition = view.previousCameraPosition = vec3(x, 0, z);
+  poseCamera(view, 1.0f);
+  return view.view;
 }
 
 // The game's terrain: 300 wide, ground from 0 to 10 in every tile.

@@ -42,6 +42,7 @@
 #include "InstanceData.h"
 #include "Level.h"
 #include "MeshObject.h"
+#include "SceneProgram.h"
 #include "TextRenderer.h"
 
 using namespace Tesk;
@@ -116,15 +117,12 @@ void build(Scene& s) {
 
 // Starts a frame of the scene with the given projection and view.
 void beginScene(Scene& s, const mat4& P, const mat4& V) {
-  Graphics::begin(0);
-  Graphics::clear(ClearColorFlag | ClearDepthFlag | ClearStencilFlag, 0xff000000, 1.0f, 0);
-  s.program->set();
-  Graphics::setBlendingMode(SourceAlpha, InverseSourceAlpha);
-  Graphics::setRenderState(BlendingState, true);
-  Graphics::setRenderState(DepthTest, true);
-  Graphics::setMatrix(s.pLocation, P);
-  Graphics::setMatrix(s.vLocation, V);
-  Graphics::setFloat3(s.lightLocation, 100, 100, 100);
+  SceneProgram scene;
+  scene.program = s.program;
+  scene.pLocation = s.pLocation;
+  scene.vLocation = s.vLocation;
+  scene.lightPosLocation = s.lightLocation;
+  beginScene(scene, P, V);
 }
 
 // Writes the back buffer's rectangle (x, y from the top) as a PNG: through

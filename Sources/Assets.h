@@ -1,0 +1,66 @@
+#pragma once
+
+#include <Tesk/VertexStructure.h>
+
+#include "SceneProgram.h"
+
+struct BattleEvent;
+class Font;
+class MeshObject;
+class TextRenderer;
+struct BattleRenderer;
+struct HeightField;
+namespace Tesk {
+class Sound;
+class SoundStream;
+class Texture;
+}  // namespace Tesk
+
+// What the start-up loads for the whole run: the scene's program, the meshes
+// and textures, the ground, the battle's drawing, the text and the sounds.
+// Its end frees what it made (with the window's GL context still current);
+// the game itself keeps it until the process ends.
+struct Assets {
+  // The scene's program with its texture unit and constants' locations.
+  SceneProgram scene;
+  // The game's two vertex layouts, passed everywhere as one array of two:
+  // mesh vertices ("pos", "tex", "nor") and instance records ("M", "N", "tint").
+  Tesk::VertexStructure meshStructure, instanceStructure;
+  Tesk::VertexStructure* structures[2] = {&meshStructure, &instanceStructure};
+  MeshObject* stones = nullptr;
+  MeshObject* projectileMesh = nullptr;
+  MeshObject* tankTopMesh = nullptr;
+  MeshObject* tankBottomMesh = nullptr;
+  MeshObject* flagMesh = nullptr;
+  Tesk::Texture* particleTexture = nullptr;
+  // The ground the battles stand on, made with the terrain.
+  HeightField* heightField = nullptr;
+  // The battle's drawing: made after the intro's first frame.
+  BattleRenderer* battleRenderer = nullptr;
+  // The four fonts belong to Font::load's cache, which keeps them for the
+  // process; the text renderer is the run's.
+  Font* font14 = nullptr;
+  Font* font24 = nullptr;
+  Font* font34 = nullptr;
+  Font* font44 = nullptr;
+  TextRenderer* textRenderer = nullptr;
+  Tesk::SoundStream* music = nullptr;
+  bool soundOn = false;  // the sound output runs
+  // The battle's sounds, loaded when first heard.
+  Tesk::Sound* shotSound = nullptr;
+  Tesk::Sound* explosionSound = nullptr;
+
+  Assets() = default;
+  ~Assets();
+  Assets(const Assets&) = delete;
+  Assets& operator=(const Assets&) = delete;
+};
+
+// Plays one of the battle's shots or explosions at the pitch the battle drew,
+// at volume 0.3, when the sound output runs (`assets`: the run's Assets);
+// each sound is loaded when first heard. The session hands it the events.
+void playBattleSound(const BattleEvent& event, void* assets);
+
+// Loads the four fonts into the assets and makes the text renderer for the
+// 1024 x 768 screen with the size-44 font selected.
+void loadText(Assets& assets);

@@ -1,0 +1,112 @@
+#include "PlayerInput.h"
+
+#include <Tesk/Audio/Mixer.h>
+#include <Tesk/Input.h>
+#include <Tesk/System.h>
+
+#include "GameState.h"
+#include "Seeds.h"
+
+using namespace Tesk;
+
+namespace {
+
+const int WINDOW = 0;
+
+// The player's own input: acted on unless a demo plays, whose recorded
+// actions stand in for it.
+void act(Game& game, PlayerAction::Kind kind) {
+  if (playingDemo(game.session.demo)) return;
+  applyAction(game.session, game.view, PlayerAction{kind, vec3(), vec3()});
+}
+void actAlongPointer(Game& game, PlayerAction::Kind kind) {
+  if (playingDemo(game.session.demo)) return;
+  applyAction(game.session, game.view, PlayerAction{kind, game.view.eye, pointerDirection(game)});
+}
+
+}  // namespace
+
+void keyDown(Game& game, int key, int character) {
+  Input& input = game.input;
+  switch (key) {
+    case KeyA: act(game, PlayerAction::ControlOn); break;
+    case KeyP: act(game, PlayerAction::Pause); break;
+    case KeyReturn:
+      // A new war once the last one is over, from a seed of the clock.
+      if (game.session.gameOver && !playingDemo(game.session.demo)) {
+        applyAction(game.session, game.view,
+                    PlayerAction{PlayerAction::NewWar, vec3(), vec3(), clockSeed(System::time())});
+      }
+      break;
+    case KeyHome:
+      if (!playingDemo(game.session.demo)) centreCamera(game.view);
+      break;
+    case KeyM: Mixer::setMuted(!Mixer::isMuted()); break;
+    case KeyF1: input.helpShown = !input.helpShown; break;
+    case KeyF11: System::setFullscreen(WINDOW, !System::isFullscreen(WINDOW)); break;
+    case KeyF12: input.screenshotWanted = true; break;
+    case KeyLeft: input.leftKey = true; break;
+    case KeyUp: input.upKey = true; break;
+    case KeyRight: input.rightKey = true; break;
+    case KeyDown: input.downKey = true; break;
+    default: break;
+  }
+}
+
+void keyUp(Game& game, int key, int character) {
+  Input& input = game.input;
+  switch (key) {
+    case KeyA: act(game, PlayerAction::ControlOff); break;
+    case KeyLeft: input.leftKey = false; break;
+    case KeyUp: input.upKey = false; break;
+    case KeyRight: input.rightKey = false; break;
+    case KeyDown: input.downKey = false; break;
+    default: break;
+  }
+}
+
+vec3 pointerDirection(const Game& game) {
+  const vec3 point = unproject(game.view, (float)game.input.mouseX, (float)game.input.mouseY);
+  return normalize(point - game.view.eye);
+}
+
+void mouseMove(Game& game, int x, int y) {
+  game.input.mouseX = x;
+  game.input.mouseY = y;
+  actAlongPointer(game, PlayerAction::Hover);
+}
+
+void mousePress(Game& game, int button, int x, int y) {
+  // A click acts where it happens, also when no motion event has told the
+  // game where the pointer is (right after the window appears, or after the
+  // pointer was moved only once).
+  game.input.mouseX = x;
+  game.input.mouseY = y;
+  if (button == 0) {
+    if (game.session.introTicks < INTRO_TICKS) act(game, PlayerAction::SkipIntro);
+    actAlongPointer(game, PlayerAction::Select);
+  } else if (button == 1) {
+    actAlongPointer(game, PlayerAction::Command);
+  }
+}
+
+void mouseScroll(Game& game, int delta) {
+  if (playingDemo(game.session.demo)) return;
+  scrollCamera(game.view, delta);
+}
+
+void keyDown(int key, int character) {
+  if (runningGame) keyDown(*runningGame, key, character);
+}
+void keyUp(int key, int character) {
+  if (runningGame) keyUp(*runningGame, key, character);
+}
+void mouseMove(int window, int x, int y, int dx, int dy) {
+  if (runningGame) mouseMove(*runningGame, x, y);
+}
+void mousePress(int window, int button, int x, int y) {
+  if (runningGame) mousePress(*runningGame, button, x, y);
+}
+void mouseScroll(int window, int delta) {
+  if (runningGame) mouseScroll(*runningGame, delta);
+}

@@ -1,0 +1,171 @@
+#include "Session.h"
+
+#include <cmath>
+
+#include <Tesk/Log.h>
+#include <Tesk/Random.h>
+
+#include "Battle/Battle.h"
+#include "EventLog.h"
+
+using namespace Tesk;
+
+Session::~Session() { delete battle; }
+
+void advanceClock(Session& session, View& view, const Input& input, double seconds) {
+  // A frame's time is taken from the monotonic clock, so it is never
+  // negative; a stall longer than MAX_CATCH_UP is caught up only that far.
+  if (!(seconds > 0)) seconds = 0;
+  if (seconds > MAX_CATCH_UP) seconds = MAX_CATCH_UP;
+  session.clockNanoseconds += (int64_t)std::llround(seconds * 1e9);
+  // Whole ticks by integer arithmetic: no rounding drift, however long the run.
+  const int64_t due = session.clockNanoseconds * TICKS_PER_SECOND / 1000000000LL;
+  while (session.ticks < due && !session.demo.finished) tick(session, view, input);
+}
+
+float tickBlend(const Session& session) {
+  const int64_t remainder = session.clockNanoseconds * TICKS_PER_SECOND % 1000000000LL;
+  return (float)(remainder / 1e9);
+}
+
+void tick(Session& session, View& view, const Input& input) {
+  const int64_t n = session.ticks + 1;  // the tick being taken, counted from 1
+  const DemoTick* recorded = nullptr;
+  if (playingDemo(session.demo)) {
+    recorded = playDemoActions(session, view, n);
+    if (recorded == nullptr) return;
+  }
+
+  view.previousCameraPosition = view.cameraPosition;
+  view.previousZoom = view.zoom;
+  if (session.introTicks < INTRO_TICKS) {
+    // The intro: the camera rises; a pause holds it.
+    if (!session.paused) {
+      ++session.introTicks;
+      view.zoom = introZoom(session.introTicks);
+    }
+    if (session.battle) session.battle->rememberPoses();
+  } else {
+    moveCamera(view, input);
+    if (session.battle) {
+      if (!session.paused) {
+        stepBattle(session, TICK_SECONDS);
+        checkWarOver(session);
+      } else {
+        // Nothing moves: drawn between two ticks, everything stands still.
+        session.battle->rememberPoses();
+      }
+    }
+  }
+  ++session.ticks;
+  // What the battle did this tick, and what the orders since the last tick
+  // did, heard and logged.
+  if (session.battle) reportBattleEvents(session.battle->events, session.playBattleSound, session.battleSoundUser);
+
+  followDemoTick(session, view, recorded, n);
+}
+
+void reportBattleEvents(BattleEvents& events, BattleSoundPlayer play, void* user) {
+  for (const BattleEvent& event : events) {
+    const vec3 p = event.position;
+    switch (event.kind) {
+      case BattleEvent::ShotFired:
+      case BattleEvent::Explosion:
+        if (play) play(event, user);
+        break;
+      case BattleEvent::Hit: logEvent("Hit, killing"); break;
+      case BattleEvent::ShellExpired: logEvent("ttl over, killing."); break;
+      case BattleEvent::OrderAttack: logEvent("Attack at %f, %f, %f", p.x, p.y, p.z); break;
+      case BattleEvent::OrderMove: logEvent("Moving to %f, %f, %f", p.x, p.y, p.z); break;
+      case BattleEvent::Collision: logEvent("Tank collided with %d", event.other); break;
+    }
+  }
+  events.clear();
+}
+
+void checkWarOver(Session& session) {
+  int64_t endTick = -1;
+  if (!session.gameOver && warOver(*session.battle, &endTick)) {
+    session.gameOver = true;
+    session.warDuration = endTick / (double)TICKS_PER_SECOND;
+  }
+  if (session.gameOver && session.killed == 0) session.killed = session.battle->tankSystem.destroyed;
+}
+
+void stepBattle(Session& session, float dt) {
+  if (session.battle) session.battle->step(dt);
+}
+
+double gameSeconds(const Session& session) {
+  if (session.introTicks < INTRO_TICKS) return session.introTicks / (double)TICKS_PER_SECOND;
+  const int64_t battleTicks = session.battle ? session.battle->ticks : 0;
+  return INTRO_SECONDS + battleTicks / (double)TICKS_PER_SECOND;
+}
+
+Battle* newBattle(Session& session, HeightField* ground) {
+  delete session.battle;
+  session.battle = new Battle(ground);
+  return session.battle;
+}
+
+void startNewWar(Session& session, View& view, int seed) {
+  log(Info, "Random seed %d", seed);
+  // The terrain and its stones stay; the battle starts afresh from the seed.
+  HeightField* ground = session.battle ? session.battle->ground : nullptr;
+  Random::restart(seed);
+  newBattle(session, ground);
+  session.gameOver = false;
+  session.warDuration = 0;
+  session.killed = 0;
+  session.paused = false;
+  skipIntro(session, view);
+}
+
+void skipIntro(Session& session, View& view) {
+  session.introTicks = INTRO_TICKS;
+  view.zoom = 1.0f;
+  view.previousZoom = 1.0f;
+}
+
+void togglePause(Session& session) { session.paused = !session.paused; }
+
+void applyAction(Session& session, View& view, const PlayerAction& action) {
+  TankSystem* tanks = session.battle ? &session.battle->tankSystem : nullptr;
+  switch (action.kind) {
+    case PlayerAction::Hover:
+      if (tanks) tanks->hover(action.origin, action.direction);
+      break;
+    case PlayerAction::Select:
+      if (tanks) tanks->select(action.origin, action.direction);
+      break;
+    case PlayerAction::Command:
+      if (tanks) {
+        tanks->command(action.origin, action.direction);
+        // The orders are logged as they are given, not at the next tick.
+        reportBattleEvents(session.battle->events, session.playBattleSound, session.battleSoundUser);
+      }
+      break;
+    case PlayerAction::ControlOn:
+      logEvent("CONTROLL");
+      // Holding A adds clicked tanks to the selection.
+      if (tanks) tanks->setControlMode(true);
+      break;
+    case PlayerAction::ControlOff:
+      if (tanks) tanks->setControlMode(false);
+      break;
+    case PlayerAction::Pause: togglePause(session); break;
+    case PlayerAction::SkipIntro: skipIntro(session, view); break;
+    case PlayerAction::NewWar: startNewWar(session, view, action.seed); break;
+  }
+  if (session.demo.mode == DemoSession::Record) session.demo.writer.action(action);
+}
+
+uint64_t gameDigest(const Session& session) {
+  Digest d;
+  d.add(session.battle ? session.battle->digest() : (uint64_t)0);
+  d.add(session.ticks);
+  d.add(session.introTicks);
+  d.add(session.paused);
+  d.add(session.gameOver);
+  return d.value;
+}

@@ -1,0 +1,153 @@
+#include "StartUp.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <Tesk/Audio/Mixer.h>
+#include <Tesk/Audio/Sound.h>
+#include <Tesk/Audio/SoundOutput.h>
+#include <Tesk/Audio/SoundStream.h>
+#include <Tesk/Display.h>
+#include <Tesk/Graphics.h>
+#include <Tesk/IO/FileReader.h>
+#include <Tesk/Log.h>
+#include <Tesk/Random.h>
+#include <Tesk/System.h>
+#include <Tesk/Texture.h>
+
+#include "Battle/Battle.h"
+#include "BattleRenderer.h"
+#include "DataFiles.h"
+#include "GameState.h"
+#include "Level.h"
+#include "MeshObject.h"
+#include "Options.h"
+#include "Seeds.h"
+
+using namespace Tesk;
+
+namespace {
+const int WINDOW = 0;
+const int STONE_COUNT = 64;
+const float LEVEL_SIZE = 300.0f;
+}  // namespace
+
+// What the intro's first frame does not show -- the tanks' and shells'
+// meshes and the battle's renderer -- is made after that frame has been
+// presented, so that the window shows the game sooner. The battle needs them
+// drawn only when the intro ends.
+void startUpBattle(Game& game) {
+  Assets& assets = game.assets;
+  if (assets.battleRenderer) return;
+  assets.projectileMesh =
+      new MeshObject("Data/Meshes/projectile.obj", "Data/Textures/projectile.png", assets.structures, 1, 1.0f);
+  assets.particleTexture = new Texture("Data/Textures/particle.png", true);
+  assets.tankTopMesh =
+      new MeshObject("Data/Meshes/tank_top.obj", "Data/Textures/tank_top.png", assets.structures, MAX_TANKS, 8.0f);
+  assets.tankBottomMesh = new MeshObject("Data/Meshes/tank_bottom.obj", "Data/Textures/tank_bottom.png",
+                                         assets.structures, MAX_TANKS, 10.0f);
+  assets.flagMesh =
+      new MeshObject("Data/Meshes/flag.obj", "Data/Textures/flag.png", assets.structures, MAX_TANKS, 2.0f);
+  assets.battleRenderer = new BattleRenderer(assets.structures, assets.tankBottomMesh, assets.tankTopMesh,
+                                             assets.flagMesh, assets.projectileMesh, assets.particleTexture);
+}
+
+void startUp(Game& game) {
+  startUpIntro(game);
+  startUpBattle(game);
+}
+
+void createLevel(VertexStructure** structures, int texUnit, int seed, MeshObject** stones, HeightField** heightField) {
+  *stones = new MeshObject("Data/Meshes/stone.obj", "Data/Textures/stone.png", structures, STONE_COUNT, 1.0f);
+  Graphics::setRenderState(DepthTest, true);
+  Graphics::setRenderState(DepthTestCompare, ZCompareLess);
+  Graphics::setTextureAddressing(texUnit, U, Repeat);
+  Graphics::setTextureAddressing(texUnit, V, Repeat);
+  Random::init(seed);
+  initLevel(structures, *stones, STONE_COUNT, heightField, LEVEL_SIZE);
+}
+
+void startUpIntro(Game& game) {
+  Assets& assets = game.assets;
+  DemoSession& demo = game.session.demo;
+  // The seed is chosen first, so that a bad BRASTEL_SEED ends the program
+  // before any window or sound thread exists; it is applied in its place. A
+  // demo played back brings its own.
+  const int* given = gameOptions.seedGiven ? &gameOptions.seed : nullptr;
+  const int seed = playingDemo(demo) ? demo.demo.seed : chooseSeed(System::time(), given);
+  if (playingDemo(demo)) log(Info, "Random seed %d", seed);
+  if (demo.mode == DemoSession::Record && !demo.writer.open(demo.path.c_str(), gameVersion(), seed)) {
+    std::fprintf(stderr, "Cannot record the demo \"%s\": %s.\n", demo.path.c_str(), std::strerror(errno));
+    std::exit(1);
+  }
+  // The terrain's maps are decoded and its grids built meanwhile; initLevel
+  // takes them in its place.
+  prepareLevel(LEVEL_SIZE);
+  // The sound server's connection is made meanwhile too; SoundOutput::start
+  // takes it (or reports why there is none) in its place.
+  if (!gameOptions.mute) SoundOutput::prepare();
+
+  System::setName("Brastel!");
+  initDisplays();
+  WindowOptions options;
+  options.title = "Brastel!";
+  options.width = gameOptions.width;
+  options.height = gameOptions.height;
+  options.x = 100;
+  options.y = 0;
+  options.targetDisplay = -1;
+  options.mode = 0;
+  options.depthBufferBits = 16;
+  options.stencilBufferBits = 8;
+  options.fullscreen = gameOptions.fullscreen;
+  options.className = "Brastel";  // the desktop entry's StartupWMClass
+  options.instanceName = "brastel";
+  WindowIcons icons;
+  loadWindowIcons(&icons);
+  options.icons = icons.icons;
+  options.iconCount = icons.count;
+  System::createWindow(options);
+  // One frame per vertical blank where the driver offers it; BRASTEL_VSYNC=0
+  // (for measuring) and a time demo draw as fast as they can.
+  const char* vsync = std::getenv("BRASTEL_VSYNC");
+  const bool noVsync = (vsync != nullptr && std::strcmp(vsync, "0") == 0) || demo.mode == DemoSession::TimeDemo;
+  System::setSwapInterval(WINDOW, noVsync ? 0 : 1);
+
+  // Muted, the mixer still takes the sounds, but nothing plays them.
+  Mixer::init();
+  SoundOutput::failureAdvice = "Start the game with --mute to play without sound.";
+  if (!gameOptions.mute) {
+    SoundOutput::start();
+    assets.soundOn = true;
+  }
+
+  FileReader vertexReader("shader.vert");
+  FileReader fragmentReader("shader.frag");
+  addSceneLayouts(assets.meshStructure, assets.instanceStructure);
+  assets.scene = createSceneProgram(vertexReader, fragmentReader, assets.structures);
+
+  game.view.cameraPosition = vec3(0, 0.5f, 0);
+  game.view.zoom = 0.5f;
+
+  createLevel(assets.structures, assets.scene.texUnit, seed, &assets.stones, &assets.heightField);
+  newBattle(game.session, assets.heightField);
+  // The battle's shots and explosions are heard with the run's sounds.
+  game.session.playBattleSound = playBattleSound;
+  game.session.battleSoundUser = &assets;
+
+  loadText(assets);
+
+  // The music plays for the whole war: at its end it starts again. The war
+  // theme (a minute, 11 MiB of samples) is read from the disk as it plays.
+  char problem[Sound::PROBLEM_SIZE];
+  assets.music = SoundStream::openWav("Data/Sounds/WarTheme.wav", true, problem);
+  if (assets.music == nullptr) error("%s", problem);
+  Mixer::play(assets.music);
+
+  vertexReader.close();
+  fragmentReader.close();
+  // The intro starts from the ground.
+  game.view.zoom = game.view.previousZoom = introZoom(0);
+}
