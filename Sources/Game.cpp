@@ -488,7 +488,7 @@ void startUpIntro() {
   if (playingDemo()) log(Info, "Random seed %d", seed);
   if (demoSession.mode == DemoSession::Record &&
       !demoSession.writer.open(demoSession.path.c_str(), gameVersion(), seed)) {
-    std::fprintf(stderr, "Cannot record the demo \"%s\": %s.\n", demoSession.path.c_str(), std::strerror(errno));
+    std::fprintf(stderr, "Cannot record the demo %s.\n", demoSession.writer.error.c_str());
     std::exit(1);
   }
   // The terrain's maps are decoded and its grids built meanwhile; initLevel
@@ -571,7 +571,7 @@ int runGame() {
   if (demoSession.mode == DemoSession::Record) {
     const uint64_t digest = gameDigest();
     if (!demoSession.writer.finish(game.ticks, digest)) {
-      std::fprintf(stderr, "Could not write the demo \"%s\" whole.\n", demoSession.path.c_str());
+      std::fprintf(stderr, "Could not write the demo %s; nothing was kept.\n", demoSession.writer.error.c_str());
       return 1;
     }
     std::printf("recorded %lld ticks to %s, final digest %016llx\n", (long long)game.ticks,
