@@ -39,6 +39,14 @@ std::string randomSuffix(uint64_t& state) {
   return suffix;
 }
 
+// A start for the letters that differs between processes and moments.
+uint64_t freshState() {
+  timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  const uint64_t state = (uint64_t)now.tv_nsec * 0x9E3779B97F4A7C15ULL ^ (uint64_t)getpid() << 32 ^ (uint64_t)now.tv_sec;
+  return state == 0 ? 1 : state;
+}
+
 }  // namespace
 
 WholeFile& WholeFile::operator=(WholeFile&& other) noexcept {
@@ -68,17 +76,48 @@ bool WholeFile::begin(const std::string& filePath) {
     fail(std::strerror(EISDIR));
     return false;
   }
-  timespec now;
-  clock_gettime(CLOCK_REALTIME, &now);
-  uint64_t state = (uint64_t)now.tv_nsec * 0x9E3779B97F4A7C15ULL ^ (uint64_t)getpid() << 32 ^ (uint64_t)now.tv_sec;
-  if (state == 0) state = 1;
+  // A file without a name in the folder, where the file system offers one:
+  // whatever ends the process before the commit (a crash, a kill, an exit
+  // that runs no destructors) leaves nothing behind. Created with the usual
+  // permissions (0666 less the umask), as the file itself would be.
+  fd = ::open(folderOf(path).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+  if (fd >= 0) return true;
+  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+    fail(std::strerror(errno));
+    return false;
+  }
+  // Elsewhere a named temporary, which abandon removes.
+  fd = openNamedTemporary(&temporary);
+  if (fd >= 0) return true;
+  fail(errno == EEXIST ? "no free name for a temporary file beside it" : std::strerror(errno));
+  return false;
+}
+
+int WholeFile::openNamedTemporary(std::string* name) {
+  uint64_t state = freshState();
   const std::string prefix = folderOf(path) + "/." + baseName(path) + ".";
   for (int i = 0; i < TEMPORARY_TRIES; ++i) {
+    *name = prefix + randomSuffix(state);
+    const int opened = ::open(name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (opened >= 0 || errno != EEXIST) {
+      if (opened < 0) name->clear();
+      return opened;
+    }
+  }
+  name->clear();
+  return -1;
+}
+
+bool WholeFile::linkTemporary() {
+  uint64_t state = freshState();
+  const std::string prefix = folderOf(path) + "/." + baseName(path) + ".";
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  for (int i = 0; i < TEMPORARY_TRIES; ++i) {
     const std::string name = prefix + randomSuffix(state);
-    // Created with the usual permissions (0666 less the umask), as the file
-    // itself would be.
-    fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
+    // An unnamed file gets a name through its descriptor; without /proc,
+    // through AT_EMPTY_PATH, which needs a privilege.
+    if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
+        (errno != EEXIST && linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0)) {
       temporary = name;
       return true;
     }
@@ -115,13 +154,15 @@ bool WholeFile::commit() {
     return false;
   }
   if (error.empty() && fsync(fd) != 0) fail(std::strerror(errno));
+  // The unnamed file takes a name beside the file's, to be renamed over it.
+  if (error.empty() && temporary.empty()) linkTemporary();
   // The close can report what the disk could not take (on network folders).
   const int closed = ::close(fd);
   fd = -1;
   if (closed != 0 && error.empty()) fail(std::strerror(errno));
   if (error.empty() && rename(temporary.c_str(), path.c_str()) != 0) fail(std::strerror(errno));
   if (!error.empty()) {
-    unlink(temporary.c_str());
+    if (!temporary.empty()) unlink(temporary.c_str());
     temporary.clear();
     return false;
   }

@@ -5,17 +5,19 @@
 #include <utility>
 
 // Files the game writes for the player (demos, screenshots, records,
-// settings) are written whole or not at all: into a temporary file beside
-// the file's place, every write and the close checked, flushed to the disk,
+// settings) are written whole or not at all: into a temporary file in the
+// file's folder, every write and the close checked, flushed to the disk,
 // then renamed over the name. A failure leaves the earlier file as it was
-// and no temporary behind.
+// and no temporary behind. The temporary has no name until the commit where
+// the file system allows (O_TMPFILE), so that a process that ends before it
+// (killed, crashed) leaves nothing; elsewhere it is ".NAME.XXXXXX".
 
 // A file being written whole. Usable as a plain member: begin, write as
 // often as needed, then commit; abandon (or the destructor) throws away what
 // was written.
 struct WholeFile {
   std::string path;       // the file's name
-  std::string temporary;  // the temporary beside it while it is written
+  std::string temporary;  // the named temporary beside it, "" while it has none
   int fd = -1;
   // The first failure: the file's name and the reason, as
   // "/home/me/wars.tsv: No space left on device". Empty while all is well.
@@ -29,8 +31,9 @@ struct WholeFile {
   WholeFile& operator=(const WholeFile&) = delete;
   ~WholeFile() { abandon(); }
 
-  // Makes the temporary ".NAME.XXXXXX" beside the file's name. False, with
-  // `error` set, when it cannot be made (a missing or read-only folder).
+  // Makes the temporary in the file's folder. False, with `error` set, when
+  // it cannot be made (a missing or read-only folder, a folder in the
+  // file's place).
   bool begin(const std::string& path);
   // Appends bytes to the temporary. False once anything has failed.
   bool write(const void* data, size_t size);
@@ -45,6 +48,8 @@ struct WholeFile {
 
  private:
   void fail(const char* reason);
+  int openNamedTemporary(std::string* name);
+  bool linkTemporary();
 };
 
 // Writes `size` bytes as the whole content of `path`. False when it could
