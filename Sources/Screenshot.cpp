@@ -83,7 +83,9 @@ std::string saveScreenshot(int width, int height, double secondsSinceEpoch, std:
 
   const std::string base = folder + "/" + screenshotName(secondsSinceEpoch);
   std::string path = base;
-  for (int n = 2; std::filesystem::exists(path, failure); ++n) {
+  // A name is taken by anything there, a link that leads nowhere too: the
+  // rename would replace it.
+  for (int n = 2; std::filesystem::exists(std::filesystem::symlink_status(path, failure)); ++n) {
     if (n > MAX_SUFFIX)
       return report(Warning, notSaved + base + " and its numbered variants exist already.", message);
     path = base.substr(0, base.size() - 4) + "-" + std::to_string(n) + ".png";
