@@ -48,6 +48,8 @@ char* nextLine(char* out, int size, void* stream) {
   std::string line = text.substr(state.at, end - state.at);
   state.at = end + 1;
   ++state.line;
+  // A byte-order mark, as some editors write, is not part of the first line.
+  if (state.line == 1 && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
   const std::string content = trimmed(line);
   bool takeIt = true;
   if (line.size() + 2 > (size_t)size) {

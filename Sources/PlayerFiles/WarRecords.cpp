@@ -260,8 +260,9 @@ bool addWarRecord(const std::string& path, const WarRecord& war, std::vector<std
   for (const std::string& warning : contents.records.warnings) messages->push_back(warning);
   if (contents.damaged)
     messages->push_back("The damaged record of wars is kept as " + aside + "; its " +
-                        std::to_string(contents.records.wars.size()) + " readable wars are carried over to " + path +
-                        ".");
+                        std::to_string(contents.records.wars.size()) +
+                        (contents.records.wars.size() == 1 ? " readable war is" : " readable wars are") +
+                        " carried over to " + path + ".");
   return true;
 }
 

@@ -89,6 +89,12 @@ TEST(Settings, ALineTheGameCannotTakeIsNamedAndTheRestAreKept) {
       EXPECT_TRUE(warnings.empty()) << warnings[0];
   }
 
+  // A byte-order mark before the first line is passed over.
+  std::ofstream(path) << "\xEF\xBB\xBF[window]\nwidth = 800\n";
+  std::vector<std::string> marked;
+  EXPECT_EQ(readSettings(path, &marked).width, 800);
+  EXPECT_TRUE(marked.empty()) << marked[0];
+
   // A value out of range in [sound], a line too long, a setting outside any
   // section: one warning each, by line.
   std::ofstream(path) << "width = 800\n[sound]\neffects_volume = 101\n" << std::string(300, 'x') << " = 1\non = no\n";
