@@ -1,5 +1,7 @@
 #include "Demo.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -271,6 +273,7 @@ bool DemoWriter::open(const char* filePath, const char* gameVersion, int32_t see
   abandon();
   path = filePath;
   failed = false;
+  replaced = false;
   error.clear();
   if (!file.begin(path)) {
     failed = true;
@@ -346,6 +349,8 @@ bool DemoWriter::finish(uint64_t ticks, uint64_t finalDigest) {
     file.abandon();
     return false;
   }
+  struct stat earlier;
+  replaced = stat(path.c_str(), &earlier) == 0;
   if (!file.commit()) {
     failed = true;
     error = file.error;

@@ -79,6 +79,8 @@ struct DemoWriter {
   // Set once writing failed; `error` then names the file and the reason.
   bool failed = false;
   std::string error;
+  // Set by a finish that put the demo in the place of an earlier file.
+  bool replaced = false;
 
   // Starts the temporary file and writes the header; false (with `error`)
   // when it cannot be made.

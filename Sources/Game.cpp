@@ -576,6 +576,7 @@ int runGame() {
     }
     std::printf("recorded %lld ticks to %s, final digest %016llx\n", (long long)game.ticks,
                 demoSession.path.c_str(), (unsigned long long)digest);
+    if (demoSession.writer.replaced) std::printf("It replaces the earlier demo of that name.\n");
   }
   return demoSession.exitStatus;
 }

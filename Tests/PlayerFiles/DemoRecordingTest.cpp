@@ -47,6 +47,7 @@ TEST(DemoRecording, AnEarlierDemoStaysUntilTheNewOneIsFinished) {
   }
   EXPECT_EQ(readText(path), "the earlier demo");
   ASSERT_TRUE(writer.finish(20000, 99)) << writer.error;
+  EXPECT_TRUE(writer.replaced);
   EXPECT_FALSE(writer.recording());
   EXPECT_EQ(namesIn(folder), std::set<std::string>{"keep.demo"});
   Demo demo;
@@ -55,6 +56,10 @@ TEST(DemoRecording, AnEarlierDemoStaysUntilTheNewOneIsFinished) {
   EXPECT_EQ(demo.seed, 5);
   EXPECT_EQ(demo.ticks.size(), 20000u);
   EXPECT_EQ(demo.actions.size(), 20000u);
+  // A name no file had is not said to replace anything.
+  ASSERT_TRUE(writer.open((folder + "/new.demo").c_str(), "1.0.0", 5));
+  ASSERT_TRUE(writer.finish(0, 0)) << writer.error;
+  EXPECT_FALSE(writer.replaced);
   // Finished twice: the second says so and leaves the demo.
   EXPECT_FALSE(writer.finish(20000, 99));
   EXPECT_TRUE(loadDemo(path.c_str(), demo, message)) << message;
