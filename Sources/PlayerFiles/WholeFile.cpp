@@ -116,8 +116,10 @@ bool WholeFile::linkTemporary() {
     const std::string name = prefix + randomSuffix(state);
     // An unnamed file gets a name through its descriptor; without /proc,
     // through AT_EMPTY_PATH, which needs a privilege.
-    if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
-        (errno != EEXIST && linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0)) {
+    int linked = linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW);
+    if (linked != 0 && errno == ENOENT && access("/proc/self/fd", F_OK) != 0)
+      linked = linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH);
+    if (linked == 0) {
       temporary = name;
       return true;
     }
