@@ -161,7 +161,12 @@ Settings readSettings(const std::string& path, std::vector<std::string>* warning
                         "; the game starts with its defaults.");
     return settings;
   }
-  ReadState state{&path, &text, 0, 0, &settings, warnings};
+  return parseSettings(text, path, warnings);
+}
+
+Settings parseSettings(const std::string& text, const std::string& name, std::vector<std::string>* warnings) {
+  Settings settings;
+  ReadState state{&name, &text, 0, 0, &settings, warnings};
   ini_parse_stream(nextLine, &state, takeSetting, &state);
   return settings;
 }

@@ -38,6 +38,8 @@ std::string settingsPath();
 // and that setting keeps its default; the rest are read. A file that cannot
 // be read at all gets one warning, and all settings their defaults.
 Settings readSettings(const std::string& path, std::vector<std::string>* warnings);
+// The same from the file's text; `name` names it in the warnings.
+Settings parseSettings(const std::string& text, const std::string& name, std::vector<std::string>* warnings);
 // The file's text for these settings.
 std::string formatSettings(const Settings& settings);
 // Writes the settings whole, making the folder when missing. False, with

@@ -24,6 +24,8 @@ const char* const WAR_RECORDS_HEADER = "seconds\tdestroyed\tseed\torders\tdate\t
 namespace {
 
 const size_t TABLE_WARS = 10;
+// No war lasts longer than this (about 31 years); a larger figure is not a war.
+const double MAX_WAR_SECONDS = 1e9;
 // A damaged file is kept aside under its name and the time; two in one
 // second get a number after it.
 const int MAX_ASIDE_SUFFIX = 100;
@@ -194,7 +196,8 @@ bool parseWarRecord(const std::string& line, WarRecord* war) {
   char* end = nullptr;
   errno = 0;
   read.seconds = std::strtod(fields[0].c_str(), &end);
-  if (fields[0].empty() || errno != 0 || *end != '\0' || !std::isfinite(read.seconds) || read.seconds < 0)
+  if (fields[0].empty() || errno != 0 || *end != '\0' || !std::isfinite(read.seconds) || read.seconds < 0 ||
+      read.seconds > MAX_WAR_SECONDS)
     return false;
   long long value;
   if (!parseInteger(fields[1], 0, INT_MAX, &value)) return false;
@@ -223,6 +226,8 @@ bool readWarRecords(const std::string& path, WarRecords* records) {
   *records = readContents(path, text).records;
   return true;
 }
+
+WarRecords parseWarRecords(const std::string& text, const std::string& name) { return readContents(name, text).records; }
 
 bool addWarRecord(const std::string& path, const WarRecord& war, std::vector<std::string>* messages,
                   std::string* error) {

@@ -47,6 +47,9 @@ bool parseWarRecord(const std::string& line, WarRecord* war);
 // False, with a warning, only when the file is there but cannot be read.
 bool readWarRecords(const std::string& path, WarRecords* records);
 
+// The same from the file's text; `name` names it in the warnings.
+WarRecords parseWarRecords(const std::string& text, const std::string& name);
+
 // Adds a war to the file, made with its folder if missing, and puts in
 // *messages what the player should know: lines that were kept unread, a
 // damaged file kept aside under a new name (wars.tsv.damaged-DATE-TIME, its

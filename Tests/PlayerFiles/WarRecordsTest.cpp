@@ -86,6 +86,7 @@ TEST(WarRecords, LinesTheGameCannotReadAreReportedAndKept) {
       "30.0\t3\t3\tyes\t2026-12-16T02:10:15+01:00\n",           // a field missing
       "thirty\t3\t3\tyes\t2026-12-16T02:10:15+01:00\t-\n",      // not a number
       "-5.0\t3\t3\tyes\t2026-12-16T02:10:15+01:00\t-\n",        // a negative length
+      "1e300\t3\t3\tyes\t2026-12-16T02:10:15+01:00\t-\n",       // longer than any war
       "30.0\t3\t99999999999\tyes\t2026-12-16T02:10:15\t-\n",    // a seed out of range
       "30.0\t3\t3\tmaybe\t2026-12-16T02:10:15+01:00\t-\n",      // neither yes nor no
       "30.0\t3\t3\tyes\tyesterday\t-\n",                         // not a date
@@ -99,8 +100,8 @@ TEST(WarRecords, LinesTheGameCannotReadAreReportedAndKept) {
   WarRecords records;
   ASSERT_TRUE(readWarRecords(path, &records));
   EXPECT_EQ(records.wars.size(), 2u);
-  ASSERT_EQ(records.warnings.size(), 7u);
-  for (size_t i = 0; i < 7; ++i)
+  ASSERT_EQ(records.warnings.size(), 8u);
+  for (size_t i = 0; i < 8; ++i)
     EXPECT_EQ(records.warnings[i], path + " line " + std::to_string(i + 3) + ": not a war, skipped.");
 
   std::vector<std::string> messages;
