@@ -67,21 +67,38 @@ void enterDataFolder() {
   if (chdir(folder.c_str()) != 0) error("Could not enter the game's data folder %s.", folder.c_str());
 }
 
-std::string userDataFolder() {
-  const char* xdg = std::getenv("XDG_DATA_HOME");
-  // A relative XDG_DATA_HOME is invalid and is ignored, as the base
-  // directory convention asks.
-  const fs::path base = xdg != nullptr && *xdg == '/' ? fs::path(xdg) : fs::path(homeFolder()) / ".local/share";
+namespace {
+// $VARIABLE/brastel, or HOME/fallback/brastel. A relative value is invalid
+// and is ignored, as the base directory convention asks.
+std::string xdgFolder(const char* variable, const char* fallback) {
+  const char* xdg = std::getenv(variable);
+  const fs::path base = xdg != nullptr && *xdg == '/' ? fs::path(xdg) : fs::path(homeFolder()) / fallback;
   return (base / "brastel").lexically_normal().string();
 }
+}  // namespace
 
-std::string makeUserFolder(const char* name) {
-  const std::string folder = userDataFolder() + "/" + name;
+std::string userDataFolder() { return xdgFolder("XDG_DATA_HOME", ".local/share"); }
+
+std::string userConfigFolder() { return xdgFolder("XDG_CONFIG_HOME", ".config"); }
+
+bool makeFolder(const std::string& folder, std::string* problem) {
   std::error_code failure;
   fs::create_directories(folder, failure);
   if (failure || !fs::is_directory(folder, failure)) {
-    log(Warning, "Could not make the folder %s: %s.", folder.c_str(),
-        failure ? failure.message().c_str() : "a file of that name is in the way");
+    *problem = folder + ": " + (failure ? failure.message() : "a file of that name is in the way");
+    return false;
+  }
+  return true;
+}
+
+std::string makeUserFolder(const char* name, std::string* problem) {
+  const std::string folder = userDataFolder() + "/" + name;
+  std::string why;
+  if (!makeFolder(folder, &why)) {
+    if (problem != nullptr)
+      *problem = why;
+    else
+      log(Warning, "Could not make the folder %s.", why.c_str());
     return "";
   }
   return folder;
@@ -101,10 +118,15 @@ void resolveDemoFiles(GameOptions* options) {
   }
   for (std::string* file : {&options->play, &options->timedemo}) {
     if (file->empty()) continue;
-    if (hasSlash(*file) || fs::exists(*file, failure))
+    if (hasSlash(*file) || fs::exists(*file, failure)) {
       *file = fromHere(*file);
-    else
-      *file = userDataFolder() + "/demos/" + *file;
+      continue;
+    }
+    const std::string own = userDataFolder() + "/demos/" + *file;
+    std::string lookedIn;
+    const std::string data = findDataFolder(std::getenv("BRASTEL_DATA_DIR"), programFolder(), &lookedIn);
+    const std::string shipped = data.empty() ? std::string() : data + "/Data/Demos/" + *file;
+    *file = !fs::exists(own, failure) && !shipped.empty() && fs::is_regular_file(shipped, failure) ? shipped : own;
   }
 }
 

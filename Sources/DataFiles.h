@@ -28,14 +28,23 @@ void enterDataFolder();
 // The player's folder for what the game writes: $XDG_DATA_HOME/brastel, or
 // ~/.local/share/brastel when XDG_DATA_HOME is unset, empty or relative.
 std::string userDataFolder();
+// The player's folder for the game's settings: $XDG_CONFIG_HOME/brastel, or
+// ~/.config/brastel when XDG_CONFIG_HOME is unset, empty or relative.
+std::string userConfigFolder();
 // userDataFolder()/name, made (with its parents) when missing. When it
-// cannot be made: a warning that names it and what is wrong, and "".
-std::string makeUserFolder(const char* name);
+// cannot be made: "", and the folder's name and what is wrong in *problem
+// when that is given, else in a warning.
+std::string makeUserFolder(const char* name, std::string* problem = nullptr);
+// Makes a folder with its parents when missing; false with *problem naming
+// it and what is wrong when it cannot.
+bool makeFolder(const std::string& folder, std::string* problem);
 
 // Makes the demo files of the options absolute, before the working folder
 // changes: a name with a slash is a path from the working folder; a bare
 // name to record goes into the demos folder, and a bare name to play is
-// taken from the working folder when it is there, else from the demos folder.
+// taken from the working folder when it is there, else from the player's
+// demos folder, else from the demos that come with the game (Data/Demos/ in
+// its data folder); found nowhere, it names the player's demos folder.
 void resolveDemoFiles(GameOptions* options);
 
 // The sizes of the game's icon, in pixels: Data/Icons/brastel-SIZE.png.

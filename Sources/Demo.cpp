@@ -1,8 +1,11 @@
 #include "Demo.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -246,18 +249,38 @@ bool loadDemo(const char* path, Demo& demo, std::string& message) {
   return true;
 }
 
+namespace {
+// Bytes gathered before they go to the disk: a few seconds of play.
+const size_t DEMO_WRITE_CHUNK = 64 * 1024;
+}  // namespace
+
 void DemoWriter::write(const void* bytes, size_t count) {
-  if (file == nullptr) return;
+  if (!file.open()) return;
   mix(checksum, static_cast<const uint8_t*>(bytes), count);
-  if (std::fwrite(bytes, 1, count, file) != count) failed = true;
+  pending.insert(pending.end(), static_cast<const uint8_t*>(bytes), static_cast<const uint8_t*>(bytes) + count);
+  if (pending.size() >= DEMO_WRITE_CHUNK) flush();
+}
+
+void DemoWriter::flush() {
+  if (!pending.empty() && !file.write(pending.data(), pending.size()) && !failed) {
+    failed = true;
+    error = file.error;
+  }
+  pending.clear();
 }
 
 bool DemoWriter::open(const char* filePath, const char* gameVersion, int32_t seed) {
+  abandon();
   path = filePath;
-  file = std::fopen(filePath, "wb");
-  if (file == nullptr) return false;
-  checksum = CHECKSUM_START;
   failed = false;
+  replaced = false;
+  error.clear();
+  if (!file.begin(path)) {
+    failed = true;
+    error = file.error;
+    return false;
+  }
+  checksum = CHECKSUM_START;
   write(MAGIC, sizeof MAGIC);
   uint8_t word[4];
   putU32(word, DEMO_FORMAT_VERSION);
@@ -268,6 +291,10 @@ bool DemoWriter::open(const char* filePath, const char* gameVersion, int32_t see
   write(gameVersion, length);
   putU32(word, (uint32_t)seed);
   write(word, 4);
+  // The header goes to the disk at once, so that a folder that cannot take
+  // even that is known before the war starts.
+  flush();
+  if (failed) file.abandon();
   return !failed;
 }
 
@@ -302,7 +329,13 @@ void DemoWriter::digest(uint64_t value) {
 }
 
 bool DemoWriter::finish(uint64_t ticks, uint64_t finalDigest) {
-  if (file == nullptr) return false;
+  if (!file.open()) {
+    if (!failed) {
+      failed = true;
+      error = path + ": no recording was under way";
+    }
+    return false;
+  }
   uint8_t record[1 + 8 + 8] = {EndRecord};
   putU64(record + 1, ticks);
   putU64(record + 9, finalDigest);
@@ -311,7 +344,22 @@ bool DemoWriter::finish(uint64_t ticks, uint64_t finalDigest) {
   uint8_t sum[4];
   putU32(sum, checksum);
   write(sum, sizeof sum);
-  if (std::fclose(file) != 0) failed = true;
-  file = nullptr;
-  return !failed;
+  flush();
+  if (failed) {
+    file.abandon();
+    return false;
+  }
+  struct stat earlier;
+  replaced = stat(path.c_str(), &earlier) == 0;
+  if (!file.commit()) {
+    failed = true;
+    error = file.error;
+    return false;
+  }
+  return true;
+}
+
+void DemoWriter::abandon() {
+  file.abandon();
+  pending.clear();
 }

@@ -1,11 +1,12 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include <Tesk/Math.h>
+
+#include "PlayerFiles/WholeFile.h"
 
 // A demo: a war's seed and, tick by tick, what the player did that the
 // battle acted on and where the camera stood, with a digest of the battle's
@@ -66,25 +67,39 @@ bool parseDemo(const uint8_t* data, size_t size, Demo& demo, std::string& proble
 // and what is wrong with it.
 bool loadDemo(const char* path, Demo& demo, std::string& message);
 
-// Writes a demo as the war goes on, so that a run that ends without
-// finishing leaves a demo that reads as truncated.
+// Writes a demo as the war goes on, into a temporary file beside its name
+// that becomes the demo only when finish succeeds: an earlier demo of that
+// name stays as it was until then, and a recording that is never finished
+// (or that fails) leaves neither a demo nor a temporary behind.
 struct DemoWriter {
-  FILE* file = nullptr;
-  uint32_t checksum = 0;  // FNV-1a of every byte written
+  WholeFile file;
+  std::vector<uint8_t> pending;  // bytes not yet handed to the file
+  uint32_t checksum = 0;         // FNV-1a of every byte written
   std::string path;
+  // Set once writing failed; `error` then names the file and the reason.
+  bool failed = false;
+  std::string error;
+  // Set by a finish that put the demo in the place of an earlier file.
+  bool replaced = false;
 
-  // Creates the file and writes the header; false when it cannot be created.
+  // Starts the temporary file and writes the header; false (with `error`)
+  // when it cannot be made.
   bool open(const char* path, const char* gameVersion, int32_t seed);
   void action(const PlayerAction& action);
   // Ends a tick: the camera after it.
   void tick(float cameraX, float cameraZ, float zoom);
   // The digest of the battle after the last tick.
   void digest(uint64_t value);
-  // The closing record (the tick count, the final digest and the checksum);
-  // closes the file. False when writing failed at any point.
+  // The closing record (the tick count, the final digest and the checksum),
+  // then the demo takes its name. Can be called after any tick. False (with
+  // `error`, and no file left) when writing failed at any point.
   bool finish(uint64_t ticks, uint64_t finalDigest);
-  bool failed = false;
+  // Throws the recording away: no demo, no temporary.
+  void abandon();
+  // Whether a recording is under way (opened, neither finished nor abandoned).
+  bool recording() const { return file.open(); }
 
  private:
   void write(const void* bytes, size_t count);
+  void flush();
 };

@@ -98,11 +98,12 @@ int runGame(Game& game) {
   if (demo.mode == DemoSession::Record) {
     const uint64_t digest = gameDigest(game.session);
     if (!demo.writer.finish(game.session.ticks, digest)) {
-      std::fprintf(stderr, "Could not write the demo \"%s\" whole.\n", demo.path.c_str());
+      std::fprintf(stderr, "Could not write the demo %s; nothing was kept.\n", demo.writer.error.c_str());
       return 1;
     }
     std::printf("recorded %lld ticks to %s, final digest %016llx\n", (long long)game.session.ticks,
                 demo.path.c_str(), (unsigned long long)digest);
+    if (demo.writer.replaced) std::printf("It replaces the earlier demo of that name.\n");
   }
   return demo.exitStatus;
 }

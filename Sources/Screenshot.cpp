@@ -17,6 +17,7 @@
 #include <stb/stb_image_write.h>
 
 #include "DataFiles.h"
+#include "PlayerFiles/WholeFile.h"
 
 using namespace Tesk;
 
@@ -43,17 +44,31 @@ double timeOfDay() {
   return duration<double>(system_clock::now().time_since_epoch()).count();
 }
 
-std::string saveScreenshot(int width, int height, double secondsSinceEpoch) {
-  if (width <= 0 || height <= 0) {
-    log(Warning, "Could not save a screenshot: the window is %d x %d pixels.", width, height);
-    return "";
-  }
-  // makeUserFolder's warning names the folder; this one says what was lost.
-  const std::string folder = makeUserFolder("screenshots");
-  if (folder.empty()) {
-    log(Warning, "The screenshot was not saved.");
-    return "";
-  }
+namespace {
+
+// Logs the line for the player and hands it to the caller.
+std::string report(Tesk::LogLevel level, const std::string& line, std::string* message) {
+  log(level, "%s", line.c_str());
+  if (message != nullptr) *message = line;
+  return "";
+}
+
+void appendBytes(void* context, void* data, int size) {
+  auto* bytes = static_cast<std::vector<unsigned char>*>(context);
+  bytes->insert(bytes->end(), static_cast<unsigned char*>(data), static_cast<unsigned char*>(data) + size);
+}
+
+}  // namespace
+
+std::string saveScreenshot(int width, int height, double secondsSinceEpoch, std::string* message) {
+  const std::string notSaved = "The screenshot could not be saved: ";
+  if (width <= 0 || height <= 0)
+    return report(Warning, notSaved + "the window is " + std::to_string(width) + " x " + std::to_string(height) +
+                               " pixels.",
+                  message);
+  std::string problem;
+  const std::string folder = makeUserFolder("screenshots", &problem);
+  if (folder.empty()) return report(Warning, notSaved + problem + ".", message);
   std::error_code failure;
 
   const size_t stride = (size_t)width * 4;
@@ -68,18 +83,19 @@ std::string saveScreenshot(int width, int height, double secondsSinceEpoch) {
 
   const std::string base = folder + "/" + screenshotName(secondsSinceEpoch);
   std::string path = base;
-  for (int n = 2; std::filesystem::exists(path, failure); ++n) {
-    if (n > MAX_SUFFIX) {
-      log(Warning, "Could not save a screenshot: %s and its numbered variants exist already.", base.c_str());
-      return "";
-    }
+  // A name is taken by anything there, a link that leads nowhere too: the
+  // rename would replace it.
+  for (int n = 2; std::filesystem::exists(std::filesystem::symlink_status(path, failure)); ++n) {
+    if (n > MAX_SUFFIX)
+      return report(Warning, notSaved + base + " and its numbered variants exist already.", message);
     path = base.substr(0, base.size() - 4) + "-" + std::to_string(n) + ".png";
   }
-  errno = 0;
-  if (stbi_write_png(path.c_str(), width, height, 4, image.data(), (int)stride) == 0) {
-    log(Warning, "Could not write the screenshot %s: %s.", path.c_str(), errno ? std::strerror(errno) : "write failed");
-    return "";
-  }
-  log(Info, "Screenshot saved to %s", path.c_str());
+  // Encoded in memory, so that the file is written in one piece.
+  std::vector<unsigned char> png;
+  if (stbi_write_png_to_func(appendBytes, &png, width, height, 4, image.data(), (int)stride) == 0)
+    return report(Warning, notSaved + "the picture could not be encoded.", message);
+  if (!writeWholeFile(path, png.data(), png.size(), &problem))
+    return report(Warning, notSaved + problem + ".", message);
+  report(Info, "Screenshot saved to " + path, message);
   return path;
 }

@@ -11,8 +11,10 @@ std::string screenshotName(double secondsSinceEpoch);
 // back buffer, width x height) as a PNG in the player's screenshots folder,
 // $XDG_DATA_HOME/brastel/screenshots (~/.local/share/brastel/screenshots),
 // which is made if missing; a name already taken gets "-2", "-3", ... before
-// ".png". Logs the file's full path and returns it; on failure logs a
-// warning and returns an empty string, and the game goes on.
-std::string saveScreenshot(int width, int height, double secondsSinceEpoch);
+// ".png". The picture is written whole or not at all. Logs and puts in
+// *message (when given) one line for the player: "Screenshot saved to PATH"
+// and returns the path, or says that the screenshot could not be saved and
+// why and returns an empty string; the game goes on.
+std::string saveScreenshot(int width, int height, double secondsSinceEpoch, std::string* message = nullptr);
 // Seconds since the epoch, from the system clock.
 double timeOfDay();

@@ -79,7 +79,7 @@ void startUpIntro(Game& game) {
   const int seed = playingDemo(demo) ? demo.demo.seed : chooseSeed(System::time(), given);
   if (playingDemo(demo)) log(Info, "Random seed %d", seed);
   if (demo.mode == DemoSession::Record && !demo.writer.open(demo.path.c_str(), gameVersion(), seed)) {
-    std::fprintf(stderr, "Cannot record the demo \"%s\": %s.\n", demo.path.c_str(), std::strerror(errno));
+    std::fprintf(stderr, "Cannot record the demo %s.\n", demo.writer.error.c_str());
     std::exit(1);
   }
   // The terrain's maps are decoded and its grids built meanwhile; initLevel

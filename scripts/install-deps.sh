@@ -8,7 +8,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   # engine and game libraries
   libx11-dev libxinerama-dev libgl-dev libepoxy-dev libasound2-dev
-  libstb-dev libsnappy-dev
+  libstb-dev libsnappy-dev libinih-dev
   # asset generator
   fonts-dejavu-core vorbis-tools
   # tests and benchmarks

@@ -44,6 +44,14 @@ std::vector<uint32_t> iconOfSize(const std::vector<unsigned long>& icon, int siz
   return found;
 }
 
+// Keys go to the window under the pointer on a server without a window
+// manager: the pointer is put in the middle of the window.
+void pointInto(unsigned long window) {
+  int x, y, width, height;
+  windowRootPosition(window, x, y, width, height);
+  fakeMotion(x + width / 2, y + height / 2);
+}
+
 }  // namespace
 
 TEST(Install, LaysOutTheProgramItsDataAndTheDesktopsFiles) {
@@ -55,6 +63,7 @@ TEST(Install, LaysOutTheProgramItsDataAndTheDesktopsFiles) {
         "share/brastel/text.vert", "share/brastel/text.frag", "share/brastel/Data/Sounds/WarTheme.wav",
         "share/brastel/Data/Meshes/tank_top.obj", "share/brastel/Data/Fonts/arial44.vexlin",
         "share/brastel/Data/Textures/map.png", "share/brastel/Data/Icons/brastel-48.png",
+        "share/brastel/Data/Demos/war.demo",
         "share/applications/brastel.desktop", "share/metainfo/org.example.brastel.metainfo.xml",
         "share/man/man6/brastel.6.gz", "share/doc/brastel/copyright", "share/doc/brastel/changelog.gz"})
     EXPECT_EQ(tree.count(path), 1u) << path;
@@ -193,4 +202,61 @@ TEST(Install, TheInstalledGamePlaysFromAFolderWithNoneOfItsFiles) {
     EXPECT_EQ(shot.width, 1024);
     EXPECT_EQ(shot.height, 768);
   }
+}
+
+// The demo that comes with the game is installed with it: a bare name finds
+// it in the installed data folder from any working folder, and the
+// installed game plays a time demo from there to its figure. The shipped
+// war takes minutes to play here; it is started and ended, and a short war
+// recorded by the installed game is played from the same folder to its end.
+TEST(Install, TheInstalledGamePlaysATimeDemoFromItsDataFolder) {
+  const std::string prefix = installGame();
+  ASSERT_FALSE(prefix.empty());
+  const std::string demos = prefix + "/share/brastel/Data/Demos";
+  EXPECT_EQ(readFile(demos + "/war.demo"), readFile(runDir() + "/Data/Demos/war.demo"));
+  OwnXServer x;
+  ASSERT_TRUE(x.start(false));
+  const std::string folder = makeTempDir(), data = makeTempDir();
+  const std::vector<std::string> environment = {"BRASTEL_DATA_DIR=", "BRASTEL_SEED=", "XDG_DATA_HOME=" + data};
+  const std::string program = prefix + "/bin/brastel";
+
+  // Played until its window shows the war, then ended.
+  {
+    ChildProcess game({program, "--mute", "--window", "320x240", "--timedemo", "war.demo"}, folder, environment);
+    const unsigned long window = findWindowOfProcess(game.pid, 60);
+    ASSERT_NE(window, 0ul) << game.wait(1).out << game.result.err;
+    ASSERT_TRUE(waitViewable(window, 20));
+    pointInto(window);
+    game.drain(1);
+    ASSERT_TRUE(game.running()) << game.result.err;
+    fakeKey(XK_Escape, true);
+    fakeKey(XK_Escape, false);
+    const ProcessResult& r = game.wait(20);
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_EQ(r.err.find("cannot be played"), std::string::npos) << r.err;
+  }
+
+  // A short war recorded by the installed game into the player's demos ...
+  {
+    ChildProcess game({program, "--mute", "--window", "320x240", "--seed", "5", "--record", "short.demo"}, folder,
+                      environment);
+    const unsigned long window = findWindowOfProcess(game.pid, 60);
+    ASSERT_NE(window, 0ul) << game.wait(1).out << game.result.err;
+    ASSERT_TRUE(waitViewable(window, 20));
+    pointInto(window);
+    game.drain(1);
+    fakeKey(XK_Escape, true);
+    fakeKey(XK_Escape, false);
+    const ProcessResult& r = game.wait(20);
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_NE(r.out.find("recorded "), std::string::npos) << r.out;
+  }
+  // ... moved among the game's own, and played from there to its figure.
+  fs::rename(data + "/brastel/demos/short.demo", demos + "/short.demo");
+  const ProcessResult r =
+      runProcess({program, "--mute", "--window", "320x240", "--timedemo", "short.demo"}, folder, environment, 100);
+  EXPECT_EQ(r.exitStatus, 0) << r.err;
+  EXPECT_TRUE(std::regex_search(r.out, std::regex("\\n[0-9]+ frames, [0-9.]+ seconds, [0-9.]+ frames per second\\n")))
+      << r.out.substr(r.out.size() > 2000 ? r.out.size() - 2000 : 0) << r.err;
+  EXPECT_TRUE(fs::is_empty(folder)) << "the game wrote into the folder it was started in";
 }

@@ -28,6 +28,8 @@ TEST(Package, BuildsWithTheInstalledTreeAndPassesLintian) {
   ASSERT_FALSE(prefix.empty());
   std::set<std::string> packaged = treeOf(unpacked + "/usr");
   EXPECT_EQ(packaged, treeOf(prefix));
+  // The demo of the README's frame-rate figure comes with it.
+  EXPECT_EQ(packaged.count("share/brastel/Data/Demos/war.demo"), 1u);
 
   // The library dependencies, from what the program links.
   r = runProcess({"/usr/bin/dpkg-deb", "--field", package, "Depends"}, "/");

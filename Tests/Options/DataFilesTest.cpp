@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 
 #include "DataFiles.h"
@@ -173,4 +174,53 @@ TEST(DemoFiles, AreTakenFromTheWorkingFolderOrTheDemosFolder) {
   resolveDemoFiles(&options);
   EXPECT_NE(testing::internal::GetCapturedStderr().find("Could not make the folder"), std::string::npos);
   EXPECT_EQ(options.record, here + "/new.dem");
+}
+
+// A bare name to play that is neither in the working folder nor among the
+// player's demos comes from the demos that come with the game, in its data
+// folder; the player's own demo of that name goes first.
+TEST(DemoFiles, TheGamesOwnDemosAreFoundLast) {
+  const fs::path root = makeTempDir();
+  makeDataFolder(root / "share/brastel");
+  fs::create_directories(root / "share/brastel/Data/Demos");
+  std::ofstream(root / "share/brastel/Data/Demos/war.demo") << "shipped";
+  fs::create_directories(root / "here");
+  setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+  setenv("BRASTEL_DATA_DIR", (root / "share/brastel").c_str(), 1);
+  ASSERT_EQ(chdir((root / "here").c_str()), 0);
+  const std::string shipped = (root / "share/brastel/Data/Demos/war.demo").string();
+  const std::string own = (root / "data/brastel/demos/war.demo").string();
+
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    std::string found;
+  };
+  const Case cases[] = {
+      {"only the game's", [] {}, shipped},
+      {"the player's own too",
+       [&] {
+         fs::create_directories(root / "data/brastel/demos");
+         std::ofstream(own) << "own";
+       },
+       own},
+      {"one in the working folder too", [&] { std::ofstream(root / "here/war.demo") << "here"; },
+       (root / "here/war.demo").string()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.make();
+    for (const bool timedemo : {false, true}) {
+      GameOptions options;
+      (timedemo ? options.timedemo : options.play) = "war.demo";
+      resolveDemoFiles(&options);
+      EXPECT_EQ(timedemo ? options.timedemo : options.play, c.found);
+    }
+  }
+  // A name found nowhere names the player's demos folder.
+  GameOptions options;
+  options.timedemo = "none.demo";
+  resolveDemoFiles(&options);
+  EXPECT_EQ(options.timedemo, (root / "data/brastel/demos/none.demo").string());
+  unsetenv("BRASTEL_DATA_DIR");
 }

@@ -31,7 +31,7 @@ void expectSameLines(const std::vector<std::string>& got, const std::vector<std:
 std::vector<std::string> orderLines(TankSystem* tanks, vec3 origin, vec3 direction) {
   return loggedLines([&] {
     tanks->command(origin, direction);
-    reportBattleEvents(game.session.battle->events);
+    reportBattleEvents(*tanks->events);
   });
 }
 }  // namespace

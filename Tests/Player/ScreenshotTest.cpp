@@ -1,15 +1,19 @@
 // F12's screenshots: the frame as a PNG in the player's screenshots folder
-// ($XDG_DATA_HOME/brastel/screenshots), named by the clock, and a warning
-// instead of a crash when it cannot be written.
+// ($XDG_DATA_HOME/brastel/screenshots), named by the clock, and one line
+// that says why, and no file, when it cannot be written.
 #include <Tesk/Graphics.h>
 #include <Tesk/Graphics/Image.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 #include "PlayerFixture.h"
 #include "Screenshot.h"
+#include "Support/SmallDisk.h"
 #include "Support/TempDirs.h"
 
 using namespace Tesk;
@@ -64,38 +68,83 @@ TEST_F(ScreenshotTest, ShotsInTheSameMillisecondKeepTheirOwnFiles) {
   for (const std::string& p : paths) EXPECT_TRUE(fs::is_regular_file(p)) << p;
 }
 
-TEST_F(ScreenshotTest, WhatCannotBeWrittenGivesAWarningAndTheGameGoesOn) {
+TEST_F(ScreenshotTest, WhatCannotBeWrittenIsSaidAndLeavesNothing) {
   const double now = 1797336000.25;
   struct Case {
     const char* what;
-    std::function<void()> block;
+    const char* reason;  // the system's words for it
+    std::function<bool(SmallDisk&)> block;
   };
   const Case cases[] = {
-      {"a file named screenshots is in the way",
-       [&] {
+      {"a file named screenshots is in the way", "screenshots: Not a directory",
+       [&](SmallDisk&) {
          fs::create_directories(fs::path(shots).parent_path());
          std::ofstream(shots) << "not a folder";
+         return true;
        }},
-      {"a file is in the way of the player's data folder",
-       [&] { std::ofstream(folder + "/data") << "not a folder"; }},
-      {"the picture's name leads nowhere",
-       [&] {
-         fs::create_directories(shots);
-         fs::create_symlink("/nonexistent-folder/picture.png", shots + "/" + screenshotName(now));
+      {"a file is in the way of the player's data folder", "data/brastel/screenshots: Not a directory",
+       [&](SmallDisk&) {
+         std::ofstream(folder + "/data") << "not a folder";
+         return true;
+       }},
+      {"a full disk", "No space left on device",
+       [&](SmallDisk& disk) {
+         if (!disk.mount(64 * 1024)) return false;
+         setenv("XDG_DATA_HOME", disk.folder.c_str(), 1);
+         fs::create_directories(disk.folder + "/brastel/screenshots");
+         return disk.fill();
+       }},
+      {"a read-only folder", "Read-only file system",
+       [&](SmallDisk& disk) {
+         if (!disk.mount(64 * 1024)) return false;
+         setenv("XDG_DATA_HOME", disk.folder.c_str(), 1);
+         fs::create_directories(disk.folder + "/brastel/screenshots");
+         return disk.makeReadOnly();
        }},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const bool needsMount = std::string(c.what).find("disk") != std::string::npos ||
+                            std::string(c.what).find("read-only") != std::string::npos;
+    if (needsMount && !SmallDisk::canMount()) {
+      std::printf("%s: skipped, mounting a small disk needs root\n", c.what);
+      continue;
+    }
     std::error_code ignored;
     fs::remove_all(folder + "/data", ignored);
-    c.block();
+    setenv("XDG_DATA_HOME", (folder + "/data").c_str(), 1);
+    SmallDisk disk;
+    ASSERT_TRUE(c.block(disk)) << disk.problem;
+    const std::string screenshots = std::string(std::getenv("XDG_DATA_HOME")) + "/brastel/screenshots";
     drawHalves();
+    std::string message;
     testing::internal::CaptureStderr();
-    const std::string path = saveScreenshot(320, 240, now);
+    const std::string path = saveScreenshot(320, 240, now, &message);
     const std::string warnings = testing::internal::GetCapturedStderr();
     Graphics::end(window);
-    EXPECT_EQ(path, "") << c.what;
-    EXPECT_NE(warnings.find("screenshot"), std::string::npos) << c.what << ": " << warnings;
+    EXPECT_EQ(path, "");
+    EXPECT_EQ(message.rfind("The screenshot could not be saved: ", 0), 0u) << message;
+    EXPECT_NE(message.find(c.reason), std::string::npos) << message;
+    EXPECT_EQ(warnings, message + "\n") << "the player is told once, and never that it was saved";
+    // Not a byte of it left, not even an empty file.
+    if (fs::is_directory(screenshots)) {
+      EXPECT_TRUE(fs::is_empty(screenshots));
+    }
   }
+}
+
+TEST_F(ScreenshotTest, ANameThatLeadsNowhereIsTakenAndLeftAlone) {
+  const double now = 1797336000.25;
+  fs::create_directories(shots);
+  const std::string taken = shots + "/" + screenshotName(now);
+  fs::create_symlink("/nonexistent-folder/picture.png", taken);
+  drawHalves();
+  std::string message;
+  const std::string path = saveScreenshot(320, 240, now, &message);
+  Graphics::end(window);
+  EXPECT_EQ(path, taken.substr(0, taken.size() - 4) + "-2.png");
+  EXPECT_EQ(message, "Screenshot saved to " + path);
+  EXPECT_TRUE(fs::is_symlink(taken));
 }
 
 TEST(ScreenshotName, TheNameComesFromTheLocalDateAndTime) {

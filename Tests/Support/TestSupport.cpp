@@ -34,8 +34,33 @@ double now() {
 }
 
 namespace {
+// Errors on the tests' own connection: the windows it reads belong to other
+// clients and change under it (a window resized between reading its size and
+// its pixels, one destroyed while a tree of windows is walked). Xlib's
+// default handler would end the test process on the first of them; the
+// tests' handler counts them instead, and the helpers that care look at the
+// count and try again. Errors on any other connection go on to the handler
+// that was there before.
+Display* theInputConnection = nullptr;
+unsigned long inputErrors = 0;
+XErrorHandler formerErrorHandler = nullptr;
+
+int countInputError(Display* display, XErrorEvent* event) {
+  if (display == theInputConnection) {
+    ++inputErrors;
+    return 0;
+  }
+  return formerErrorHandler ? formerErrorHandler(display, event) : 0;
+}
+
 Display* inputConnection() {
-  static Display* d = XOpenDisplay(nullptr);
+  static Display* d = [] {
+    Display* opened = XOpenDisplay(nullptr);
+    theInputConnection = opened;
+    const XErrorHandler former = XSetErrorHandler(countInputError);
+    if (former != countInputError) formerErrorHandler = former;
+    return opened;
+  }();
   return d;
 }
 }  // namespace
@@ -226,10 +251,14 @@ bool waitViewable(unsigned long window, double timeoutSeconds) {
 void windowRootPosition(unsigned long window, int& x, int& y, int& width, int& height) {
   Display* d = inputConnection();
   XSync(d, False);
-  XWindowAttributes attributes;
-  XGetWindowAttributes(d, window, &attributes);
+  // A window gone meanwhile reads as nowhere and of no size (the error is
+  // counted, not fatal).
+  XWindowAttributes attributes = {};
   Window child;
-  XTranslateCoordinates(d, window, DefaultRootWindow(d), 0, 0, &x, &y, &child);
+  x = y = 0;
+  if (!XGetWindowAttributes(d, window, &attributes) ||
+      !XTranslateCoordinates(d, window, DefaultRootWindow(d), 0, 0, &x, &y, &child))
+    attributes.width = attributes.height = 0;
   width = attributes.width;
   height = attributes.height;
 }
@@ -359,19 +388,36 @@ void requestClose(unsigned long window) {
 
 Capture captureWindow(unsigned long window) {
   Display* d = inputConnection();
-  Capture capture;
-  XWindowAttributes attributes;
-  if (!XGetWindowAttributes(d, window, &attributes)) return capture;
-  XImage* image = XGetImage(d, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
-  if (!image) return capture;
-  capture.width = attributes.width;
-  capture.height = attributes.height;
-  capture.pixels.resize((size_t)capture.width * capture.height);
-  for (int y = 0; y < capture.height; ++y)
-    for (int x = 0; x < capture.width; ++x)
-      capture.pixels[(size_t)y * capture.width + x] = (uint32_t)XGetPixel(image, x, y) & 0xFFFFFF;
-  XDestroyImage(image);
-  return capture;
+  // A window resized between reading its size and reading its pixels fails
+  // with BadMatch; a window that went away fails with BadWindow. Each try
+  // reads the size afresh; a window that is gone gives an empty capture.
+  const int TRIES = 50;
+  for (int attempt = 0; attempt < TRIES; ++attempt) {
+    Capture capture;
+    XSync(d, False);
+    const unsigned long errorsBefore = inputErrors;
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(d, window, &attributes)) return capture;
+    XImage* image = nullptr;
+    if (attributes.width > 0 && attributes.height > 0)
+      image = XGetImage(d, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+    XSync(d, False);
+    if (image == nullptr || inputErrors != errorsBefore) {
+      if (image) XDestroyImage(image);
+      // The window manager is still moving it: let it finish.
+      usleep(10000);
+      continue;
+    }
+    capture.width = attributes.width;
+    capture.height = attributes.height;
+    capture.pixels.resize((size_t)capture.width * capture.height);
+    for (int y = 0; y < capture.height; ++y)
+      for (int x = 0; x < capture.width; ++x)
+        capture.pixels[(size_t)y * capture.width + x] = (uint32_t)XGetPixel(image, x, y) & 0xFFFFFF;
+    XDestroyImage(image);
+    return capture;
+  }
+  return Capture();
 }
 
 void savePpm(const Capture& capture, const std::string& path) {

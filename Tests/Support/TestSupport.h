@@ -106,6 +106,8 @@ struct Capture {
   std::vector<uint32_t> pixels;
   uint32_t at(int x, int y) const { return pixels[(size_t)y * width + x]; }
 };
+// Tries again while the window changes under it (its size read, then its
+// pixels of another size); empty when the window is gone.
 Capture captureWindow(unsigned long window);
 // The colour channels of a captured 0xRRGGBB pixel.
 inline int red(uint32_t p) { return (p >> 16) & 0xFF; }

@@ -1,0 +1,230 @@
+// The record of wars: one line a war under a header, added whole by games
+// that may end wars at the same moment; lines the game cannot read are
+// reported by their number and kept; a file that is not a record of wars is
+// kept aside and its readable wars carried over.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "PlayerFiles/WarRecords.h"
+#include "Support/TempDirs.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void writeText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+WarRecord war(double seconds, int32_t seed, const char* demo = "") {
+  WarRecord w;
+  w.seconds = seconds;
+  w.destroyed = std::abs(seed) % 13;
+  w.seed = seed;
+  w.orders = seed % 2 == 0;
+  w.date = "2026-12-16T02:10:15+01:00";
+  w.demo = demo;
+  return w;
+}
+
+std::string header() { return std::string(WAR_RECORDS_HEADER) + "\n"; }
+
+}  // namespace
+
+TEST(WarRecords, AWarIsOneLineUnderTheHeader) {
+  const std::string folder = makeTempDir(), path = folder + "/deeper/wars.tsv";
+  std::vector<std::string> messages;
+  std::string error;
+  ASSERT_TRUE(addWarRecord(path, war(52.25, -17, "keep.demo"), &messages, &error)) << error;
+  ASSERT_TRUE(addWarRecord(path, war(8, 4), &messages, &error)) << error;
+  EXPECT_EQ(readText(path), "seconds\tdestroyed\tseed\torders\tdate\tdemo\n"
+                            "52.2\t4\t-17\tno\t2026-12-16T02:10:15+01:00\tkeep.demo\n"
+                            "8.0\t4\t4\tyes\t2026-12-16T02:10:15+01:00\t-\n");
+  EXPECT_TRUE(messages.empty());
+
+  WarRecords records;
+  ASSERT_TRUE(readWarRecords(path, &records));
+  ASSERT_EQ(records.wars.size(), 2u);
+  EXPECT_NEAR(records.wars[0].seconds, 52.2, 1e-9);
+  EXPECT_EQ(records.wars[0].demo, "keep.demo");
+  EXPECT_EQ(records.wars[1].demo, "");
+  EXPECT_TRUE(records.warnings.empty());
+
+  // A demo's name cannot break the line.
+  EXPECT_EQ(formatWarRecord(war(1, 1, "a\tb\nc")).substr(formatWarRecord(war(1, 1)).size() - 1), "a b c");
+  // A missing file holds no wars.
+  ASSERT_TRUE(readWarRecords(folder + "/none.tsv", &records));
+  EXPECT_TRUE(records.wars.empty());
+  EXPECT_TRUE(records.warnings.empty());
+}
+
+TEST(WarRecords, TheDateIsIso8601WithItsOffset) {
+  setenv("TZ", "Europe/Berlin", 1);
+  tzset();
+  EXPECT_EQ(isoDateTime(1797336000), "2026-12-15T13:00:00+01:00");
+  setenv("TZ", "UTC", 1);
+  tzset();
+  EXPECT_EQ(isoDateTime(1797336000), "2026-12-15T12:00:00+00:00");
+}
+
+TEST(WarRecords, LinesTheGameCannotReadAreReportedAndKept) {
+  const std::string folder = makeTempDir(), path = folder + "/wars.tsv";
+  const std::string good = formatWarRecord(war(30, 3)) + "\n";
+  const std::string unreadable[] = {
+      "30.0\t3\t3\tyes\t2026-12-16T02:10:15+01:00\n",           // a field missing
+      "thirty\t3\t3\tyes\t2026-12-16T02:10:15+01:00\t-\n",      // not a number
+      "-5.0\t3\t3\tyes\t2026-12-16T02:10:15+01:00\t-\n",        // a negative length
+      "1e300\t3\t3\tyes\t2026-12-16T02:10:15+01:00\t-\n",       // longer than any war
+      "30.0\t3\t99999999999\tyes\t2026-12-16T02:10:15\t-\n",    // a seed out of range
+      "30.0\t3\t3\tmaybe\t2026-12-16T02:10:15+01:00\t-\n",      // neither yes nor no
+      "30.0\t3\t3\tyes\tyesterday\t-\n",                         // not a date
+      "30.0\t3\t3\tyes\t2026-12-16T02:10:15+01:00\t-\textra\n",  // a field too many
+  };
+  std::string text = header() + good;
+  for (const std::string& line : unreadable) text += line;
+  text += "\n" + good;  // a blank line is passed over
+  writeText(path, text);
+
+  WarRecords records;
+  ASSERT_TRUE(readWarRecords(path, &records));
+  EXPECT_EQ(records.wars.size(), 2u);
+  ASSERT_EQ(records.warnings.size(), 8u);
+  for (size_t i = 0; i < 8; ++i)
+    EXPECT_EQ(records.warnings[i], path + " line " + std::to_string(i + 3) + ": not a war, skipped.");
+
+  std::vector<std::string> messages;
+  std::string error;
+  ASSERT_TRUE(addWarRecord(path, war(40, 4), &messages, &error)) << error;
+  EXPECT_EQ(messages, records.warnings);
+  // Every line is still there as it was, the new war after them.
+  std::string expected = header() + good;
+  for (const std::string& line : unreadable) expected += line;
+  expected += good + formatWarRecord(war(40, 4)) + "\n";
+  EXPECT_EQ(readText(path), expected);
+}
+
+TEST(WarRecords, ADamagedFileIsKeptAsideAndItsWarsCarriedOver) {
+  struct Case {
+    const char* what;
+    std::string text;
+    size_t carried;  // readable wars in it
+  };
+  const Case cases[] = {
+      {"not text at all", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), 0},
+      {"its header lost", formatWarRecord(war(10, 1)) + "\nrubbish\n" + formatWarRecord(war(20, 2)) + "\n", 2},
+      {"another program's table", "name\tscore\nann\t12\n", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string folder = makeTempDir(), path = folder + "/wars.tsv";
+    writeText(path, c.text);
+    WarRecords records;
+    ASSERT_TRUE(readWarRecords(path, &records));
+    EXPECT_EQ(records.wars.size(), c.carried);
+    ASSERT_FALSE(records.warnings.empty());
+    EXPECT_NE(records.warnings[0].find(path + " is not a record of wars"), std::string::npos) << records.warnings[0];
+
+    std::vector<std::string> messages;
+    std::string error;
+    ASSERT_TRUE(addWarRecord(path, war(99, 9), &messages, &error)) << error;
+    // Kept aside whole, under a name that says what it is.
+    std::vector<std::string> aside;
+    for (const fs::directory_entry& e : fs::directory_iterator(folder))
+      if (e.path().filename() != "wars.tsv") aside.push_back(e.path().string());
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(aside[0].rfind(path + ".damaged-", 0), 0u) << aside[0];
+    EXPECT_EQ(readText(aside[0]), c.text);
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back(), "The damaged record of wars is kept as " + aside[0] + "; its " +
+                                   std::to_string(c.carried) + " readable wars are carried over to " + path + ".");
+    ASSERT_TRUE(readWarRecords(path, &records));
+    EXPECT_TRUE(records.warnings.empty());
+    EXPECT_EQ(records.wars.size(), c.carried + 1);
+    EXPECT_EQ(records.wars.back().seed, 9);
+  }
+}
+
+// Games that end their wars at the same moment each keep theirs: each adds
+// its line under the lock, to the file as the one before it left it.
+TEST(WarRecords, GamesEndingWarsAtOnceKeepEveryWar) {
+  const std::string path = makeTempDir() + "/wars.tsv";
+  const int GAMES = 8, WARS = 5;
+  int start[2];
+  ASSERT_EQ(pipe(start), 0);
+  std::vector<pid_t> games;
+  for (int g = 0; g < GAMES; ++g) {
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      close(start[1]);
+      char go;
+      // All wait on the pipe and start when it closes.
+      if (read(start[0], &go, 1) != 0) _exit(3);
+      bool ok = true;
+      for (int w = 0; w < WARS; ++w) {
+        std::vector<std::string> messages;
+        std::string error;
+        ok = addWarRecord(path, war(10 + g, g * 100 + w), &messages, &error) && ok;
+      }
+      _exit(ok ? 0 : 1);
+    }
+    games.push_back(pid);
+  }
+  close(start[0]);
+  close(start[1]);
+  for (pid_t pid : games) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  WarRecords records;
+  ASSERT_TRUE(readWarRecords(path, &records));
+  EXPECT_TRUE(records.warnings.empty());
+  std::set<int32_t> seeds;
+  for (const WarRecord& w : records.wars) seeds.insert(w.seed);
+  EXPECT_EQ(records.wars.size(), (size_t)(GAMES * WARS));
+  EXPECT_EQ(seeds.size(), (size_t)(GAMES * WARS));
+  const fs::directory_iterator folder(fs::path(path).parent_path());
+  EXPECT_EQ(std::distance(fs::begin(folder), fs::end(folder)), 1) << "nothing beside the file";
+}
+
+TEST(WarRecords, TheLongestWarsLongestFirst) {
+  std::vector<WarRecord> wars;
+  for (int i = 0; i < 12; ++i) wars.push_back(war(10 + (i * 7) % 12, i, i == 5 ? "five.demo" : ""));
+  wars.push_back(war(21, 100));  // as long as the longest, and later: after it
+  const std::vector<WarRecord> longest = longestWars(wars, 10);
+  ASSERT_EQ(longest.size(), 10u);
+  EXPECT_EQ(longest[0].seconds, 21);
+  EXPECT_EQ(longest[0].seed, 5);
+  EXPECT_EQ(longest[1].seed, 100);
+  for (size_t i = 1; i < longest.size(); ++i) EXPECT_LE(longest[i].seconds, longest[i - 1].seconds);
+  EXPECT_EQ(longestWarSeconds(wars), 21);
+  EXPECT_EQ(longestWarSeconds({}), 0);
+
+  const std::string table = formatWarTable(wars);
+  std::istringstream lines(table);
+  std::vector<std::string> rows;
+  for (std::string line; std::getline(lines, line);) rows.push_back(line);
+  ASSERT_EQ(rows.size(), 11u) << table;
+  EXPECT_EQ(rows[0], "  #   Seconds  Destroyed  Orders  Date                              Seed  Demo");
+  EXPECT_EQ(rows[1], "  1      21.0          5      no  2026-12-16T02:10:15+01:00            5  five.demo");
+  EXPECT_EQ(rows[10].substr(0, 3), " 10");
+  EXPECT_EQ(formatWarTable({}), "No war has been recorded yet.\n");
+
+  EXPECT_EQ(warRecordLine(0, 12.5), "A new record!");
+  EXPECT_EQ(warRecordLine(52.9, 60), "A new record!");
+  EXPECT_EQ(warRecordLine(52.9, 30), "Your longest war: 52 seconds");
+  EXPECT_EQ(warRecordLine(52.9, 52.9), "Your longest war: 52 seconds");
+}
