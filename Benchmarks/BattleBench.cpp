@@ -60,7 +60,10 @@ void ensureStarted() {
       tank->reloadTimer = 0.05f * (2 * i + side);
     }
   }
-  for (int k = 0; k < 120; ++k) stepBattle(game.session, STEP);
+  for (int k = 0; k < 120; ++k) {
+    stepBattle(game.session, STEP);
+    game.session.battle->events.clear();
+  }
   started = true;
 }
 
@@ -82,6 +85,9 @@ void BattleStepTwentyTanks(benchmark::State& state) {
   double attacking = 0, shells = 0;
   for (auto _ : state) {
     stepBattle(game.session, STEP);
+    // What the step reported is the game's to hear and log, not the step's
+    // cost; emptied as the game's tick empties it, so the list never grows.
+    game.session.battle->events.clear();
     // Twenty stores and counts: nothing beside the step.
     for (Tank* tank : game.session.battle->tankSystem.tanks) {
       tank->health = HEALTH;
