@@ -2,8 +2,11 @@
 
 #include <Tesk/Graphics.h>
 #include <Tesk/Graphics/Image.h>
+#include <Tesk/IO/FileReader.h>
 #include <Tesk/IndexBuffer.h>
+#include <Tesk/Program.h>
 #include <Tesk/Random.h>
+#include <Tesk/Shader.h>
 #include <Tesk/Texture.h>
 #include <Tesk/Threads.h>
 #include <Tesk/VertexBuffer.h>
@@ -30,6 +33,9 @@ const int HEIGHT_STRIDE = Level::GRID - 1;
 // The terrain size of the game, which normalAt assumes.
 const float GAME_SIZE = 300.0f;
 const float FULL_TURN = 6.2831855f;
+// The scene's light, where the frame puts it for the scene's program; the far
+// ground's program is lit from the same point.
+const vec3 LIGHT_POSITION(100, 100, 100);
 
 }  // namespace
 
@@ -228,6 +234,27 @@ LevelData* levelData(float size) {
   return data;
 }
 
+// The far ground's program, from "farground.vert" and "farground.frag" beside
+// the scene's shaders, linked against the same two layouts.
+void createFarProgram(Tesk::VertexStructure** structures) {
+  Tesk::FileReader vertexReader("farground.vert");
+  Tesk::FileReader fragmentReader("farground.frag");
+  const int vertexSize = vertexReader.size();
+  level.farShaders[0] = new Tesk::Shader(vertexReader.readAll(), vertexSize, Tesk::VertexShader);
+  const int fragmentSize = fragmentReader.size();
+  level.farShaders[1] = new Tesk::Shader(fragmentReader.readAll(), fragmentSize, Tesk::FragmentShader);
+  vertexReader.close();
+  fragmentReader.close();
+  level.farProgram = new Tesk::Program();
+  level.farProgram->setVertexShader(level.farShaders[0]);
+  level.farProgram->setFragmentShader(level.farShaders[1]);
+  level.farProgram->link(structures, 2);
+  level.farP = level.farProgram->getConstantLocation("P");
+  level.farV = level.farProgram->getConstantLocation("V");
+  level.farLightPos = level.farProgram->getConstantLocation("lightPos");
+  level.farSandMean = level.farProgram->getConstantLocation("sandMean");
+}
+
 HeightField* newHeightField(LevelData& data) {
   return new HeightField(data.heights, data.normals, Level::GRID - 1, Level::GRID - 1, data.size, data.size,
                          Level::VERTICES);
@@ -255,6 +282,9 @@ void initLevel(Tesk::VertexStructure** structures, MeshObject* stones, int stone
   LevelData* data = levelData(size);
   level.normalMap = data->normalMap;
   level.sandTexture = new Tesk::Texture("Data/Textures/sand.png", true);
+  level.sandTexture->buildMipmaps();
+  level.sandMean = level.sandTexture->meanColour();
+  createFarProgram(structures);
   level.size = size;
   level.lowest = data->lowest;
   level.highest = data->highest;
@@ -304,6 +334,9 @@ void releaseLevel() {
   delete level.vertexBuffers[1];
   delete level.indexBuffer;
   delete level.heightField;
+  delete level.farProgram;
+  delete level.farShaders[0];
+  delete level.farShaders[1];
   level = Level();
 }
 
@@ -427,12 +460,15 @@ void tileBox(int tx, int tz, vec3& low, vec3& high) {
 
 }  // namespace
 
-int levelTriangles(const int* tileSteps, int* indices) {
+int levelTriangles(const int* tileSteps, int* indices) { return levelTriangles(tileSteps, nullptr, false, indices); }
+
+int levelTriangles(const int* tileSteps, const bool* tileFar, bool far, int* indices) {
   int* out = indices;
   for (int tz = 0; tz < Level::TILES; ++tz) {
     for (int tx = 0; tx < Level::TILES; ++tx) {
-      const int step = tileSteps[tz * Level::TILES + tx];
-      if (step > 0) out = tileTriangles(out, tx, tz, step, tileSteps);
+      const int t = tz * Level::TILES + tx;
+      if (tileFar != nullptr && tileFar[t] != far) continue;
+      if (tileSteps[t] > 0) out = tileTriangles(out, tx, tz, tileSteps[t], tileSteps);
     }
   }
   assert(out - indices <= Level::INDICES);
@@ -449,21 +485,41 @@ void renderLevel(int unit) {
   writeInstance(record, 0, mat4::identity(), mat4::identity(), Tesk::vec4(1, 1, 1, 1));
   level.vertexBuffers[1]->unlock();
 
-  level.indexCount = levelTriangles(level.tileStep, level.indexBuffer->lock());
+  // The near tiles' triangles first, the far ones' after them.
+  int* indices = level.indexBuffer->lock();
+  level.nearIndexCount = levelTriangles(level.tileStep, level.tileFar, false, indices);
+  level.indexCount =
+      level.nearIndexCount + levelTriangles(level.tileStep, level.tileFar, true, indices + level.nearIndexCount);
   level.indexBuffer->unlock(level.indexCount);
 
   const bool blending = level.opaqueTerrain && Tesk::Graphics::renderStateOn(Tesk::BlendingState);
   if (blending) Tesk::Graphics::setRenderState(Tesk::BlendingState, false);
   Tesk::Graphics::setVertexBuffers(level.vertexBuffers, 2);
   Tesk::Graphics::setIndexBuffer(*level.indexBuffer);
-  if (level.indexCount > 0) Tesk::Graphics::drawIndexedVerticesInstanced(1, 0, level.indexCount);
+  Tesk::Graphics::setTextureMipmapFilter(unit, level.mipmappedSand ? Tesk::LinearMipFilter : Tesk::NoMipFilter);
+  if (level.nearIndexCount > 0) Tesk::Graphics::drawIndexedVerticesInstanced(1, 0, level.nearIndexCount);
+  // Back to sampling without mipmaps, as every other texture at the unit is.
+  Tesk::Graphics::setTextureMipmapFilter(unit, Tesk::NoMipFilter);
+  const int farCount = level.indexCount - level.nearIndexCount;
+  Tesk::Program* scene = Tesk::Program::current();
+  if (farCount > 0 && level.farProgram != nullptr) {
+    level.farProgram->set();
+    Tesk::Graphics::setMatrix(level.farP, level.projection);
+    Tesk::Graphics::setMatrix(level.farV, level.view);
+    Tesk::Graphics::setFloat3(level.farLightPos, LIGHT_POSITION.x, LIGHT_POSITION.y, LIGHT_POSITION.z);
+    Tesk::Graphics::setFloat4(level.farSandMean, level.sandMean.x, level.sandMean.y, level.sandMean.z,
+                              level.sandMean.w);
+    Tesk::Graphics::drawIndexedVerticesInstanced(1, level.nearIndexCount, farCount);
+    if (scene != nullptr) scene->set();
+  }
   if (blending) Tesk::Graphics::setRenderState(Tesk::BlendingState, true);
 
   level.stones->render(unit, level.stoneCount);
 }
 
-int levelTileStep(const mat4& projection, const mat4& view, int viewportHeight, int tx, int tz) {
-  if (level.size <= 0 || viewportHeight <= 0) return 1;
+float levelTileCellPixels(const mat4& projection, const mat4& view, int viewportHeight, int tx, int tz) {
+  const float INFINITE = INFINITY;
+  if (level.size <= 0 || viewportHeight <= 0) return INFINITE;
   // The camera's position, and the point of the tile's box nearest to it.
   const vec3 eye = eyeOf(view);
   vec3 low, high;
@@ -476,15 +532,29 @@ int levelTileStep(const mat4& projection, const mat4& view, int viewportHeight, 
   float unitPixels = projection.get(1, 1) * viewportHeight * 0.5f;
   if (projection.get(3, 2) != 0) {
     const float distance = Tesk::length(eye - nearest);
-    if (!(distance > 0)) return 1;
+    if (!(distance > 0)) return INFINITE;
     unitPixels /= distance;
   }
   const float cellPixels = level.size / (Level::GRID - 1) * std::fabs(unitPixels);
-  if (!(cellPixels > 0)) return 1;
+  return cellPixels > 0 ? cellPixels : INFINITE;
+}
+
+namespace {
+
+bool farTile(float cellPixels) { return cellPixels < level.farCellPixels; }
+
+int stepFor(float cellPixels) {
+  const float coarse = farTile(cellPixels) ? level.farCoarseCellPixels : level.coarseCellPixels;
   int step = 1;
-  while (step < level.coarsestStep && step < Level::COARSEST_STEP && cellPixels * (float)(2 * step) <= COARSE_CELL_PIXELS)
+  while (step < level.coarsestStep && step < Level::COARSEST_STEP && cellPixels * (float)(2 * step) <= coarse)
     step *= 2;
   return step;
+}
+
+}  // namespace
+
+int levelTileStep(const mat4& projection, const mat4& view, int viewportHeight, int tx, int tz) {
+  return stepFor(levelTileCellPixels(projection, view, viewportHeight, tx, tz));
 }
 
 bool levelTileInView(const mat4& projection, const mat4& view, int tx, int tz) {
@@ -509,10 +579,16 @@ bool levelTileInView(const mat4& projection, const mat4& view, int tx, int tz) {
 }
 
 void setLevelView(const mat4& projection, const mat4& view, int viewportHeight) {
+  level.projection = projection;
+  level.view = view;
   for (int tz = 0; tz < Level::TILES; ++tz)
-    for (int tx = 0; tx < Level::TILES; ++tx)
-      level.tileStep[tz * Level::TILES + tx] =
-          levelTileInView(projection, view, tx, tz) ? levelTileStep(projection, view, viewportHeight, tx, tz) : 0;
+    for (int tx = 0; tx < Level::TILES; ++tx) {
+      const int t = tz * Level::TILES + tx;
+      const bool inView = levelTileInView(projection, view, tx, tz);
+      const float cellPixels = levelTileCellPixels(projection, view, viewportHeight, tx, tz);
+      level.tileStep[t] = inView ? stepFor(cellPixels) : 0;
+      level.tileFar[t] = inView && farTile(cellPixels);
+    }
 }
 
 namespace {

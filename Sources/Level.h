@@ -10,6 +10,8 @@ struct HeightField;
 namespace Tesk {
 class Image;
 class IndexBuffer;
+class Program;
+class Shader;
 class Texture;
 class VertexBuffer;
 struct VertexStructure;
@@ -74,6 +76,38 @@ struct Level {
   // with the frame's blending state like everything else.
   bool opaqueTerrain = true;
 
+  // The detail of the ground by its size on screen. A tile is thinned to the
+  // coarsest step whose cells, where it comes nearest to the camera, cover
+  // at most coarseCellPixels pixels. The sand is sampled from its mipmap
+  // chain, trilinearly, when mipmappedSand is set. A tile whose cells cover
+  // fewer than farCellPixels pixels there shows no grain a pixel could
+  // resolve: it is drawn with the far ground's program, the sand's mean
+  // colour lit once per vertex (0 draws every tile with the sand).
+  float coarseCellPixels = COARSE_CELL_PIXELS;
+  bool mipmappedSand = true;
+  float farCellPixels = FAR_CELL_PIXELS;
+  // The far ground's tiles are thinned to farCoarseCellPixels: lit per
+  // vertex, they lose the relief's light with every grid line left out.
+  float farCoarseCellPixels = FAR_COARSE_CELL_PIXELS;
+  // Which tiles setLevelView gave to the far ground's program.
+  bool tileFar[TILES * TILES] = {};
+  // How many of the indexCount indices are the near tiles': they come first,
+  // the far tiles' after them.
+  int nearIndexCount = 0;
+
+  // The far ground's program, with the matrices of the last setLevelView,
+  // which it is drawn with.
+  Tesk::Program* farProgram = nullptr;
+  Tesk::Shader* farShaders[2] = {nullptr, nullptr};
+  int farP = -1, farV = -1, farLightPos = -1, farSandMean = -1;
+  Tesk::vec4 sandMean;  // the sand's mean colour
+  Tesk::mat4 projection, view;
+
+  // The defaults of the detail by size on screen.
+  static constexpr float COARSE_CELL_PIXELS = 16.0f;
+  static constexpr float FAR_CELL_PIXELS = 16.0f;
+  static constexpr float FAR_COARSE_CELL_PIXELS = 12.0f;
+
   Level() {
     for (int& step : tileStep) step = 1;
   }
@@ -116,22 +150,22 @@ void prepareLevel(float size);
 // for the stones.
 void renderLevel(int unit);
 
-// The pixel size below which the terrain's grid is thinned out: a tile is
-// drawn at the coarsest step whose cells, where the tile comes closest to the
-// camera, are at most this many pixels across.
-const float COARSE_CELL_PIXELS = 8.0f;
-
-// The step (1, 2, 4 or 8, at most level.coarsestStep) for tile (tx, tz) seen
-// through `projection` and `view` on a viewport viewportHeight pixels high:
-// the coarsest whose cells, at the point of the tile's box nearest to the
-// camera, appear no larger than COARSE_CELL_PIXELS. 1 when the camera is
-// within the tile's box.
+// How many pixels across a grid cell of tile (tx, tz) appears, seen through
+// `projection` and `view` on a viewport viewportHeight pixels high, at the
+// point of the tile's box nearest to the camera; infinity when the camera is
+// within the box.
+float levelTileCellPixels(const Tesk::mat4& projection, const Tesk::mat4& view, int viewportHeight, int tx, int tz);
+// The step (1, 2, 4 or 8, at most level.coarsestStep) for tile (tx, tz): the
+// coarsest whose cells appear no larger than level.coarseCellPixels
+// (levelTileCellPixels), or level.farCoarseCellPixels for a tile of the far
+// ground. 1 when the camera is within the tile's box.
 int levelTileStep(const Tesk::mat4& projection, const Tesk::mat4& view, int viewportHeight, int tx, int tz);
 // Whether any of tile (tx, tz), a box from its lowest to its highest ground,
 // lies inside the view of projection × view.
 bool levelTileInView(const Tesk::mat4& projection, const Tesk::mat4& view, int tx, int tz);
 // Fits the terrain's drawing to the camera, for the frames that follow: each
-// tile's step, or 0 for the tiles out of view.
+// tile's step, or 0 for the tiles out of view, and whether it is drawn as far
+// ground. Keeps the matrices for the far ground's program.
 void setLevelView(const Tesk::mat4& projection, const Tesk::mat4& view, int viewportHeight);
 
 // Writes the triangles of the tiles at the steps of `tileSteps` (TILES ×
@@ -141,6 +175,10 @@ void setLevelView(const Tesk::mat4& projection, const Tesk::mat4& view, int view
 // grid's cells: two triangles each, sharing the diagonal from (i + 1, j) to
 // (i, j + 1).
 int levelTriangles(const int* tileSteps, int* indices);
+// The same for only the tiles whose entry in tileFar (TILES × TILES) equals
+// `far`; every tile when tileFar is null. Tiles left out still count as
+// neighbours for the stitching, so the two sets meet without a crack.
+int levelTriangles(const int* tileSteps, const bool* tileFar, bool far, int* indices);
 
 // The ground normal at world (x, z) from the normal map, not normalised.
 // Points beyond the map take the normal at its nearest edge; NaN gets the

@@ -29,6 +29,7 @@
 #include "Level.h"
 #include "MeshObject.h"
 #include "Support/TestSupport.h"
+#include "Truth.h"
 
 using Tesk::mat4;
 using Tesk::vec3;
@@ -44,14 +45,6 @@ mat4 gameProjection() { return mat4::perspectiveProjection(PI / 2, 1.3333334f, 0
 // game's camera does after the intro.
 mat4 lookingDown(float x, float height, float z) {
   return mat4::lookAt(vec3(x, height, z), vec3(x, height - 1, z), vec3(0, 0, 1));
-}
-
-// Mean absolute difference of the colour bytes (alpha left out), 0 to 255.
-double meanDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
-  double sum = 0;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (i % 4 != 3) sum += std::abs(int(a[i]) - int(b[i]));
-  return sum / (double(a.size()) * 3 / 4);
 }
 
 std::vector<uint8_t> readPixels(int width, int height) {
@@ -392,21 +385,9 @@ class TerrainDetailPictureTest : public WindowFixture {
     }
   }
 
-  // One frame of the terrain and its stones as the game draws it, blending
-  // on; the whole terrain at step 1 (the full grid), or fitted to the camera
-  // when `fitted` is set.
-  std::vector<uint8_t> draw(const mat4& view, bool fitted, bool opaque) {
-    level.opaqueTerrain = opaque;
-    if (fitted) {
-      setLevelView(gameProjection(), view, HEIGHT);
-    } else {
-      std::fill(level.tileStep, level.tileStep + N * N, 1);
-    }
-    return drawPlanned(view);
-  }
-
-  // One frame with the tiles at the steps of level.tileStep.
-  std::vector<uint8_t> drawPlanned(const mat4& view) {
+  // One frame with the tiles at the steps of level.tileStep, the projection
+  // multiplied on the left by `piece`, left unswapped.
+  void drawPlanned(const mat4& view, const mat4& piece) {
     Tesk::Graphics::begin(window);
     Tesk::Graphics::clear(Tesk::ClearColorFlag | Tesk::ClearDepthFlag | Tesk::ClearStencilFlag, 0xff000000, 1.0f,
                           0);
@@ -414,59 +395,87 @@ class TerrainDetailPictureTest : public WindowFixture {
     Tesk::Graphics::setBlendingMode(Tesk::SourceAlpha, Tesk::InverseSourceAlpha);
     Tesk::Graphics::setRenderState(Tesk::BlendingState, true);
     Tesk::Graphics::setRenderState(Tesk::DepthTest, true);
-    Tesk::Graphics::setMatrix(pLocation, gameProjection());
+    Tesk::Graphics::setMatrix(pLocation, piece * gameProjection());
     Tesk::Graphics::setMatrix(vLocation, view);
     Tesk::Graphics::setFloat3(lightLocation, 100, 100, 100);
     renderLevel(unit);
     Tesk::Graphics::end(window);
-    return readPixels(WIDTH, HEIGHT);
   }
 
-  // Saves a frame when BRASTEL_SCREENSHOT_DIR names a directory, to look at.
-  static void save(const std::vector<uint8_t>& rgba, const std::string& name) {
+  // The truth of the view: drawn at 4 times the width and height with the
+  // full grid and the mipmapped sand on every tile, box-filtered down.
+  Truth::Picture truth(const mat4& view) {
+    const Level settings = level;
+    level.coarsestStep = 1;
+    level.farCellPixels = 0;
+    level.mipmappedSand = true;
+    const Truth::Picture picture = Truth::drawTruth(WIDTH, HEIGHT, 4, [&](const mat4& piece) {
+      setLevelView(piece * gameProjection(), view, HEIGHT);
+      drawPlanned(view, piece);
+      Tesk::Graphics::begin(window);
+    });
+    Tesk::Graphics::end(window);
+    level.coarsestStep = settings.coarsestStep;
+    level.farCellPixels = settings.farCellPixels;
+    level.mipmappedSand = settings.mipmappedSand;
+    return picture;
+  }
+
+  Truth::Picture frame(const mat4& view) {
+    setLevelView(gameProjection(), view, HEIGHT);
+    drawPlanned(view, mat4::identity());
+    Tesk::Graphics::begin(window);
+    Truth::Picture picture = Truth::readPicture(WIDTH, HEIGHT);
+    Tesk::Graphics::end(window);
+    return picture;
+  }
+
+  // Saves a picture (RGB rows from the top) when BRASTEL_SCREENSHOT_DIR
+  // names a directory, to look at.
+  static void save(const std::vector<uint8_t>& rgb, const std::string& name) {
     const char* dir = getenv("BRASTEL_SCREENSHOT_DIR");
     if (dir == nullptr || *dir == 0) return;
-    stbi_flip_vertically_on_write(1);
-    stbi_write_png((std::string(dir) + "/" + name).c_str(), WIDTH, HEIGHT, 4, rgba.data(), WIDTH * 4);
+    stbi_write_png((std::string(dir) + "/" + name).c_str(), WIDTH, HEIGHT, 3, rgb.data(), WIDTH * 3);
   }
 
   std::string previousDir;
   HeightField* heightField = nullptr;
 };
 
-TEST_F(TerrainDetailPictureTest, BattlefieldLooksTheSameAtTheStepsTheCameraChooses) {
+TEST_F(TerrainDetailPictureTest, BattlefieldStaysCloseToTheTruthAtTheDetailTheCameraChooses) {
   struct Case {
     const char* what;
     mat4 view;
-    double maxDifference;  // against the full grid, blended
+    // The distance of the terrain from the truth as it was drawn before its
+    // detail followed the size on screen (cells thinned to 8 pixels, the
+    // sand without mipmaps, every tile textured), in 1/255.
+    double formerDistance;
   };
-  // The sand's grain falls on slightly different pixels where coarser
-  // triangles run, and the relief of far tiles is smoothed a little.
   const Case cases[] = {
-      {"straight down after the intro", lookingDown(0, 150, 0), 2.0},
-      {"straight down over a corner", lookingDown(-120, 150, 110), 2.0},
-      {"low as the intro starts", camera(0), 2.0},
-      {"the intro after 2 s", camera(0.25f), 2.0},
-      {"the intro after 4 s", camera(0.5f), 2.0},
-      {"the intro after 6 s", camera(0.75f), 2.0},
-      {"lowered with the wheel over a corner", camera(0.3f, -100, -120), 2.0},
+      {"straight down after the intro", lookingDown(0, 150, 0), 3.0},
+      {"straight down over a corner", lookingDown(-120, 150, 110), 3.0},
+      {"low as the intro starts", camera(0), 3.0},
+      {"the intro after 2 s", camera(0.25f), 3.0},
+      {"the intro after 4 s", camera(0.5f), 3.0},
+      {"the intro after 6 s", camera(0.75f), 3.0},
+      {"lowered with the wheel over a corner", camera(0.3f, -100, -120), 3.0},
   };
   int k = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::vector<uint8_t> before = draw(c.view, false, false);
-    const std::vector<uint8_t> after = draw(c.view, true, true);
-    // Not the full grid compared with itself: some tiles are coarser or out.
+    const Truth::Picture truth = this->truth(c.view);
+    const Truth::Picture drawn = frame(c.view);
+    // Not the full grid compared with itself: some tiles are coarser, far or out.
     int fitted = 0;
-    for (int t = 0; t < N * N; ++t) fitted += level.tileStep[t] != 1;
+    for (int t = 0; t < N * N; ++t) fitted += level.tileStep[t] != 1 || level.tileFar[t];
     EXPECT_GT(fitted, 0);
-    EXPECT_LE(meanDifference(before, after), c.maxDifference);
+    const Truth::Distance d = Truth::distance(drawn, truth);
+    printf("%s: %.2f / 255 from the truth (far band %.2f)\n", c.what, d.ground, d.farBand);
+    EXPECT_LE(d.ground, 0.6 * c.formerDistance);
     // Not an empty picture compared with itself.
-    int lit = 0;
-    for (size_t i = 0; i < after.size(); i += 4) lit += after[i] > 30;
-    EXPECT_GT(lit, WIDTH * HEIGHT / 3);
-    save(before, "tiles-" + std::to_string(k) + "-before.png");
-    save(after, "tiles-" + std::to_string(k) + "-after.png");
+    EXPECT_GT(d.groundPixels, WIDTH * HEIGHT / 3);
+    save(Truth::topDownBytes(truth), "truth-" + std::to_string(k) + ".png");
+    save(Truth::topDownBytes(drawn), "drawn-" + std::to_string(k) + ".png");
     ++k;
   }
 }
@@ -474,17 +483,22 @@ TEST_F(TerrainDetailPictureTest, BattlefieldLooksTheSameAtTheStepsTheCameraChoos
 TEST_F(TerrainDetailPictureTest, NoCrackShowsBetweenTilesOfDifferentSteps) {
   // From 100 units above the middle the terrain fills the whole view: a
   // crack between two tiles would let the black of the clear colour through.
+  // The last plan draws every third tile as far ground, with the other
+  // program: its tiles must meet the textured ones as closely.
   const mat4 view = lookingDown(0, 100, 0);
   level.opaqueTerrain = true;
+  setLevelView(gameProjection(), view, HEIGHT);
   int k = 0;
-  for (const std::vector<int>& plan : {checkerPlan(1, 8), ringPlan(), randomPlan(7)}) {
+  for (const std::vector<int>& plan : {checkerPlan(1, 8), ringPlan(), randomPlan(7), randomPlan(8)}) {
     SCOPED_TRACE(k);
     std::copy(plan.begin(), plan.end(), level.tileStep);
-    const std::vector<uint8_t> frame = drawPlanned(view);
+    for (int t = 0; t < N * N; ++t) level.tileFar[t] = k == 3 && t % 3 == 0;
+    drawPlanned(view, mat4::identity());
+    if (k == 3) EXPECT_GT(level.indexCount, level.nearIndexCount);
+    const std::vector<uint8_t> frame = readPixels(WIDTH, HEIGHT);
     int black = 0;
     for (size_t i = 0; i < frame.size(); i += 4) black += frame[i] == 0 && frame[i + 1] == 0 && frame[i + 2] == 0;
     EXPECT_EQ(black, 0);
-    save(frame, "tiles-plan-" + std::to_string(k) + ".png");
     ++k;
   }
 }

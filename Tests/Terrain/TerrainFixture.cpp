@@ -86,6 +86,9 @@ void TerrainFixture::SetUp() {
   ASSERT_NE(f, nullptr);
   fputs(STONE_OBJ, f);
   fclose(f);
+  // The far ground's shaders, which the level reads beside the game.
+  for (const char* shader : {"farground.vert", "farground.frag"})
+    std::filesystem::copy_file(TestSupport::runDir() + "/" + shader, dir + "/" + shader);
   char cwd[PATH_MAX];
   ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
   previousDir = cwd;

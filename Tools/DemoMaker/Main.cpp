@@ -5,12 +5,20 @@
 // It runs the game's own ticks headless, so the demo plays back in step in
 // the real game.
 //
+// With --low the same war is watched closely: right after the intro the
+// wheel lowers the camera to an oblique view (zoom 0.3, the far side of the
+// battlefield on the horizon), where it stays, panned with the keys, until
+// it is raised again ten seconds before the end. Those are the views that
+// cost a frame the most, so the time demo of this one measures them.
+//
 //   (cd build/run && ../Tools/DemoMaker/DemoMaker Data/Demos/war.demo)
+//   (cd build/run && ../Tools/DemoMaker/DemoMaker --low Data/Demos/low.demo)
 #include <Tesk/Random.h>
 
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <string>
 
 #include "Battle/Battle.h"
 #include "Camera.h"
@@ -48,14 +56,16 @@ void act(PlayerAction::Kind kind) { applyAction(PlayerAction{kind, vec3(), vec3(
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: DemoMaker FILE (run in the game's run folder)\n");
+  const bool low = argc == 3 && std::string(argv[1]) == "--low";
+  if (argc != 2 && !low) {
+    std::fprintf(stderr, "usage: DemoMaker [--low] FILE (run in the game's run folder)\n");
     return 2;
   }
+  const char* path = argv[argc - 1];
   demoSession.mode = DemoSession::Record;
-  demoSession.path = argv[1];
-  if (!demoSession.writer.open(argv[1], gameVersion(), SEED)) {
-    std::perror(argv[1]);
+  demoSession.path = path;
+  if (!demoSession.writer.open(path, gameVersion(), SEED)) {
+    std::perror(path);
     return 1;
   }
   // Seeded before the terrain's stones, as the game's start-up seeds.
@@ -98,6 +108,21 @@ int main(int argc, char** argv) {
     if (Tank* t = liveTank(0)) actAt(PlayerAction::Command, t->position);
   };
   script[atBattleSecond(100)] = [] { scrollCamera(1); };
+  if (low) {
+    // Fourteen notches of the wheel up take the camera from the intro's
+    // height down to zoom 0.3; the script's own notches later move it by
+    // one each. Ten seconds before the end it rises to where it was.
+    script[atBattleSecond(1)] = [] {
+      for (int k = 0; k < 14; ++k) scrollCamera(-1);
+    };
+    script[atBattleSecond(40)] = [] { game.leftKey = true; };
+    script[atBattleSecond(42)] = [] { game.leftKey = false; };
+    script[atBattleSecond(80)] = [] { game.downKey = true; };
+    script[atBattleSecond(81)] = [] { game.downKey = false; };
+    script[atBattleSecond(110)] = [] {
+      for (int k = 0; k < 14; ++k) scrollCamera(1);
+    };
+  }
 
   const int64_t last = atBattleSecond(BATTLE_SECONDS) + 2;  // two ticks for the pause's
   while (game.ticks < last) {
@@ -108,10 +133,10 @@ int main(int argc, char** argv) {
   }
   const uint64_t digest = gameDigest();
   if (!demoSession.writer.finish(game.ticks, digest)) {
-    std::fprintf(stderr, "DemoMaker: could not write %s whole\n", argv[1]);
+    std::fprintf(stderr, "DemoMaker: could not write %s whole\n", path);
     return 1;
   }
-  std::printf("%s: %lld ticks, %d destroyed, %d deserted, final digest %016llx\n", argv[1], (long long)game.ticks,
+  std::printf("%s: %lld ticks, %d destroyed, %d deserted, final digest %016llx\n", path, (long long)game.ticks,
               game.battle->tankSystem.destroyed, game.battle->tankSystem.deserted, (unsigned long long)digest);
   return 0;
 }

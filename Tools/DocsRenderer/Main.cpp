@@ -175,19 +175,12 @@ void drawCentered(Scene& s, Font* font, const char* line, float y, float centerX
 // The battlefield from above, the HUD in its corner and the intro's
 // lines in the middle, with one line of the end screen's two other sizes.
 void renderText(Scene& s, const std::string& out) {
-  // Straight down from 45 units with the game's projection. The sand is
-  // mipmapped here (the game samples it without): its grain seen from above
-  // would make the picture three times as large and the text no clearer.
+  // Straight down from 45 units with the game's projection.
   const mat4 P = mat4::perspectiveProjection(PI / 2, float(WIDTH) / HEIGHT, 0.1f, 1000.0f);
   const vec3 eye(-30, s.heightField->heightAt(-30, 20) + 45, 20);
   const mat4 V = mat4::lookAt(eye, eye + vec3(0, -1, 0.001f), vec3(0, 0, 1));
   beginScene(s, P, V);
-  level.sandTexture->generateMipmaps(0);
-  Graphics::setTexture(s.unit, level.sandTexture);
-  Graphics::setTextureMipmapFilter(s.unit, LinearMipFilter);
   renderLevel(s.unit);
-  Graphics::setTexture(s.unit, level.sandTexture);
-  Graphics::setTextureMipmapFilter(s.unit, NoMipFilter);
 
   Font* font14 = s.fonts[0];
   Font* font24 = s.fonts[1];
