@@ -20,7 +20,7 @@
 #include "EventLog.h"
 #include "Game.h"
 #include "GameState.h"
-#include "Level.h"
+#include "Ground.h"
 #include "Support/TempDirs.h"
 #include "Support/TestSupport.h"
 
@@ -37,7 +37,7 @@ void startHeadless(int seed) {
   delete game.battle;
   resetGame();
   Tesk::Random::restart(seed);
-  ground.reset(loadGround(300.0f, 64));
+  ground.reset(loadGround(TERRAIN_SIZE, STONE_COUNT));
   newBattle(ground.get());
   game.zoom = game.previousZoom = introZoom(0);
 }

@@ -7,7 +7,7 @@
 #include "Battle/HeightField.h"
 #include "Game.h"
 #include "GameState.h"
-#include "Level.h"
+#include "Ground.h"
 #include "MeshObject.h"
 #include "SceneProgram.h"
 #include "Support/TestSupport.h"
@@ -26,7 +26,7 @@ HeightField* gameTerrain() {
   static HeightField* terrain = nullptr;
   if (terrain == nullptr) {
     if (chdir(TestSupport::runDir().c_str()) != 0) return nullptr;
-    terrain = loadGround(300.0f, 64);
+    terrain = loadGround(TERRAIN_SIZE, STONE_COUNT);
   }
   return terrain;
 }

@@ -24,7 +24,7 @@
 #include "Camera.h"
 #include "Game.h"
 #include "GameState.h"
-#include "Level.h"
+#include "Ground.h"
 
 using namespace Tesk;
 
@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
   }
   // Seeded before the terrain's stones, as the game's start-up seeds.
   Random::init(SEED);
-  newBattle(loadGround(300.0f, 64));
+  newBattle(loadGround(TERRAIN_SIZE, STONE_COUNT));
   game.zoom = game.previousZoom = introZoom(0);
 
   // What the player does, by the tick before which it happens.

@@ -93,14 +93,14 @@ void build(Scene& s) {
   s.vLocation = s.program->getConstantLocation("V");
   s.lightLocation = s.program->getConstantLocation("lightPos");
 
-  MeshObject* levelStones = new MeshObject("Data/Meshes/stone.obj", "Data/Textures/stone.png", s.structures, 64, 1);
+  MeshObject* levelStones = new MeshObject("Data/Meshes/stone.obj", "Data/Textures/stone.png", s.structures, STONE_COUNT, 1);
   s.projectile = new MeshObject("Data/Meshes/projectile.obj", "Data/Textures/projectile.png", s.structures, 1, 1);
   Graphics::setRenderState(DepthTest, true);
   Graphics::setRenderState(DepthTestCompare, ZCompareLess);
   Graphics::setTextureAddressing(s.unit, U, Repeat);
   Graphics::setTextureAddressing(s.unit, V, Repeat);
   Random::init(4711);
-  initLevel(s.structures, levelStones, 64, &s.heightField, 300.0f);
+  initLevel(s.structures, levelStones, STONE_COUNT, &s.heightField, TERRAIN_SIZE);
 
   const float sizes[4] = {14, 24, 34, 44};
   for (int i = 0; i < 4; ++i) s.fonts[i] = Font::load("Data/Fonts/arial", FontStyle(), sizes[i]);
@@ -204,7 +204,7 @@ void renderText(Scene& s, const std::string& out) {
 // at the ground height + 2, leaned onto the ground.
 void placeTank(Scene& s, float* top, float* bottom, float* flag, int k, float x, float z, float heading,
                float turretAngle, vec4 tint) {
-  const mat4 lean = groundTilt(normalize(normalAt(x, z)));
+  const mat4 lean = groundTilt(s.heightField->normalAt(x, z));
   mat4 hull = mat4::translation(x, s.heightField->heightAt(x, z) + 2.0f, z) * mat4::rotationY(heading) * lean;
   mat4 turret = mat4::translation(0, 1, 0) * hull * mat4::rotationY(turretAngle);
   mat4 pennant = mat4::translation(0, 3, 0) * hull * mat4::rotationY(PI / 4);

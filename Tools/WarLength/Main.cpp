@@ -22,7 +22,7 @@
 
 #include "Battle/Battle.h"
 #include "Battle/HeightField.h"
-#include "Level.h"
+#include "Ground.h"
 
 using namespace Tesk;
 
@@ -33,7 +33,7 @@ const double GIVE_UP_SECONDS = 4 * 3600;  // four hours of war
 // Runs one seeded war and prints one line about it.
 int runWar(int seed) {
   Random::init(seed);
-  HeightField* ground = loadGround(300.0f, 64);
+  HeightField* ground = loadGround(TERRAIN_SIZE, STONE_COUNT);
   Battle battle(ground);
   TankSystem* tanks = &battle.tankSystem;
 
