@@ -1,5 +1,3 @@
-#include <malloc.h>
-
 #include <cstdio>
 #include <string>
 
@@ -32,14 +30,6 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  // The renderer allocates and frees megabytes for every frame. With the C
-  // library's sliding thresholds, some mixes of a frame's blocks are given
-  // back to the system at every free and faulted in again at the next frame
-  // (a frame half as fast again). Fixed thresholds keep them in the heap:
-  // blocks up to 32 MiB come from it, and it is trimmed only when 64 MiB lie
-  // free at its top.
-  mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
-  mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
   enterDataFolder();
   return runGame();
 }
