@@ -37,7 +37,7 @@ class Texture : public Image, public TextureImpl {
   // of each level is the mean of the base texels it covers, rounded to the
   // nearest byte once (no error piles up from level to level, and none leans
   // one way as a driver's generated chain may). False, with nothing changed,
-  // for an image without 8-bit pixels.
+  // for an image without readable 8-bit RGBA pixels or a padded texture.
   bool buildMipmaps();
   // The mean of every pixel of the readable 8-bit image, RGBA from 0 to 1:
   // what the smallest mipmap level holds, before rounding.

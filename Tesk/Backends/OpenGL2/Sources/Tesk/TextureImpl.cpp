@@ -180,7 +180,8 @@ bool hasBytePixels(const Image& image) {
 }  // namespace
 
 bool Texture::buildMipmaps() {
-  if (!hasBytePixels(*this)) return false;
+  // A padded texture's levels would not halve its GL size: none is built.
+  if (!hasBytePixels(*this) || texWidth != width || texHeight != height) return false;
   const std::vector<double> sums = summedArea(*this);
   const int w = width, stride1 = (w + 1) * 4;
   glBindTexture(GL_TEXTURE_2D, texture);
