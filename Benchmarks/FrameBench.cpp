@@ -1,32 +1,37 @@
-// What a frame of the game costs on this machine with the terrain drawn in
-// tiles whose detail falls with the distance from the camera, against the
-// same frame with the terrain drawn the way it was before (three whole grids,
-// one chosen per frame, whole rows out of view left out: see
-// Frame/FormerTerrain.h), interleaved in random order in one run. The views:
-// the intro's rising camera at 2, 4 and 6 seconds (no tanks yet, the intro's
-// text), a seeded battle 20 seconds after the intro seen through a camera
-// lowered with the wheel (zoom 0.5: oblique, the far side of the battlefield
-// in view), and the same battle straight from above as after the intro, which
-// is also compared with the terrain as it was first drawn (the full grid,
-// blended), and a bare clear-and-swap. The ratios of the medians, and the
-// frame rates, are printed at the end. "time" is the wall clock (what the
-// frame rate is made of); "CPU" is the CPU time of all of the process's
-// threads, the software renderer's included, which drifts less when other
-// work shares the machine.
+// What a frame of the game costs on this machine, and how far its picture
+// stands from the truth, with the terrain drawn in each of several ways: as
+// the game drew it before its detail followed the size on screen ("Today":
+// cells thinned to 8 pixels, the sand sampled without mipmaps, every tile
+// textured), with the sand's mipmap chain ("CpuMipmaps"), thinned to 16 or
+// 32 pixels as well ("Thinned16", "Thinned32"), and as the game draws it now
+// ("New": mipmapped sand on the near tiles, the far ones in the sand's mean
+// colour lit per vertex, cells thinned to 16 pixels). The views: the intro's
+// rising camera at 2, 4 and 6 seconds (no tanks yet, the intro's text), a
+// seeded battle 20 seconds after the intro seen through a camera lowered with
+// the wheel (zoom 0.5: oblique, the far side of the battlefield in view), and
+// the same battle straight from above as after the intro; and a bare
+// clear-and-swap.
+//
+// First, for every view, the truth: the view drawn at --truth=8 times the
+// window's width and height with the full grid and box-filtered down
+// (Tools/Truth). Every way of drawing is printed with its mean absolute
+// difference per channel from the truth, over the ground (the sky and the
+// overlay left out) and over the far band below the horizon. Then the frames
+// are timed, interleaved in random order in one run, and the ratios of their
+// medians against Today printed: "time" is the wall clock (what the frame
+// rate is made of), "CPU" the CPU time of all of the process's threads, the
+// software renderer's included, which drifts less when other work shares the
+// machine. Only Today and New are timed unless --all-ways is given.
 //
 // Every frame is drawn as drawFrame draws it (the battle between the same two
-// ticks, the overlay, the swap); only the terrain's drawing differs.
-//
-// Before the timings it draws every view once each way and prints the mean
-// absolute difference of the two pictures' colour bytes; with
-// --pictures=DIR it also writes, for each view, the frame as before and as
-// now side by side at half size (before on the left) as VIEW-side-by-side.png
-// (docs/terrain-intro.png, docs/terrain-zoomed-out.png and
-// docs/terrain-lod.png come from there).
+// ticks, the overlay, the swap); only the terrain's drawing differs. With
+// --pictures=DIR it also writes, for each view, a part of the far ground as
+// Today, New and the truth draw it, side by side at full size, as
+// VIEW-far.png (docs/terrain-far.png comes from there).
 //
 // Needs an X display, a sound server and the run folder's assets:
 //   source scripts/services.sh && start_services
-//   (cd build/run && ../Benchmarks/FrameBench [--pictures=DIR] [--battle-seconds=N])
+//   (cd build/run && ../Benchmarks/FrameBench [--pictures=DIR] [--battle-seconds=N] [--truth=F] [--all-ways])
 #include <Tesk/Graphics.h>
 #include <Tesk/Program.h>
 #include <Tesk/System.h>
@@ -55,10 +60,10 @@
 #include "StartUp.h"
 #include "BattleRenderer.h"
 #include "Camera.h"
-#include "Frame/FormerTerrain.h"
 #include "GameState.h"
 #include "Level.h"
 #include "Overlay.h"
+#include "Truth.h"
 
 using namespace Tesk;
 
@@ -74,14 +79,17 @@ double battleSeconds = 20;
 double elapsedAtBattle() { return INTRO_SECONDS + battleSeconds; }
 
 bool started = false;
-// The game, kept to the end of the process as the game keeps it.
+// The game the frames are drawn from, kept for the whole run.
 Game& game = *new Game();
 
 void ensureStarted() {
   if (started) return;
   setenv("BRASTEL_SEED", std::to_string(SEED).c_str(), 1);
   startUp(game);
-  for (int k = 0; k < (int)(battleSeconds / STEP); ++k) stepBattle(game.session, STEP);
+  for (int k = 0; k < (int)(battleSeconds / STEP); ++k) {
+    stepBattle(game.session, STEP);
+    game.session.battle->events.clear();
+  }
   started = true;
   const Projectiles& projectiles = game.session.battle->projectiles;
   const TankSystem& tanks = game.session.battle->tankSystem;
@@ -96,9 +104,39 @@ void ensureStarted() {
 // Waits for the GL work of a frame so that its cost is counted in it.
 void finish() { glFinish(); }
 
-// How the terrain is drawn: as now, as before, or as first (the full grid,
-// blended).
-enum Terrain { Now, Before, First };
+// A way of drawing the terrain: the detail settings of the level.
+struct Way {
+  const char* name;
+  float coarseCellPixels;
+  bool mipmappedSand;
+  float farCellPixels;
+  float farCoarseCellPixels;
+  bool timed;  // timed without --all-ways
+};
+
+Way ways[] = {
+    {"Today", 8.0f, false, 0.0f, 8.0f, true},
+    {"CpuMipmaps", 8.0f, true, 0.0f, 8.0f, false},
+    {"Thinned16", 16.0f, true, 0.0f, 16.0f, false},
+    {"Thinned32", 32.0f, true, 0.0f, 32.0f, false},
+    {"New", Level::COARSE_CELL_PIXELS, true, Level::FAR_CELL_PIXELS, Level::FAR_COARSE_CELL_PIXELS, true},
+};
+
+void useWay(const Way& way) {
+  level.coarseCellPixels = way.coarseCellPixels;
+  level.mipmappedSand = way.mipmappedSand;
+  level.farCellPixels = way.farCellPixels;
+  level.farCoarseCellPixels = way.farCoarseCellPixels;
+  level.coarsestStep = Level::COARSEST_STEP;
+}
+
+// The truth's way: the full grid, the sand mipmapped, no far ground.
+void useTruth() {
+  level.coarseCellPixels = 0;
+  level.mipmappedSand = true;
+  level.farCellPixels = 0;
+  level.coarsestStep = 1;
+}
 
 struct ViewCase {
   const char* name;
@@ -111,28 +149,30 @@ ViewCase views[] = {
     {"Intro2s", 2.0, 2.0f * 0.125f, true},
     {"Intro4s", 4.0, 4.0f * 0.125f, true},
     {"Intro6s", 6.0, 6.0f * 0.125f, true},
-    {"ZoomedOutBattle", 0, 0.5f, false},
+    {"LoweredBattle", 0, 0.5f, false},
     {"TopDownBattle", 0, 1.0f, false},
 };
 
-// One frame of a view, drawn as drawFrame draws it with the terrain drawn
-// the given way.
-void drawView(const ViewCase& view, Terrain terrain) {
+// One frame of a view, drawn as drawFrame draws it, with the projection
+// multiplied on the left by `piece` (identity for the whole view). The
+// overlay and the swap are left out when `compared`: the pictures are read
+// from the back buffer before it is presented, and judged over the ground.
+void drawView(const ViewCase& view, const mat4& piece, bool compared) {
   ensureStarted();
   game.view.zoom = game.view.previousZoom = view.zoom;
   game.view.cameraPosition = game.view.previousCameraPosition = vec3(0, 0, 0);
   const double elapsed = view.intro ? view.elapsed : elapsedAtBattle();
   const int height = System::windowHeight(0);
   beginSceneFrame(game.assets, game.view, 1.0f);
-  if (terrain == Now) {
-    setLevelView(game.view.projection, game.view.view, height);
-    renderLevel(game.assets.scene.texUnit);
-  } else {
-    FormerTerrain::setView(game.view.projection, game.view.view, height, terrain == Before ? 2 : 0);
-    FormerTerrain::render(game.assets.scene.texUnit, terrain == Before);
-  }
+  // A piece of the view (the truth draws it piece by piece): its projection
+  // narrowed to the piece; the identity for the whole view.
+  game.view.projection = piece * game.view.projection;
+  Graphics::setMatrix(game.assets.scene.pLocation, game.view.projection);
+  setLevelView(game.view.projection, game.view.view, height);
+  renderLevel(game.assets.scene.texUnit);
   if (!view.intro && game.assets.battleRenderer && game.session.battle)
     game.assets.battleRenderer->render(*game.session.battle, 1.0f, game.assets.scene.texUnit, game.view.view);
+  if (compared) return;
   drawOverlay(game.assets, game.view, overlayModel(game.session, game.input, elapsed));
   Graphics::end(0);
   Graphics::swapBuffers(0);
@@ -149,86 +189,74 @@ void BareClearAndSwap(benchmark::State& state) {
   }
 }
 
-void viewFrame(benchmark::State& state, const ViewCase* view, Terrain terrain) {
+void viewFrame(benchmark::State& state, const ViewCase* view, const Way* way) {
+  useWay(*way);
   for (auto _ : state) {
-    drawView(*view, terrain);
+    drawView(*view, mat4::identity(), false);
     finish();
   }
-  state.counters["triangles"] = terrain == Now ? level.indexCount / 3 : FormerTerrain::state().triangles;
+  state.counters["triangles"] = level.indexCount / 3;
+  state.counters["far"] = (level.indexCount - level.nearIndexCount) / 3;
 }
 
-// A frame of a view drawn once, read back from the back buffer after it was
-// presented (the software renderer presents a copy and keeps the buffer):
-// RGBA rows from the bottom.
-std::vector<uint8_t> picture(const ViewCase& view, Terrain terrain) {
-  drawView(view, terrain);
-  const int width = System::windowWidth(0), height = System::windowHeight(0);
-  std::vector<uint8_t> rgba((size_t)width * height * 4);
-  Graphics::begin(0);
-  glFinish();
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+Truth::Picture picture(const ViewCase& view) {
+  drawView(view, mat4::identity(), true);
+  Truth::Picture p = Truth::readPicture(System::windowWidth(0), System::windowHeight(0));
   Graphics::end(0);
-  return rgba;
+  return p;
 }
 
-double meanDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
-  double sum = 0;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (i % 4 != 3) sum += std::abs(int(a[i]) - int(b[i]));
-  return sum / ((double)a.size() * 3 / 4);
-}
-
-// The two frames side by side at half size, before on the left, as RGB rows
-// from the top.
-void writeSideBySide(const std::string& path, const std::vector<uint8_t>& before, const std::vector<uint8_t>& now) {
-  const int width = System::windowWidth(0), height = System::windowHeight(0);
-  const int w = width / 2, h = height / 2;
-  std::vector<uint8_t> both((size_t)w * 2 * h * 3);
-  for (int row = 0; row < h; ++row)
-    for (int side = 0; side < 2; ++side)
+// Parts of the far ground of three pictures side by side, each `w` × `h`
+// pixels from the middle of the window, its top at the highest row of ground.
+void writeFarParts(const std::string& path, const std::vector<const Truth::Picture*>& pictures,
+                   const Truth::Picture& truth) {
+  const int width = truth.width, height = truth.height, w = 400, h = 240;
+  int top = 0;  // from the top of the window
+  while (top < height - h && truth.coverage[(size_t)(height - 1 - top) * width + width / 2] < 0.999f) ++top;
+  const int count = (int)pictures.size();
+  std::vector<uint8_t> out((size_t)w * count * h * 3);
+  for (int k = 0; k < count; ++k) {
+    const std::vector<uint8_t> bytes = Truth::topDownBytes(*pictures[k]);
+    for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x)
-        for (int c = 0; c < 3; ++c) {
-          const std::vector<uint8_t>& p = side == 0 ? before : now;
-          int sum = 0;
-          for (int dy = 0; dy < 2; ++dy)
-            for (int dx = 0; dx < 2; ++dx) sum += p[((size_t)(height - 1 - 2 * row - dy) * width + 2 * x + dx) * 4 + c];
-          both[((size_t)row * w * 2 + side * w + x) * 3 + c] = (uint8_t)((sum + 2) / 4);
-        }
-  if (stbi_write_png(path.c_str(), w * 2, h, 3, both.data(), w * 2 * 3)) printf("Wrote %s\n", path.c_str());
-}
-
-// Prints the mean absolute difference of every view as now and as before
-// (and, from above, as first drawn), and writes them into `directory`
-// unless it is empty.
-void comparePictures(const std::string& directory) {
-  for (const ViewCase& view : views) {
-    const std::vector<uint8_t> before = picture(view, Before);
-    const std::vector<uint8_t> now = picture(view, Now);
-    printf("%s: now against as before: mean absolute difference %.3f / 255 (%d terrain triangles now)\n", view.name,
-           meanDifference(now, before), level.indexCount / 3);
-    if (view.zoom == 1.0f) {
-      const std::vector<uint8_t> first = picture(view, First);
-      printf("%s: now against the full grid blended: mean absolute difference %.3f / 255\n", view.name,
-             meanDifference(now, first));
-    }
-    if (!directory.empty()) writeSideBySide(directory + "/" + view.name + "-side-by-side.png", before, now);
+        for (int c = 0; c < 3; ++c)
+          out[((size_t)y * w * count + k * w + x) * 3 + c] =
+              bytes[((size_t)(top + y) * width + (width - w) / 2 + x) * 3 + c];
   }
+  if (stbi_write_png(path.c_str(), w * count, h, 3, out.data(), w * count * 3)) printf("Wrote %s\n", path.c_str());
 }
 
-void frameBenchmark(const char* name, void (*function)(benchmark::State&)) {
-  benchmark::RegisterBenchmark(name, function)
-      ->Unit(benchmark::kMillisecond)
-      ->MinTime(1.0)
-      ->Repetitions(5)
-      ->MeasureProcessCPUTime()
-      ->UseRealTime();
+// Prints every way's distance from the truth for every view, and writes the
+// far parts into `directory` unless it is empty.
+void compareWithTruth(const std::string& directory, int factor) {
+  const int width = System::windowWidth(0), height = System::windowHeight(0);
+  printf("distance from the truth (%dx, the full grid, box-filtered), mean absolute difference per channel over the "
+         "ground / over its far band, in 1/255:\n",
+         factor);
+  for (const ViewCase& view : views) {
+    useTruth();
+    const Truth::Picture truth = Truth::drawTruth(width, height, factor, [&](const mat4& piece) {
+      drawView(view, piece, true);
+    });
+    Graphics::end(0);
+    std::vector<Truth::Picture> drawn;
+    for (const Way& way : ways) {
+      useWay(way);
+      drawn.push_back(picture(view));
+      const Truth::Distance d = Truth::distance(drawn.back(), truth);
+      printf("  %-14s %-11s %5.2f / %5.2f  (%d terrain triangles, %d of them far)\n", view.name, way.name, d.ground,
+             d.farBand, level.indexCount / 3, (level.indexCount - level.nearIndexCount) / 3);
+    }
+    if (!directory.empty()) {
+      std::vector<const Truth::Picture*> all = {&drawn.front(), &drawn.back(), &truth};
+      writeFarParts(directory + "/" + view.name + "-far.png", all, truth);
+    }
+  }
+  fflush(stdout);
 }
 
-
-
-void rate(MedianReporter& reporter, const char* label, const char* a) {
-  if (const BenchTimes* x = reporter.find(a)) printf("%s: %.1f frames per second\n", label, 1000 / x->real);
+void rate(const MedianReporter& reporter, const std::string& label) {
+  if (const BenchTimes* x = reporter.find(label)) printf("%s: %.1f frames per second\n", label.c_str(), 1000 / x->real);
 }
 
 }  // namespace
@@ -238,11 +266,21 @@ int main(int argc, char** argv) {
   // compared share the machine's drift.
   std::vector<char*> args;
   std::string pictures;
+  int factor = 8;
+  bool allWays = false;
   for (int i = 0; i < argc; ++i) {
     if (strncmp(argv[i], "--pictures=", 11) == 0) {
       pictures = argv[i] + 11;
     } else if (strncmp(argv[i], "--battle-seconds=", 17) == 0) {
       battleSeconds = atof(argv[i] + 17);
+    } else if (strncmp(argv[i], "--truth=", 8) == 0) {
+      factor = atoi(argv[i] + 8);
+    } else if (strncmp(argv[i], "--new=", 6) == 0) {
+      // The new way's cell sizes, to try others: NEAR,FAR,FAR_COARSE pixels.
+      Way& way = ways[sizeof ways / sizeof ways[0] - 1];
+      sscanf(argv[i] + 6, "%f,%f,%f", &way.coarseCellPixels, &way.farCellPixels, &way.farCoarseCellPixels);
+    } else if (strcmp(argv[i], "--all-ways") == 0) {
+      allWays = true;
     } else {
       args.push_back(argv[i]);
     }
@@ -255,16 +293,20 @@ int main(int argc, char** argv) {
     fprintf(stderr, "FrameBench needs an X display (source scripts/services.sh; start_services)\n");
     return 1;
   }
+  if (factor < 1) factor = 8;
   ensureStarted();
-  FormerTerrain::build(game.assets.structures);
-  comparePictures(pictures);
-  frameBenchmark("BareClearAndSwap", BareClearAndSwap);
-  std::vector<std::string> names;
+  compareWithTruth(pictures, factor);
+  benchmark::RegisterBenchmark("BareClearAndSwap", BareClearAndSwap)
+      ->Unit(benchmark::kMillisecond)
+      ->MinTime(1.0)
+      ->Repetitions(5)
+      ->MeasureProcessCPUTime()
+      ->UseRealTime();
   for (ViewCase& view : views) {
-    for (Terrain terrain : {Now, Before, First}) {
-      if (terrain == First && view.zoom != 1.0f) continue;
-      const std::string name = std::string(view.name) + (terrain == Now ? "" : terrain == Before ? "AsBefore" : "AsFirst");
-      benchmark::RegisterBenchmark(name.c_str(), viewFrame, &view, terrain)
+    for (Way& way : ways) {
+      if (!way.timed && !allWays) continue;
+      const std::string name = std::string(view.name) + "/" + way.name;
+      benchmark::RegisterBenchmark(name.c_str(), viewFrame, &view, &way)
           ->Unit(benchmark::kMillisecond)
           ->MinTime(1.0)
           ->Repetitions(5)
@@ -274,19 +316,16 @@ int main(int argc, char** argv) {
   }
   MedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  printf("\n");
-  for (const ViewCase& view : views) {
-    const std::string now = view.name;
-    printRatio(reporter, (now + ", now / as before").c_str(), now.c_str(), (now + "AsBefore").c_str());
-    if (view.zoom == 1.0f)
-      printRatio(reporter, (now + ", now / as first drawn").c_str(), now.c_str(), (now + "AsFirst").c_str());
-  }
-  printRatio(reporter, "TopDownBattle / bare clear and swap", "TopDownBattle", "BareClearAndSwap");
-  for (const ViewCase& view : views) {
-    const std::string now = view.name;
-    rate(reporter, now.c_str(), now.c_str());
-    rate(reporter, (now + " as before").c_str(), (now + "AsBefore").c_str());
-  }
+  printf("\nframe time against Today's:\n");
+  for (const ViewCase& view : views)
+    for (const Way& way : ways) {
+      if (std::string(way.name) == "Today") continue;
+      const std::string base = std::string(view.name) + "/";
+      printRatio(reporter, (base + way.name + " / Today").c_str(), (base + way.name).c_str(), (base + "Today").c_str());
+    }
+  printRatio(reporter, "TopDownBattle/New / bare clear and swap", "TopDownBattle/New", "BareClearAndSwap");
+  for (const ViewCase& view : views)
+    for (const Way& way : ways) rate(reporter, std::string(view.name) + "/" + way.name);
   benchmark::Shutdown();
   return 0;
 }

@@ -53,7 +53,7 @@ void BM_InitLevel(benchmark::State& state) {
     rebuildable();
     state.ResumeTiming();
     Tesk::Random::init(1);
-    initLevel(structures, stones, 64, &heightField, 300.0f);
+    initLevel(structures, stones, STONE_COUNT, &heightField, TERRAIN_SIZE);
   }
 }
 BENCHMARK(BM_InitLevel)->Unit(benchmark::kMillisecond);
@@ -94,7 +94,7 @@ void BM_NormalAt(benchmark::State& state) {
   const std::vector<float> p = points();
   size_t k = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(normalAt(p[k], p[k + 1]));
+    benchmark::DoNotOptimize(heightField->normalAt(p[k], p[k + 1]));
     k = (k + 2) % p.size();
   }
 }
@@ -141,10 +141,10 @@ int main(int argc, char** argv) {
   instanceStructure.add("M", Tesk::Float4x4);
   instanceStructure.add("N", Tesk::Float4x4);
   instanceStructure.add("tint", Tesk::Float4);
-  stones = new MeshObject("Data/Meshes/stone.obj", "Data/Textures/stone.png", structures, 64, 1.0f);
+  stones = new MeshObject("Data/Meshes/stone.obj", "Data/Textures/stone.png", structures, STONE_COUNT, 1.0f);
   // The queries need a level to ask.
   Tesk::Random::init(1);
-  initLevel(structures, stones, 64, &heightField, 300.0f);
+  initLevel(structures, stones, STONE_COUNT, &heightField, TERRAIN_SIZE);
 
   MedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -12,7 +12,7 @@
 #include "Battle/TankSystem.h"
 #include "BattleRenderer.h"
 #include "InstanceData.h"
-#include "Level.h"
+#include "Battle/HeightField.h"
 #include "MeshObject.h"
 
 using Tesk::mat4;
@@ -94,7 +94,7 @@ void writeTankRecords(const TankSystem& system, float blend, float* hulls, float
     const float turretAngle = blendAngle(tank->previousTurretAngle, tank->turretAngle, blend);
     // Leaned onto the ground first, then turned by the heading: the lean
     // follows the slope exactly only for heading 0 (the terrain is gentle).
-    const mat4 H = translation(p) * mat4::rotationY(heading) * groundTilt(normalAt(p.x, p.z));
+    const mat4 H = translation(p) * mat4::rotationY(heading) * groundTilt(system.heightField->normalAt(p.x, p.z));
     const vec4 colour = tankColour(*tank, system.hovered);
     // The tanks' normal matrices have the view on the right of the model
     // matrix, unlike the rest of the scene's: their shading turns with the

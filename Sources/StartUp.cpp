@@ -30,8 +30,6 @@ using namespace Tesk;
 
 namespace {
 const int WINDOW = 0;
-const int STONE_COUNT = 64;
-const float LEVEL_SIZE = 300.0f;
 }  // namespace
 
 // What the intro's first frame does not show -- the tanks' and shells'
@@ -66,7 +64,7 @@ void createLevel(VertexStructure** structures, int texUnit, int seed, MeshObject
   Graphics::setTextureAddressing(texUnit, U, Repeat);
   Graphics::setTextureAddressing(texUnit, V, Repeat);
   Random::init(seed);
-  initLevel(structures, *stones, STONE_COUNT, heightField, LEVEL_SIZE);
+  initLevel(structures, *stones, STONE_COUNT, heightField, TERRAIN_SIZE);
 }
 
 void startUpIntro(Game& game) {
@@ -84,7 +82,7 @@ void startUpIntro(Game& game) {
   }
   // The terrain's maps are decoded and its grids built meanwhile; initLevel
   // takes them in its place.
-  prepareLevel(LEVEL_SIZE);
+  prepareLevel(TERRAIN_SIZE);
   // The sound server's connection is made meanwhile too; SoundOutput::start
   // takes it (or reports why there is none) in its place.
   if (!gameOptions.mute) SoundOutput::prepare();

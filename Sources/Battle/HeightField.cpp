@@ -15,14 +15,40 @@ HeightField::~HeightField() {
   delete[] normals;
 }
 
-float HeightField::sample(int c, int r) const {
+long HeightField::entry(long c, long r) const {
   // Inside the field the cells read at most one sample past the last row and
   // column, which the level's arrays hold; other field sizes could reach
   // further, so the index stays within the array.
-  long index = (long)c + (long)r * columns;
+  long index = c + r * columns;
   if (index < 0) index = 0;
   if (index >= count) index = count - 1;
-  return heights[index];
+  return index;
+}
+
+float HeightField::sample(int c, int r) const { return heights[entry(c, r)]; }
+
+Tesk::vec3 HeightField::normalAt(float x, float z) const {
+  const Tesk::vec3 up(0, 1, 0);
+  if (std::isnan(x) || std::isnan(z) || normals == nullptr || count <= 0 || columns <= 0 || rows <= 0) return up;
+  // Grid point c stands at c × width / columns - width / 2. A row holds
+  // `columns` samples (the grid's last point of each row is not kept), and
+  // rows run from 0 to `rows`.
+  auto place = [](float t, float extent, int cells, int last, long& first, float& along) {
+    float p = (t / extent + 0.5f) * (float)cells;
+    if (!(p > 0)) p = 0;
+    if (p > (float)last) p = (float)last;
+    first = (long)p;
+    along = p - (float)first;
+  };
+  long c, r;
+  float u, v;
+  place(x, width, columns, columns - 1, c, u);
+  place(z, depth, rows, rows, r, v);
+  const long c1 = c + 1 < columns ? c + 1 : c, r1 = r + 1 <= rows ? r + 1 : r;
+  const Tesk::vec3 n = normals[entry(c, r)] * ((1 - u) * (1 - v)) + normals[entry(c1, r)] * (u * (1 - v)) +
+                       normals[entry(c, r1)] * ((1 - u) * v) + normals[entry(c1, r1)] * (u * v);
+  const float length = n.length();
+  return length > 0 ? n * (1 / length) : up;
 }
 
 float HeightField::heightAt(float x, float z) const {

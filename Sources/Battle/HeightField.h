@@ -24,8 +24,15 @@ struct HeightField {
 
   // The ground height at world (x, z); -10 outside the field and for NaN.
   float heightAt(float x, float z) const;
+  // The unit ground normal at world (x, z): the normals of the four samples
+  // around the point, one per grid point 1.2 apart (width / columns), blended
+  // by its place between them. Points beyond the field take the normal at its
+  // nearest edge; NaN and a field without normals get the upright (0, 1, 0).
+  Tesk::vec3 normalAt(float x, float z) const;
 
  private:
+  // The entry of sample (c, r), kept within the array.
+  long entry(long c, long r) const;
   // heights[c + r * columns], the index kept within the array.
   float sample(int c, int r) const;
 };

@@ -118,9 +118,9 @@ void writeTank(float* records, int instance, const Tank& tank, bool turret) {
 // its shooter a hit; on its way it trails grey smoke over the sand.
 TEST_F(ShellDrawing, ShellArcsOntoItsTargetTrailingSmoke) {
   TestSupport::GameProgram g = TestSupport::loadGameProgram(structures);
-  MeshObject stones("Data/Meshes/stone.obj", "Data/Textures/stone.png", structures, 64, 1.0f);
+  MeshObject stones("Data/Meshes/stone.obj", "Data/Textures/stone.png", structures, STONE_COUNT, 1.0f);
   HeightField* ground = nullptr;
-  initLevel(structures, &stones, 64, &ground, 300.0f);
+  initLevel(structures, &stones, STONE_COUNT, &ground, TERRAIN_SIZE);
   MeshObject hulls("Data/Meshes/tank_bottom.obj", "Data/Textures/tank_bottom.png", structures, 2, 10.0f);
   MeshObject turrets("Data/Meshes/tank_top.obj", "Data/Textures/tank_top.png", structures, 2, 8.0f);
   makePool(1000);

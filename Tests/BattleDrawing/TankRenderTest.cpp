@@ -169,11 +169,10 @@ TEST_F(TankRecords, HullLeansOntoTheGroundUnderItsHeading) {
     const vec3 p = tank->position;
     const mat4 H = modelOf(hulls(), k);
     EXPECT_TRUE(near(xyz(H * vec4(0, 0, 0, 1)), p, 1e-4f));
-    // The hull is tilted by the ground normal first and then turned by its
-    // heading: its up axis leans as far as the normal's y says (the map's
-    // normals are not quite unit length), towards the normal's horizontal
-    // part turned by the heading.
-    const vec3 n = normalAt(p.x, p.z);
+    // The hull is tilted by the height field's ground normal first and then
+    // turned by its heading: its up axis leans as far as the normal's y
+    // says, towards the normal's horizontal part turned by the heading.
+    const vec3 n = system()->heightField->normalAt(p.x, p.z);
     const vec3 lean = xyz(mat4::rotationY(tank->heading) * vec4(n.x, 0, n.z, 0));
     const float y = std::min(n.y, 1.0f);
     const vec3 turnedUp = (y < 1 ? Tesk::normalize(lean) * std::sqrt(1 - y * y) : vec3(0, 0, 0)) + vec3(0, y, 0);

@@ -19,6 +19,7 @@
 #include "Camera.h"
 #include "EventLog.h"
 #include "GameState.h"
+#include "Ground.h"
 #include "Level.h"
 #include "Options.h"
 #include "Support/TempDirs.h"
@@ -35,7 +36,7 @@ std::unique_ptr<HeightField> ground;
 // (the stones' random draws come first), without a window.
 void startHeadless(Game& game, int seed) {
   Tesk::Random::restart(seed);
-  ground.reset(loadGround(300.0f, 64));
+  ground.reset(loadGround(TERRAIN_SIZE, STONE_COUNT));
   newBattle(game.session, ground.get());
   game.view.zoom = game.view.previousZoom = introZoom(0);
 }

@@ -90,7 +90,7 @@ TEST(BattleEvents, ReportedInTheirOrderAndNotAtAllWhenQuiet) {
 // after every tick.
 TEST(BattleEvents, ATickReportsAndEmptiesTheBattlesEvents) {
   ASSERT_EQ(chdir(TestSupport::runDir().c_str()), 0);
-  static HeightField* ground = loadGround(300.0f, 64);
+  static HeightField* ground = loadGround(TERRAIN_SIZE, STONE_COUNT);
   Session session;
   View view;
   Input input;

@@ -12,7 +12,7 @@
 #include "Battle/Battle.h"
 #include "Camera.h"
 #include "GameState.h"
-#include "Level.h"
+#include "Ground.h"
 #include "Support/TestSupport.h"
 
 namespace {
@@ -22,7 +22,7 @@ const int64_t NANOSECONDS_PER_TICK_TIMES_60 = 1000000000LL;
 // A seeded battle after the intro, fed frames of the given rate until
 // exactly `ticks` ticks have been taken; returns the game's digest then.
 uint64_t battleAfter(std::unique_ptr<Game>& game, int64_t ticks, double framesPerSecond) {
-  static HeightField* ground = loadGround(300.0f, 64);
+  static HeightField* ground = loadGround(TERRAIN_SIZE, STONE_COUNT);
   game.reset(new Game());
   Tesk::Random::restart(20261215);
   newBattle(game->session, ground);

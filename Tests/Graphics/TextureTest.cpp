@@ -293,6 +293,43 @@ TEST_F(TextureTest, MipmapsGeneratedOrSet) {
   EXPECT_EQ(0xff000005u, pixels[6]);
 }
 
+TEST_F(TextureTest, MipmapsBuiltOnTheCpuAreTheMeansOfTheBaseRoundedOnce) {
+  // Red 0, 1, 10, 10 over 0, 1, 10, 11: level 1 is the means of the two
+  // 2 × 2 blocks, 0.5 and 10.25, rounded to 1 and 10; level 2 the mean of all
+  // eight, 5.375, rounded to 5 (from level 1's rounded texels it would be 6).
+  Texture texture(4, 2, Image::RGBA32, true);
+  uint32_t* p = (uint32_t*)texture.lock();
+  const int reds[8] = {0, 1, 10, 10, 0, 1, 10, 11};
+  for (int k = 0; k < 8; ++k) p[k] = 0xff00ff00u | (uint32_t)reds[k];
+  texture.unlock();
+  ASSERT_TRUE(texture.buildMipmaps());
+  std::vector<uint32_t> level1(2), level2(1);
+  glGetTexImage(GL_TEXTURE_2D, 1, GL_RGBA, GL_UNSIGNED_BYTE, level1.data());
+  glGetTexImage(GL_TEXTURE_2D, 2, GL_RGBA, GL_UNSIGNED_BYTE, level2.data());
+  EXPECT_EQ(0xff00ff01u, level1[0]);
+  EXPECT_EQ(0xff00ff0au, level1[1]);
+  EXPECT_EQ(0xff00ff05u, level2[0]);
+  EXPECT_EQ(1, levelParameter(texture.texture, 2, GL_TEXTURE_WIDTH));
+  GLint filter = 0, maxLevel = 0;
+  glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &filter);
+  glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, &maxLevel);
+  EXPECT_EQ(GL_LINEAR_MIPMAP_LINEAR, filter);
+  EXPECT_EQ(2, maxLevel);
+  const vec4 mean = texture.meanColour();
+  EXPECT_FLOAT_EQ(mean.x, 43.0f / 8 / 255);
+  EXPECT_FLOAT_EQ(mean.y, 1.0f);
+  EXPECT_FLOAT_EQ(mean.w, 1.0f);
+
+  // A padded texture (3 × 3 in 4 × 4) and one without pixels get no chain.
+  Texture padded(3, 3, Image::RGBA32, true);
+  EXPECT_FALSE(padded.buildMipmaps());
+  Texture gone(4, 4, Image::RGBA32, false);
+  free(gone.data);
+  gone.data = nullptr;
+  EXPECT_FALSE(gone.buildMipmaps());
+  EXPECT_EQ(0.0f, gone.meanColour().w);
+}
+
 TEST_F(TextureTest, DestructionDeletesTheGlTexture) {
   Texture* texture = new Texture(8, 8, Image::RGBA32, false);
   GLuint name = texture->texture;

@@ -63,7 +63,7 @@ TEST(Install, LaysOutTheProgramItsDataAndTheDesktopsFiles) {
         "share/brastel/text.vert", "share/brastel/text.frag", "share/brastel/Data/Sounds/WarTheme.wav",
         "share/brastel/Data/Meshes/tank_top.obj", "share/brastel/Data/Fonts/arial44.vexlin",
         "share/brastel/Data/Textures/map.png", "share/brastel/Data/Icons/brastel-48.png",
-        "share/brastel/Data/Demos/war.demo",
+        "share/brastel/Data/Demos/war.demo", "share/brastel/Data/Demos/low.demo",
         "share/applications/brastel.desktop", "share/metainfo/org.example.brastel.metainfo.xml",
         "share/man/man6/brastel.6.gz", "share/doc/brastel/copyright", "share/doc/brastel/changelog.gz"})
     EXPECT_EQ(tree.count(path), 1u) << path;

@@ -28,8 +28,9 @@ TEST(Package, BuildsWithTheInstalledTreeAndPassesLintian) {
   ASSERT_FALSE(prefix.empty());
   std::set<std::string> packaged = treeOf(unpacked + "/usr");
   EXPECT_EQ(packaged, treeOf(prefix));
-  // The demo of the README's frame-rate figure comes with it.
+  // The demos of the README's frame-rate figures come with it.
   EXPECT_EQ(packaged.count("share/brastel/Data/Demos/war.demo"), 1u);
+  EXPECT_EQ(packaged.count("share/brastel/Data/Demos/low.demo"), 1u);
 
   // The library dependencies, from what the program links.
   r = runProcess({"/usr/bin/dpkg-deb", "--field", package, "Depends"}, "/");

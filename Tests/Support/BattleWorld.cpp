@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "Battle/HeightField.h"
+#include "Ground.h"
 #include "Level.h"
 #include "StartUp.h"
 #include "MeshObject.h"
@@ -25,7 +26,7 @@ HeightField* gameTerrain() {
   static HeightField* terrain = nullptr;
   if (terrain == nullptr) {
     if (chdir(TestSupport::runDir().c_str()) != 0) return nullptr;
-    terrain = loadGround(300.0f, 64);
+    terrain = loadGround(TERRAIN_SIZE, STONE_COUNT);
   }
   return terrain;
 }

@@ -105,9 +105,10 @@ float luminance(const std::vector<uint8_t>& rgba, int x, int y) {
 TEST_F(GeneratedTerrainTest, NormalsAgreeWithTheHeightDifferences) {
   buildAsTheGame();
   Tesk::Image heights("Data/Textures/map.png", true);
+  Tesk::Image normals("Data/Textures/mapnormals.png", true, Tesk::Image::StraightAlpha);
   const int n = heights.width;
-  ASSERT_EQ(n, level.normalMap->width);
-  ASSERT_EQ(heights.height, level.normalMap->height);
+  ASSERT_EQ(n, normals.width);
+  ASSERT_EQ(heights.height, normals.height);
   auto h = [&](int x, int y) { return heightFromPixel(heights.at(x, y)); };
   const float spacing = 300.0f / n;
   float worst = 0, flattest = 1e9f, steepest = 0;
@@ -117,8 +118,7 @@ TEST_F(GeneratedTerrainTest, NormalsAgreeWithTheHeightDifferences) {
       const float dx = (h(px + 1, py) - h(px - 1, py)) / (2 * spacing);
       const float dz = (h(px, py + 1) - h(px, py - 1)) / (2 * spacing);
       const vec3 expected = Tesk::normalize(vec3(-dx, 1, -dz));
-      // The world point at the pixel's centre.
-      const vec3 normal = normalAt((px + 0.5f) * spacing - 150, (py + 0.5f) * spacing - 150);
+      const vec3 normal = normalFromPixel(normals.at(px, py));
       ASSERT_GT(normal.y, 0.7f) << px << ", " << py;
       ASSERT_NEAR(normal.length(), 1.0f, 0.02f) << px << ", " << py;
       worst = std::fmax(worst, (normal - expected).length());
@@ -145,9 +145,10 @@ TEST_F(GeneratedTerrainTest, NormalsAgreeWithTheHeightDifferences) {
   EXPECT_NEAR(steepNormal.x, steepExpected.x, 0.03f);
   EXPECT_NEAR(steepNormal.y, steepExpected.y, 0.03f);
   EXPECT_NEAR(steepNormal.z, steepExpected.z, 0.03f);
-  // The vertex normals are the same decoded normals.
+  // The vertex normals are the same decoded normals, and the height field
+  // answers them.
   const float* v = level.vertexBuffers[0]->lock() + (125 * 251 + 125) * 8;
-  EXPECT_NEAR(v[6], normalAt(0, 0).y, 0.02f);
+  EXPECT_NEAR(v[6], heightField->normalAt(0, 0).y, 0.02f);
 }
 
 // The game's view at zoom 0 (low and oblique), 0.5 and 1 (straight down):

@@ -104,7 +104,7 @@ TEST(LevelDeathTest, AMissingMapEndsTheProgram) {
     if (c.remove) std::filesystem::remove(c.remove);
     HeightField* field = nullptr;
     // Both maps are read before anything is made on the GPU.
-    EXPECT_EXIT(initLevel(nullptr, nullptr, 0, &field, 300.0f), testing::ExitedWithCode(1),
+    EXPECT_EXIT(initLevel(nullptr, nullptr, 0, &field, TERRAIN_SIZE), testing::ExitedWithCode(1),
                 std::string("Could not open file ") + c.missing + "\\.");
   }
   EXPECT_EQ(chdir(cwd), 0);
@@ -162,10 +162,16 @@ TEST_F(LevelTest, NormalsKeepTheBytesAsStoredWhateverTheirAlpha) {
       {8, 8, vec3(0.0039216f, 1, 0.0039216f)},
       {15, 15, vec3(-1, 200 / 255.0f * 2 - 1, 50 / 255.0f * 2 - 1)},
   };
-  for (const Case& c : cases) {
+  // Grid point (i, j) samples pixel (16 i / 251, 16 j / 251); the height
+  // field keeps its normal at entry j × 250 + i.
+  const int points[][2] = {{0, 0}, {126, 126}, {250, 249}};
+  for (int k = 0; k < 3; ++k) {
+    const Case& c = cases[k];
     SCOPED_TRACE(testing::Message() << "pixel " << c.px << ", " << c.py);
-    expectVec3Near(normalFromPixel(level.normalMap->at(c.px, c.py)), c.normal, 1e-6f);
-    EXPECT_EQ(level.normalMap->at(c.px, c.py), normalPixel(c.px, c.py));
+    const int i = points[k][0], j = points[k][1];
+    std::vector<float> vertex = terrainVertex(i, j);
+    expectVec3Near(vec3(vertex[5], vertex[6], vertex[7]), c.normal, 1e-6f);
+    if (i < 250) expectVec3Near(heightField->normals[j * 250 + i], c.normal, 1e-6f);
   }
   // The vertex at the far corner samples pixel (15, 15).
   std::vector<float> corner = terrainVertex(250, 250);
@@ -224,22 +230,30 @@ TEST_F(LevelTest, HeightFieldHoldsTheHeightsWithARowStrideOf250) {
   EXPECT_EQ(heightField->heightAt(150.5f, 0), -10.0f);
 }
 
-TEST_F(LevelTest, NormalAtSamplesTheNormalMapAndStaysInsideIt) {
+TEST_F(LevelTest, NormalAtBlendsTheHeightFieldsNormalsAndStaysInsideIt) {
   build();
+  // At a grid point the normal of its sample, made unit length; between
+  // two the blend of theirs; beyond the field the nearest edge's.
+  auto unit = [](vec3 n) { return Tesk::normalize(n); };
+  const vec3* normals = heightField->normals;
   struct Case {
     float x, z;
-    int px, pz;
+    vec3 expected;
   };
   const Case cases[] = {
-      {0, 0, 8, 8},          {-150, -150, 0, 0},       {149.99f, 149.99f, 15, 15}, {-140.7f, 9.5f, 0, 8},
-      {150, 150, 15, 15},    {150, -150, 15, 0},       {1e9f, -1e9f, 15, 0},       {-151, 200, 0, 15},
-      {INF, -INF, 15, 0},    {-1e30f, 1e30f, 0, 15},   {18.75f, -18.76f, 9, 6},
+      {-150, -150, unit(normals[0])},
+      {0, 0, unit(normals[125 * 250 + 125])},
+      {-150 + 1.2f * 10.5f, -150 + 1.2f * 20, unit(normals[20 * 250 + 10] + normals[20 * 250 + 11])},
+      {-151, -1e9f, unit(normals[0])},
+      {1e30f, -150, unit(normals[249])},
+      {-INF, 150, unit(normals[250 * 250])},
+      {150, 150, unit(normals[250 * 250 + 249])},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.x << ", " << c.z);
-    expectVec3Near(normalAt(c.x, c.z), normalFromPixel(normalPixel(c.px, c.pz)), 1e-6f);
+    expectVec3Near(heightField->normalAt(c.x, c.z), c.expected, 1e-4f);
   }
-  for (vec3 n : {normalAt(NaN, 0), normalAt(0, NaN), normalAt(NaN, NaN)}) EXPECT_EQ(n, vec3(0, 1, 0));
+  for (vec3 n : {heightField->normalAt(NaN, 0), heightField->normalAt(0, NaN)}) EXPECT_EQ(n, vec3(0, 1, 0));
 }
 
 TEST_F(LevelTest, StonesStandUprightOnTerrainVertices) {

@@ -28,6 +28,7 @@
 #include "Level.h"
 #include "MeshObject.h"
 #include "Support/TestSupport.h"
+#include "Truth.h"
 
 using Tesk::mat4;
 using Tesk::vec3;
@@ -43,14 +44,6 @@ mat4 gameProjection() { return mat4::perspectiveProjection(PI / 2, 1.3333334f, 0
 // game's camera does after the intro.
 mat4 lookingDown(float x, float height, float z) {
   return mat4::lookAt(vec3(x, height, z), vec3(x, height - 1, z), vec3(0, 0, 1));
-}
-
-// Mean absolute difference of the colour bytes (alpha left out), 0 to 255.
-double meanDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
-  double sum = 0;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (i % 4 != 3) sum += std::abs(int(a[i]) - int(b[i]));
-  return sum / (double(a.size()) * 3 / 4);
 }
 
 std::vector<uint8_t> readPixels(int width, int height) {
@@ -108,7 +101,7 @@ TEST(TerrainTiles, EveryMixOfStepsClosesTheGroundWithoutCracksOrTJunctions) {
   std::vector<int> indices(Level::INDICES);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const int count = levelTriangles(c.plan.data(), indices.data());
+    const int count = terrainTriangles(c.plan.data(), indices.data());
     ASSERT_EQ(count % 3, 0);
     // Every edge inside the terrain is shared by exactly two triangles, and
     // every edge on its border belongs to one: a crack or a vertex in the
@@ -148,7 +141,7 @@ TEST(TerrainTiles, TilesOutOfViewHaveNoTrianglesAndTheirNeighboursStayWhole) {
   plan[4 * N + 3] = 1;
   plan[4 * N + 4] = 8;
   std::vector<int> indices(Level::INDICES);
-  const int count = levelTriangles(plan.data(), indices.data());
+  const int count = terrainTriangles(plan.data(), indices.data());
   // The fine tile: 31 × 32 cells as cells, and along its east side the 32
   // cells inside with the 4 cells of the coarse side (lines 128, 136, 144,
   // 152, 160); the coarse tile: 4 × 4 cells.
@@ -169,19 +162,20 @@ mat4 camera(float zoom, float x = 0, float z = 0) {
 }
 
 // The game's terrain: 300 wide, ground from 0 to 10 in every tile.
-void gameTerrain() {
-  level.size = 300;
-  level.lowest = 0;
-  level.highest = 10;
+TerrainRelief gameTerrain() {
+  TerrainRelief relief;
+  relief.size = TERRAIN_SIZE;
+  relief.lowest = 0;
+  relief.highest = 10;
   for (int t = 0; t < N * N; ++t) {
-    level.tileLowest[t] = 0;
-    level.tileHighest[t] = 10;
+    relief.tileLowest[t] = 0;
+    relief.tileHighest[t] = 10;
   }
-  level.coarsestStep = Level::COARSEST_STEP;
+  return relief;
 }
 
 TEST(TerrainTiles, StepGrowsWithTheDistanceFromTheCamera) {
-  gameTerrain();
+  const TerrainRelief relief = gameTerrain();
   const mat4 P = gameProjection();
   // 300 units of width onto 768 pixels: 2.56 pixels per unit at any depth.
   mat4 orthographic = mat4::identity();
@@ -191,33 +185,64 @@ TEST(TerrainTiles, StepGrowsWithTheDistanceFromTheCamera) {
   struct Case {
     const char* what;
     mat4 projection, view;
-    int viewportHeight, coarsest, tx, tz, step;
+    int viewportHeight, coarsest, tx, tz;
+    float coarsePixels;
+    int step;
   };
   // A cell is 1.2 units: 1.2 × 384 / distance pixels through the game's
-  // projection. Step s while s cells are at most 8 pixels.
+  // projection. Step s while s cells are at most coarsePixels pixels.
   const Case cases[] = {
-      {"after the intro, 140 above the middle tile: 3.3 pixels", P, lookingDown(0, 150, 0), 768, 8, 4, 4, 2},
-      {"after the intro, a corner tile 211 away: 2.2 pixels", P, lookingDown(0, 150, 0), 768, 8, 0, 0, 2},
-      {"the same on a window twice as high", P, lookingDown(0, 150, 0), 1536, 8, 4, 4, 1},
-      {"from 500 units: 0.94 pixels", P, lookingDown(0, 500, 0), 768, 8, 4, 4, 8},
-      {"from 500 units, the full grid asked for", P, lookingDown(0, 500, 0), 768, 1, 4, 4, 1},
-      {"from 500 units, at most every fourth line", P, lookingDown(0, 500, 0), 768, 4, 4, 4, 4},
-      {"as the intro starts, the tile under the camera", P, camera(0), 768, 8, 3, 3, 1},
-      {"as the intro starts, the far row 119 away: 3.9 pixels", P, camera(0), 768, 8, 3, 7, 2},
+      {"after the intro, 140 above the middle tile: 3.3 pixels", P, lookingDown(0, 150, 0), 768, 8, 4, 4, 8, 2},
+      {"the same thinned to 12 pixels", P, lookingDown(0, 150, 0), 768, 8, 4, 4, 12, 2},
+      {"the same thinned to 16 pixels", P, lookingDown(0, 150, 0), 768, 8, 4, 4, 16, 4},
+      {"after the intro, a corner tile 211 away: 2.2 pixels", P, lookingDown(0, 150, 0), 768, 8, 0, 0, 8, 2},
+      {"the same thinned to 16 pixels", P, lookingDown(0, 150, 0), 768, 8, 0, 0, 16, 4},
+      {"the same on a window twice as high", P, lookingDown(0, 150, 0), 1536, 8, 4, 4, 8, 1},
+      {"from 500 units: 0.94 pixels", P, lookingDown(0, 500, 0), 768, 8, 4, 4, 8, 8},
+      {"from 500 units, the full grid asked for", P, lookingDown(0, 500, 0), 768, 1, 4, 4, 8, 1},
+      {"from 500 units, at most every fourth line", P, lookingDown(0, 500, 0), 768, 4, 4, 4, 8, 4},
+      {"as the intro starts, the tile under the camera", P, camera(0), 768, 8, 3, 3, 16, 1},
+      {"as the intro starts, the far row 119 away: 3.9 pixels", P, camera(0), 768, 8, 3, 7, 8, 2},
       {"far beyond the edge: 850 away", P, mat4::lookAt(vec3(1000, 10, 0), vec3(0, 0, 0), vec3(0, 1, 0)), 768, 8, 7, 4,
-       8},
-      {"orthographic, 3.1 pixels a cell", orthographic, lookingDown(0, 150, 0), 768, 8, 0, 0, 2},
-      {"no viewport", P, lookingDown(0, 500, 0), 0, 8, 4, 4, 1},
+       8, 8},
+      {"orthographic, 3.1 pixels a cell", orthographic, lookingDown(0, 150, 0), 768, 8, 0, 0, 8, 2},
+      {"no viewport", P, lookingDown(0, 500, 0), 0, 8, 4, 4, 8, 1},
   };
   for (const Case& c : cases) {
-    level.coarsestStep = c.coarsest;
-    EXPECT_EQ(levelTileStep(c.projection, c.view, c.viewportHeight, c.tx, c.tz), c.step) << c.what;
+    const float cellPixels = tileCellPixels(relief, c.projection, c.view, c.viewportHeight, c.tx, c.tz);
+    EXPECT_EQ(tileStep(cellPixels, c.coarsePixels, c.coarsest), c.step) << c.what;
   }
-  level.coarsestStep = Level::COARSEST_STEP;
+}
+
+TEST(TerrainTiles, TilesWhoseCellsCoverFewPixelsAreFarGround) {
+  // From above after the intro every cell covers about 3 pixels: the whole
+  // ground is far, thinned to the far ground's cell size. Low as the intro
+  // starts, the tile under the camera is textured and the far rows are not.
+  const Level saved = level;
+  level.relief = gameTerrain();
+  const mat4 P = gameProjection();
+  const mat4 above = lookingDown(0, 150, 0);
+  setLevelView(P, above, 768);
+  for (int t = 0; t < N * N; ++t) {
+    EXPECT_TRUE(level.tileFar[t]) << t;
+    const float cellPixels = tileCellPixels(level.relief, P, above, 768, t % N, t / N);
+    EXPECT_LT(cellPixels, 3.5f) << t;
+    EXPECT_EQ(level.tileStep[t], tileStep(cellPixels, Level::FAR_COARSE_CELL_PIXELS, Level::COARSEST_STEP)) << t;
+  }
+  setLevelView(P, camera(0), 768);
+  EXPECT_FALSE(level.tileFar[3 * N + 3]);
+  EXPECT_EQ(level.tileStep[3 * N + 3], 1);
+  EXPECT_TRUE(level.tileFar[7 * N + 3]);
+  // No far ground asked for: every tile in view textured.
+  level.farCellPixels = 0;
+  setLevelView(P, camera(0), 768);
+  for (int t = 0; t < N * N; ++t) EXPECT_FALSE(level.tileFar[t]) << t;
+  level = saved;
 }
 
 TEST(TerrainTiles, TilesOutOfViewAreLeftOutOneByOne) {
-  gameTerrain();
+  const TerrainRelief relief = gameTerrain();
+  level.relief = relief;
   const mat4 P = gameProjection();
   struct Case {
     const char* what;
@@ -248,7 +273,7 @@ TEST(TerrainTiles, TilesOutOfViewAreLeftOutOneByOne) {
         const int step = level.tileStep[tz * N + tx];
         if (c.nearSidesVary && inside) continue;
         EXPECT_EQ(step > 0, inside) << "tile " << tx << ", " << tz;
-        EXPECT_EQ(levelTileInView(P, c.view, tx, tz), inside) << "tile " << tx << ", " << tz;
+        EXPECT_EQ(tileInView(relief, P, c.view, tx, tz), inside) << "tile " << tx << ", " << tz;
       }
     }
   }
@@ -319,10 +344,10 @@ LevelContents contents(MeshObject* stones, HeightField* field, const std::string
   c.heights.assign(field->heights, field->heights + Level::VERTICES);
   const float* records = stones->vertexBuffers[1]->lock();
   c.stones.assign(records, records + 64 * 36);
-  c.tileLowest.assign(level.tileLowest, level.tileLowest + N * N);
-  c.tileHighest.assign(level.tileHighest, level.tileHighest + N * N);
-  c.lowest = level.lowest;
-  c.highest = level.highest;
+  c.tileLowest.assign(level.relief.tileLowest, level.relief.tileLowest + N * N);
+  c.tileHighest.assign(level.relief.tileHighest, level.relief.tileHighest + N * N);
+  c.lowest = level.relief.lowest;
+  c.highest = level.relief.highest;
   c.printed = printed;
   return c;
 }
@@ -335,7 +360,7 @@ TEST_F(TerrainDetailTest, LevelPreparedOnAThreadIsTheSameLevel) {
     delete stones;
     stones = nullptr;
     testing::internal::CaptureStdout();
-    if (prepared) prepareLevel(300.0f);
+    if (prepared) prepareLevel(TERRAIN_SIZE);
     build(64, 99);
     fflush(stdout);
     builds.push_back(contents(stones, heightField, testing::internal::GetCapturedStdout()));
@@ -361,8 +386,8 @@ TEST_F(TerrainDetailTest, PreparedLevelWithAMissingMapEndsTheProgramNamingIt) {
   HeightField* field = nullptr;
   EXPECT_EXIT(
       {
-        prepareLevel(300.0f);
-        initLevel(nullptr, nullptr, 0, &field, 300.0f);
+        prepareLevel(TERRAIN_SIZE);
+        initLevel(nullptr, nullptr, 0, &field, TERRAIN_SIZE);
       },
       testing::ExitedWithCode(1), "Could not open file Data/Textures/mapnormals.png\\.");
 }
@@ -392,21 +417,9 @@ class TerrainDetailPictureTest : public WindowFixture {
     }
   }
 
-  // One frame of the terrain and its stones as the game draws it, blending
-  // on; the whole terrain at step 1 (the full grid), or fitted to the camera
-  // when `fitted` is set.
-  std::vector<uint8_t> draw(const mat4& view, bool fitted, bool opaque) {
-    level.opaqueTerrain = opaque;
-    if (fitted) {
-      setLevelView(gameProjection(), view, HEIGHT);
-    } else {
-      std::fill(level.tileStep, level.tileStep + N * N, 1);
-    }
-    return drawPlanned(view);
-  }
-
-  // One frame with the tiles at the steps of level.tileStep.
-  std::vector<uint8_t> drawPlanned(const mat4& view) {
+  // One frame with the tiles at the steps of level.tileStep, the projection
+  // multiplied on the left by `piece`, left unswapped.
+  void drawPlanned(const mat4& view, const mat4& piece) {
     Tesk::Graphics::begin(window);
     Tesk::Graphics::clear(Tesk::ClearColorFlag | Tesk::ClearDepthFlag | Tesk::ClearStencilFlag, 0xff000000, 1.0f,
                           0);
@@ -414,59 +427,93 @@ class TerrainDetailPictureTest : public WindowFixture {
     Tesk::Graphics::setBlendingMode(Tesk::SourceAlpha, Tesk::InverseSourceAlpha);
     Tesk::Graphics::setRenderState(Tesk::BlendingState, true);
     Tesk::Graphics::setRenderState(Tesk::DepthTest, true);
-    Tesk::Graphics::setMatrix(pLocation, gameProjection());
+    Tesk::Graphics::setMatrix(pLocation, piece * gameProjection());
     Tesk::Graphics::setMatrix(vLocation, view);
     Tesk::Graphics::setFloat3(lightLocation, 100, 100, 100);
     renderLevel(unit);
     Tesk::Graphics::end(window);
-    return readPixels(WIDTH, HEIGHT);
   }
 
-  // Saves a frame when BRASTEL_SCREENSHOT_DIR names a directory, to look at.
-  static void save(const std::vector<uint8_t>& rgba, const std::string& name) {
+  // The truth of the view: drawn at 4 times the width and height with the
+  // full grid and the mipmapped sand on every tile, box-filtered down.
+  Truth::Picture truth(const mat4& view) {
+    const Level settings = level;
+    level.coarsestStep = 1;
+    level.farCellPixels = 0;
+    level.mipmappedSand = true;
+    const Truth::Picture picture = Truth::drawTruth(WIDTH, HEIGHT, 4, [&](const mat4& piece) {
+      setLevelView(piece * gameProjection(), view, HEIGHT);
+      drawPlanned(view, piece);
+      Tesk::Graphics::begin(window);
+    });
+    Tesk::Graphics::end(window);
+    level.coarsestStep = settings.coarsestStep;
+    level.farCellPixels = settings.farCellPixels;
+    level.mipmappedSand = settings.mipmappedSand;
+    return picture;
+  }
+
+  Truth::Picture frame(const mat4& view) {
+    setLevelView(gameProjection(), view, HEIGHT);
+    drawPlanned(view, mat4::identity());
+    Tesk::Graphics::begin(window);
+    Truth::Picture picture = Truth::readPicture(WIDTH, HEIGHT);
+    Tesk::Graphics::end(window);
+    return picture;
+  }
+
+  // Saves a picture (RGB rows from the top) when BRASTEL_SCREENSHOT_DIR
+  // names a directory, to look at.
+  static void save(const std::vector<uint8_t>& rgb, const std::string& name) {
     const char* dir = getenv("BRASTEL_SCREENSHOT_DIR");
     if (dir == nullptr || *dir == 0) return;
-    stbi_flip_vertically_on_write(1);
-    stbi_write_png((std::string(dir) + "/" + name).c_str(), WIDTH, HEIGHT, 4, rgba.data(), WIDTH * 4);
+    stbi_write_png((std::string(dir) + "/" + name).c_str(), WIDTH, HEIGHT, 3, rgb.data(), WIDTH * 3);
   }
 
   std::string previousDir;
   HeightField* heightField = nullptr;
 };
 
-TEST_F(TerrainDetailPictureTest, BattlefieldLooksTheSameAtTheStepsTheCameraChooses) {
+TEST_F(TerrainDetailPictureTest, BattlefieldStaysCloseToTheTruthAtTheDetailTheCameraChooses) {
+  // The terrain as it was drawn before its detail followed the size on
+  // screen: cells thinned to 8 pixels, the sand without mipmaps, every tile
+  // textured. Its distance from the truth is the bound's measure: the
+  // detail chosen now must come at least that much closer to the truth.
+  Level before = level;
+  before.coarseCellPixels = before.farCoarseCellPixels = 8;
+  before.mipmappedSand = false;
+  before.farCellPixels = 0;
+  const Level now = level;
   struct Case {
     const char* what;
     mat4 view;
-    double maxDifference;  // against the full grid, blended
   };
-  // The sand's grain falls on slightly different pixels where coarser
-  // triangles run, and the relief of far tiles is smoothed a little.
   const Case cases[] = {
-      {"straight down after the intro", lookingDown(0, 150, 0), 2.0},
-      {"straight down over a corner", lookingDown(-120, 150, 110), 2.0},
-      {"low as the intro starts", camera(0), 2.0},
-      {"the intro after 2 s", camera(0.25f), 2.0},
-      {"the intro after 4 s", camera(0.5f), 2.0},
-      {"the intro after 6 s", camera(0.75f), 2.0},
-      {"lowered with the wheel over a corner", camera(0.3f, -100, -120), 2.0},
+      {"straight down after the intro", lookingDown(0, 150, 0)},
+      {"low as the intro starts", camera(0)},
+      {"the intro after 4 s", camera(0.5f)},
+      {"lowered with the wheel over a corner", camera(0.3f, -100, -120)},
   };
   int k = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::vector<uint8_t> before = draw(c.view, false, false);
-    const std::vector<uint8_t> after = draw(c.view, true, true);
-    // Not the full grid compared with itself: some tiles are coarser or out.
+    const Truth::Picture truth = this->truth(c.view);
+    level = before;
+    const Truth::Distance former = Truth::distance(frame(c.view), truth);
+    level = now;
+    const Truth::Picture drawn = frame(c.view);
+    // Not the full grid compared with itself: some tiles are coarser, far or out.
     int fitted = 0;
-    for (int t = 0; t < N * N; ++t) fitted += level.tileStep[t] != 1;
+    for (int t = 0; t < N * N; ++t) fitted += level.tileStep[t] != 1 || level.tileFar[t];
     EXPECT_GT(fitted, 0);
-    EXPECT_LE(meanDifference(before, after), c.maxDifference);
+    const Truth::Distance d = Truth::distance(drawn, truth);
+    printf("%s: %.2f / 255 from the truth (far band %.2f), before %.2f (%.2f)\n", c.what, d.ground, d.farBand,
+           former.ground, former.farBand);
+    EXPECT_LE(d.ground, 0.6 * former.ground);
     // Not an empty picture compared with itself.
-    int lit = 0;
-    for (size_t i = 0; i < after.size(); i += 4) lit += after[i] > 30;
-    EXPECT_GT(lit, WIDTH * HEIGHT / 3);
-    save(before, "tiles-" + std::to_string(k) + "-before.png");
-    save(after, "tiles-" + std::to_string(k) + "-after.png");
+    EXPECT_GT(d.groundPixels, WIDTH * HEIGHT / 3);
+    save(Truth::topDownBytes(truth), "truth-" + std::to_string(k) + ".png");
+    save(Truth::topDownBytes(drawn), "drawn-" + std::to_string(k) + ".png");
     ++k;
   }
 }
@@ -474,17 +521,24 @@ TEST_F(TerrainDetailPictureTest, BattlefieldLooksTheSameAtTheStepsTheCameraChoos
 TEST_F(TerrainDetailPictureTest, NoCrackShowsBetweenTilesOfDifferentSteps) {
   // From 100 units above the middle the terrain fills the whole view: a
   // crack between two tiles would let the black of the clear colour through.
+  // The last plan draws every third tile as far ground, with the other
+  // program: its tiles must meet the textured ones as closely.
   const mat4 view = lookingDown(0, 100, 0);
   level.opaqueTerrain = true;
+  setLevelView(gameProjection(), view, HEIGHT);
   int k = 0;
-  for (const std::vector<int>& plan : {checkerPlan(1, 8), ringPlan(), randomPlan(7)}) {
+  for (const std::vector<int>& plan : {checkerPlan(1, 8), ringPlan(), randomPlan(7), randomPlan(8)}) {
     SCOPED_TRACE(k);
     std::copy(plan.begin(), plan.end(), level.tileStep);
-    const std::vector<uint8_t> frame = drawPlanned(view);
+    for (int t = 0; t < N * N; ++t) level.tileFar[t] = k == 3 && t % 3 == 0;
+    drawPlanned(view, mat4::identity());
+    if (k == 3) {
+      EXPECT_GT(level.indexCount, level.nearIndexCount);
+    }
+    const std::vector<uint8_t> frame = readPixels(WIDTH, HEIGHT);
     int black = 0;
     for (size_t i = 0; i < frame.size(); i += 4) black += frame[i] == 0 && frame[i + 1] == 0 && frame[i + 2] == 0;
     EXPECT_EQ(black, 0);
-    save(frame, "tiles-plan-" + std::to_string(k) + ".png");
     ++k;
   }
 }

@@ -86,6 +86,9 @@ void TerrainFixture::SetUp() {
   ASSERT_NE(f, nullptr);
   fputs(STONE_OBJ, f);
   fclose(f);
+  // The far ground's shaders, which the level reads beside the game.
+  for (const char* shader : {"farground.vert", "farground.frag"})
+    std::filesystem::copy_file(TestSupport::runDir() + "/" + shader, dir + "/" + shader);
   char cwd[PATH_MAX];
   ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
   previousDir = cwd;
@@ -101,9 +104,9 @@ void TerrainFixture::TearDown() {
 }
 
 void TerrainFixture::build(int stoneCount, int seed) {
-  stones = new MeshObject("Data/Meshes/stone.obj", "Data/Textures/stone.png", structures, 64, 1.0f);
+  stones = new MeshObject("Data/Meshes/stone.obj", "Data/Textures/stone.png", structures, STONE_COUNT, 1.0f);
   Tesk::Random::restart(seed);
-  initLevel(structures, stones, stoneCount, &heightField, 300.0f);
+  initLevel(structures, stones, stoneCount, &heightField, TERRAIN_SIZE);
 }
 
 std::vector<float> terrainVertex(int i, int j) {

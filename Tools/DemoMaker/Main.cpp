@@ -5,15 +5,24 @@
 // It runs the game's own ticks headless, so the demo plays back in step in
 // the real game.
 //
+// With --low the same war is watched closely: right after the intro the
+// wheel lowers the camera to an oblique view (zoom 0.3, the far side of the
+// battlefield on the horizon), where it stays, panned with the keys, until
+// it is raised again ten seconds before the end. Those are the views that
+// cost a frame the most, so the time demo of this one measures them.
+//
 //   (cd build/run && ../Tools/DemoMaker/DemoMaker Data/Demos/war.demo)
+//   (cd build/run && ../Tools/DemoMaker/DemoMaker --low Data/Demos/low.demo)
 #include <Tesk/Random.h>
 
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <string>
 
 #include "Battle/Battle.h"
 #include "Camera.h"
+#include "Ground.h"
 #include "Level.h"
 #include "Options.h"
 #include "Session.h"
@@ -53,19 +62,21 @@ void act(PlayerAction::Kind kind) { applyAction(session, view, PlayerAction{kind
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: DemoMaker FILE (run in the game's run folder)\n");
+  const bool low = argc == 3 && std::string(argv[1]) == "--low";
+  if (argc != 2 && !low) {
+    std::fprintf(stderr, "usage: DemoMaker [--low] FILE (run in the game's run folder)\n");
     return 2;
   }
+  const char* path = argv[argc - 1];
   session.demo.mode = DemoSession::Record;
-  session.demo.path = argv[1];
-  if (!session.demo.writer.open(argv[1], gameVersion(), SEED)) {
-    std::perror(argv[1]);
+  session.demo.path = path;
+  if (!session.demo.writer.open(path, gameVersion(), SEED)) {
+    std::fprintf(stderr, "DemoMaker: %s\n", session.demo.writer.error.c_str());
     return 1;
   }
   // Seeded before the terrain's stones, as the game's start-up seeds.
   Random::init(SEED);
-  newBattle(session, loadGround(300.0f, 64));
+  newBattle(session, loadGround(TERRAIN_SIZE, STONE_COUNT));
   view.zoom = view.previousZoom = introZoom(0);
 
   // What the player does, by the tick before which it happens.
@@ -103,6 +114,21 @@ int main(int argc, char** argv) {
     if (Tank* t = liveTank(0)) actAt(PlayerAction::Command, t->position);
   };
   script[atBattleSecond(100)] = [] { scrollCamera(view, 1); };
+  if (low) {
+    // Fourteen notches of the wheel up take the camera from the intro's
+    // height down to zoom 0.3; the script's own notches later move it by
+    // one each. Ten seconds before the end it rises to where it was.
+    script[atBattleSecond(1)] = [] {
+      for (int k = 0; k < 14; ++k) scrollCamera(view, -1);
+    };
+    script[atBattleSecond(40)] = [] { input.leftKey = true; };
+    script[atBattleSecond(42)] = [] { input.leftKey = false; };
+    script[atBattleSecond(80)] = [] { input.downKey = true; };
+    script[atBattleSecond(81)] = [] { input.downKey = false; };
+    script[atBattleSecond(110)] = [] {
+      for (int k = 0; k < 14; ++k) scrollCamera(view, 1);
+    };
+  }
 
   const int64_t last = atBattleSecond(BATTLE_SECONDS) + 2;  // two ticks for the pause's
   while (session.ticks < last) {
@@ -112,10 +138,10 @@ int main(int argc, char** argv) {
   }
   const uint64_t digest = gameDigest(session);
   if (!session.demo.writer.finish(session.ticks, digest)) {
-    std::fprintf(stderr, "DemoMaker: could not write %s whole\n", argv[1]);
+    std::fprintf(stderr, "DemoMaker: could not write %s whole: %s\n", path, session.demo.writer.error.c_str());
     return 1;
   }
-  std::printf("%s: %lld ticks, %d destroyed, %d deserted, final digest %016llx\n", argv[1], (long long)session.ticks,
+  std::printf("%s: %lld ticks, %d destroyed, %d deserted, final digest %016llx\n", path, (long long)session.ticks,
               session.battle->tankSystem.destroyed, session.battle->tankSystem.deserted, (unsigned long long)digest);
   return 0;
 }

@@ -94,14 +94,14 @@ void build(Scene& s) {
   s.vLocation = s.program->getConstantLocation("V");
   s.lightLocation = s.program->getConstantLocation("lightPos");
 
-  MeshObject* levelStones = new MeshObject("Data/Meshes/stone.obj", "Data/Textures/stone.png", s.structures, 64, 1);
+  MeshObject* levelStones = new MeshObject("Data/Meshes/stone.obj", "Data/Textures/stone.png", s.structures, STONE_COUNT, 1);
   s.projectile = new MeshObject("Data/Meshes/projectile.obj", "Data/Textures/projectile.png", s.structures, 1, 1);
   Graphics::setRenderState(DepthTest, true);
   Graphics::setRenderState(DepthTestCompare, ZCompareLess);
   Graphics::setTextureAddressing(s.unit, U, Repeat);
   Graphics::setTextureAddressing(s.unit, V, Repeat);
   Random::init(4711);
-  initLevel(s.structures, levelStones, 64, &s.heightField, 300.0f);
+  initLevel(s.structures, levelStones, STONE_COUNT, &s.heightField, TERRAIN_SIZE);
 
   const float sizes[4] = {14, 24, 34, 44};
   for (int i = 0; i < 4; ++i) s.fonts[i] = Font::load("Data/Fonts/arial", FontStyle(), sizes[i]);
@@ -173,19 +173,12 @@ void drawCentered(Scene& s, Font* font, const char* line, float y, float centerX
 // The battlefield from above, the HUD in its corner and the intro's
 // lines in the middle, with one line of the end screen's two other sizes.
 void renderText(Scene& s, const std::string& out) {
-  // Straight down from 45 units with the game's projection. The sand is
-  // mipmapped here (the game samples it without): its grain seen from above
-  // would make the picture three times as large and the text no clearer.
+  // Straight down from 45 units with the game's projection.
   const mat4 P = mat4::perspectiveProjection(PI / 2, float(WIDTH) / HEIGHT, 0.1f, 1000.0f);
   const vec3 eye(-30, s.heightField->heightAt(-30, 20) + 45, 20);
   const mat4 V = mat4::lookAt(eye, eye + vec3(0, -1, 0.001f), vec3(0, 0, 1));
   beginScene(s, P, V);
-  level.sandTexture->generateMipmaps(0);
-  Graphics::setTexture(s.unit, level.sandTexture);
-  Graphics::setTextureMipmapFilter(s.unit, LinearMipFilter);
   renderLevel(s.unit);
-  Graphics::setTexture(s.unit, level.sandTexture);
-  Graphics::setTextureMipmapFilter(s.unit, NoMipFilter);
 
   Font* font14 = s.fonts[0];
   Font* font24 = s.fonts[1];
@@ -209,7 +202,7 @@ void renderText(Scene& s, const std::string& out) {
 // at the ground height + 2, leaned onto the ground.
 void placeTank(Scene& s, float* top, float* bottom, float* flag, int k, float x, float z, float heading,
                float turretAngle, vec4 tint) {
-  const mat4 lean = groundTilt(normalize(normalAt(x, z)));
+  const mat4 lean = groundTilt(s.heightField->normalAt(x, z));
   mat4 hull = mat4::translation(x, s.heightField->heightAt(x, z) + 2.0f, z) * mat4::rotationY(heading) * lean;
   mat4 turret = mat4::translation(0, 1, 0) * hull * mat4::rotationY(turretAngle);
   mat4 pennant = mat4::translation(0, 3, 0) * hull * mat4::rotationY(PI / 4);

@@ -23,7 +23,7 @@
 
 #include "Battle/Battle.h"
 #include "Battle/HeightField.h"
-#include "Level.h"
+#include "Ground.h"
 
 using namespace Tesk;
 
@@ -35,7 +35,7 @@ const double GIVE_UP_SECONDS = 4 * 3600;  // four hours of war
 int runWar(int seed) {
   Random::init(seed);
   // Declared first, so that it outlives the battle standing on it.
-  std::unique_ptr<HeightField> ground(loadGround(300.0f, 64));
+  std::unique_ptr<HeightField> ground(loadGround(TERRAIN_SIZE, STONE_COUNT));
   Battle battle(ground.get());
   TankSystem* tanks = &battle.tankSystem;
 

@@ -24,6 +24,9 @@ class Program : public ProgramImpl {
   void link(VertexStructure** structures, int count);
   // Makes the program current and points sampler i at texture unit i.
   void set();
+  // The program last made current with set(), or null: lets a drawing that
+  // switches to a program of its own put the caller's back.
+  static Program* current();
   // The uniform location; -1 with a warning when the program has no such uniform.
   int getConstantLocation(const char* name);
   // Texture units are numbered in order of first request; call after link.

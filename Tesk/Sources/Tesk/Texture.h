@@ -1,6 +1,7 @@
 #pragma once
 
 #include <Tesk/Graphics/Image.h>
+#include <Tesk/Math.h>
 #include <Tesk/TextureImpl.h>
 
 #include <cstdint>
@@ -31,6 +32,16 @@ class Texture : public Image, public TextureImpl {
   void generateMipmaps(int levels);
   // Uploads the pixels of `mipmap` as mipmap level `level` of this texture.
   void setMipmap(Texture* mipmap, int level);
+  // Builds the whole mipmap chain from the readable 8-bit pixels on the CPU,
+  // uploads it and samples the texture trilinearly from then on. Each texel
+  // of each level is the mean of the base texels it covers, rounded to the
+  // nearest byte once (no error piles up from level to level, and none leans
+  // one way as a driver's generated chain may). False, with nothing changed,
+  // for an image without readable 8-bit RGBA pixels or a padded texture.
+  bool buildMipmaps();
+  // The mean of every pixel of the readable 8-bit image, RGBA from 0 to 1:
+  // what the smallest mipmap level holds, before rounding.
+  vec4 meanColour() const;
 };
 
 }  // namespace Tesk

@@ -43,7 +43,12 @@ ProgramImpl::ProgramImpl()
       textureLocations(new int[MAX_TEXTURES]),
       textureCount(0) {}
 
+namespace {
+Program* currentProgram = nullptr;
+}
+
 ProgramImpl::~ProgramImpl() {
+  if (static_cast<ProgramImpl*>(currentProgram) == this) currentProgram = nullptr;
   glDeleteProgram(program);
   delete[] textureNames;
   delete[] textureLocations;
@@ -95,7 +100,10 @@ void Program::link(VertexStructure** structures, int count) {
   }
 }
 
+Program* Program::current() { return currentProgram; }
+
 void Program::set() {
+  currentProgram = this;
   Graphics::programUsesTessellation = tessellationControlShader != nullptr;
   glUseProgram(program);
   for (int i = 0; i < textureCount; ++i) glUniform1i(textureLocations[i], i);

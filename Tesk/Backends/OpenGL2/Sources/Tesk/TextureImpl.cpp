@@ -6,6 +6,7 @@
 #include <epoxy/gl.h>
 
 #include <cstdlib>
+#include <vector>
 
 namespace Tesk {
 
@@ -153,6 +154,74 @@ void Texture::setMipmap(Texture* mipmap, int level) {
   Image::Format levelFormat = mipmap->format == Image::RGBA128 ? Image::FloatRGBA : mipmap->format;
   allocate(levelFormat, level, mipmap->texWidth, mipmap->texHeight);
   uploadTopLeft(*mipmap, level);
+}
+
+namespace {
+// The sums of every channel over the image's pixels above and left of each
+// corner: (width + 1) × (height + 1) corners, four channels each, so that the
+// sum over any block of pixels is four look-ups.
+std::vector<double> summedArea(const Image& image) {
+  const int w = image.width, h = image.height;
+  std::vector<double> sums((size_t)(w + 1) * (h + 1) * 4, 0.0);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      for (int c = 0; c < 4; ++c) {
+        const size_t at = ((size_t)(y + 1) * (w + 1) + (x + 1)) * 4 + c;
+        sums[at] = image.data[((size_t)y * w + x) * 4 + c] + sums[at - 4] + sums[at - (size_t)(w + 1) * 4] -
+                   sums[at - (size_t)(w + 1) * 4 - 4];
+      }
+  return sums;
+}
+
+bool hasBytePixels(const Image& image) {
+  return image.data != nullptr && !image.compressed && image.format == Image::RGBA32 && image.width > 0 &&
+         image.height > 0;
+}
+}  // namespace
+
+bool Texture::buildMipmaps() {
+  // A padded texture's levels would not halve its GL size: none is built.
+  if (!hasBytePixels(*this) || texWidth != width || texHeight != height) return false;
+  const std::vector<double> sums = summedArea(*this);
+  const int w = width, stride1 = (w + 1) * 4;
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  int levelWidth = width, levelHeight = height, level = 0;
+  std::vector<uint8_t> pixels;
+  while (levelWidth > 1 || levelHeight > 1) {
+    levelWidth = levelWidth > 1 ? levelWidth / 2 : 1;
+    levelHeight = levelHeight > 1 ? levelHeight / 2 : 1;
+    ++level;
+    pixels.resize((size_t)levelWidth * levelHeight * 4);
+    for (int y = 0; y < levelHeight; ++y) {
+      // The base pixels a texel of this level covers: every one of them once,
+      // the odd last row or column of a level going to its last texel.
+      const int y0 = (int)((long long)y * height / levelHeight), y1 = (int)((long long)(y + 1) * height / levelHeight);
+      for (int x = 0; x < levelWidth; ++x) {
+        const int x0 = (int)((long long)x * width / levelWidth), x1 = (int)((long long)(x + 1) * width / levelWidth);
+        const double count = (double)(x1 - x0) * (y1 - y0);
+        for (int c = 0; c < 4; ++c) {
+          const double sum = sums[(size_t)y1 * stride1 + x1 * 4 + c] - sums[(size_t)y0 * stride1 + x1 * 4 + c] -
+                             sums[(size_t)y1 * stride1 + x0 * 4 + c] + sums[(size_t)y0 * stride1 + x0 * 4 + c];
+          pixels[((size_t)y * levelWidth + x) * 4 + c] = (uint8_t)(sum / count + 0.5);
+        }
+      }
+    }
+    glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA, levelWidth, levelHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  }
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, level);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, level > 0 ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
+  return true;
+}
+
+vec4 Texture::meanColour() const {
+  if (!hasBytePixels(*this)) return vec4(0, 0, 0, 0);
+  double sum[4] = {0, 0, 0, 0};
+  const size_t count = (size_t)width * height;
+  for (size_t i = 0; i < count; ++i)
+    for (int c = 0; c < 4; ++c) sum[c] += data[i * 4 + c];
+  const double scale = 1.0 / (255.0 * (double)count);
+  return vec4((float)(sum[0] * scale), (float)(sum[1] * scale), (float)(sum[2] * scale), (float)(sum[3] * scale));
 }
 
 void Graphics::setTexture(int unit, Texture* texture) { texture->set(unit); }

@@ -1,4 +1,4 @@
-#include "LevelGround.h"
+#include "Ground.h"
 
 #include <Tesk/Graphics/Image.h>
 #include <Tesk/Random.h>
@@ -18,7 +18,7 @@ using Tesk::vec3;
 namespace {
 
 // The heights are stored with this row stride, one less than a grid row.
-const int HEIGHT_STRIDE = Level::GRID - 1;
+const int HEIGHT_STRIDE = TerrainGrid::GRID - 1;
 const float FULL_TURN = 6.2831855f;
 
 }  // namespace
@@ -39,24 +39,24 @@ namespace {
 
 // The pixel of the maps that grid point (i, j) samples: the divisor 251 keeps
 // the last grid point just short of the image's right and bottom edges.
-int mapPixel(int pixels, int gridIndex) { return (int)(pixels * ((float)gridIndex / Level::GRID)); }
+int mapPixel(int pixels, int gridIndex) { return (int)(pixels * ((float)gridIndex / TerrainGrid::GRID)); }
 
 // Fills the full grid's vertices, one per grid point, from the two maps (the
 // normal map is sampled at the height map's pixel: the two have the same
 // size), and the height field's arrays with their row stride of 250.
-void buildGrid(LevelData& data) {
-  const int GRID = Level::GRID;
+void buildGrid(Ground& data) {
+  const int GRID = TerrainGrid::GRID;
   const float size = data.size;
   const float spacing = size / (GRID - 1);
   Tesk::Image& heightMap = *data.heightMap;
   Tesk::Image& normalMap = *data.normalMap;
   std::vector<float>& vertices = data.vertices;
-  vertices.resize(Level::VERTICES * 8);
+  vertices.resize(TerrainGrid::VERTICES * 8);
   // Zero-filled: the stride of 250 leaves the last row of entries unwritten,
   // and heightAt reads them at the far edge.
-  data.heights = new float[Level::VERTICES]();
-  data.normals = new vec3[Level::VERTICES];  // a vec3 starts at zero
-  data.lowest = data.highest = heightFromPixel(heightMap.at(0, 0));
+  data.heights = new float[TerrainGrid::VERTICES]();
+  data.normals = new vec3[TerrainGrid::VERTICES];  // a vec3 starts at zero
+  data.relief.lowest = data.relief.highest = heightFromPixel(heightMap.at(0, 0));
   for (int j = 0; j < GRID; ++j) {
     for (int i = 0; i < GRID; ++i) {
       const int px = mapPixel(heightMap.width, i);
@@ -76,38 +76,42 @@ void buildGrid(LevelData& data) {
       vertex[7] = normal.z;
       data.heights[j * HEIGHT_STRIDE + i] = height;
       data.normals[j * HEIGHT_STRIDE + i] = normal;
-      if (height < data.lowest) data.lowest = height;
-      if (height > data.highest) data.highest = height;
+      if (height < data.relief.lowest) data.relief.lowest = height;
+      if (height > data.relief.highest) data.relief.highest = height;
     }
   }
 }
 
+// The last grid line of the tiles in column or row t.
+int tileEnd(int t) { return std::min((t + 1) * TerrainGrid::TILE, TerrainGrid::GRID - 1); }
+
 // The lowest and highest ground of every tile, its last lines included.
-void measureTiles(LevelData& data) {
-  for (int tz = 0; tz < Level::TILES; ++tz) {
-    for (int tx = 0; tx < Level::TILES; ++tx) {
-      float low = data.vertices[(tz * Level::TILE * Level::GRID + tx * Level::TILE) * 8 + 1], high = low;
-      for (int j = tz * Level::TILE; j <= tileEnd(tz); ++j) {
-        for (int i = tx * Level::TILE; i <= tileEnd(tx); ++i) {
-          const float height = data.vertices[(j * Level::GRID + i) * 8 + 1];
+void measureTiles(Ground& data) {
+  for (int tz = 0; tz < TerrainGrid::TILES; ++tz) {
+    for (int tx = 0; tx < TerrainGrid::TILES; ++tx) {
+      float low = data.vertices[(tz * TerrainGrid::TILE * TerrainGrid::GRID + tx * TerrainGrid::TILE) * 8 + 1], high = low;
+      for (int j = tz * TerrainGrid::TILE; j <= tileEnd(tz); ++j) {
+        for (int i = tx * TerrainGrid::TILE; i <= tileEnd(tx); ++i) {
+          const float height = data.vertices[(j * TerrainGrid::GRID + i) * 8 + 1];
           low = std::fmin(low, height);
           high = std::fmax(high, height);
         }
       }
-      data.tileLowest[tz * Level::TILES + tx] = low;
-      data.tileHighest[tz * Level::TILES + tx] = high;
+      data.relief.tileLowest[tz * TerrainGrid::TILES + tx] = low;
+      data.relief.tileHighest[tz * TerrainGrid::TILES + tx] = high;
     }
   }
 }
 
 // Builds everything from the two decoded maps.
-void buildLevelData(LevelData& data) {
+void buildGround(Ground& data) {
+  data.relief.size = data.size;
   buildGrid(data);
   measureTiles(data);
 }
 
 // Reads a whole file without ending the program when it is missing: the
-// thread that prepares the level leaves missing files to initLevel, which
+// thread that prepares the ground leaves missing files to takeGround, which
 // reports them.
 bool readFile(const char* name, std::vector<uint8_t>& bytes) {
   FILE* file = fopen(name, "rb");
@@ -123,47 +127,56 @@ bool readFile(const char* name, std::vector<uint8_t>& bytes) {
 const char* const HEIGHT_MAP = "Data/Textures/map.png";
 const char* const NORMAL_MAP = "Data/Textures/mapnormals.png";
 
-// The level data being made by prepareLevel's thread, until initLevel takes it.
+// The ground being made by prepareLevel's thread, until takeGround takes it.
 struct Preparation {
   Tesk::Thread* thread = nullptr;
-  LevelData* data = nullptr;
+  Ground* data = nullptr;
   bool complete = false;  // both maps were read
 } preparation;
 
 void prepareOnThread(void*) {
-  LevelData& data = *preparation.data;
+  Ground& data = *preparation.data;
   std::vector<uint8_t> heightBytes, normalBytes;
   if (!readFile(HEIGHT_MAP, heightBytes) || !readFile(NORMAL_MAP, normalBytes)) return;
   data.heightMap = new Tesk::Image(heightBytes.data(), (int)heightBytes.size(), HEIGHT_MAP, true);
   data.normalMap =
       new Tesk::Image(normalBytes.data(), (int)normalBytes.size(), NORMAL_MAP, true, Tesk::Image::StraightAlpha);
-  buildLevelData(data);
+  buildGround(data);
   preparation.complete = true;
 }
 
 // The prepared data for a terrain of `size` when prepareLevel made it, or
 // null; waits for the thread.
-LevelData* takePreparedData(float size) {
+Ground* takePreparedData(float size) {
   if (preparation.thread == nullptr) return nullptr;
   Tesk::waitAndDestroy(preparation.thread);
   preparation.thread = nullptr;
-  LevelData* data = preparation.data;
+  Ground* data = preparation.data;
   preparation.data = nullptr;
   if (preparation.complete && data->size == size) return data;
-  delete data->heightMap;
-  delete data->normalMap;
-  delete[] data->heights;
-  delete[] data->normals;
-  delete data;
+  freeGround(data);
   return nullptr;
 }
 
 }  // namespace
 
-// Writes the instance records of `count` stones, each at a random terrain
-// vertex (read from the grid's vertices) and turned at random.
+Ground* takeGround(float size) {
+  Ground* data = takePreparedData(size);
+  if (data != nullptr) {
+    // Named in the order and words the images would print when loaded here.
+    printf("Image %s\nImage %s\n", HEIGHT_MAP, NORMAL_MAP);
+    return data;
+  }
+  data = new Ground();
+  data->size = size;
+  data->heightMap = new Tesk::Image(HEIGHT_MAP, true);
+  data->normalMap = new Tesk::Image(NORMAL_MAP, true, Tesk::Image::StraightAlpha);
+  buildGround(*data);
+  return data;
+}
+
 void placeStones(float* records, int count, const float* vertices) {
-  const int GRID = Level::GRID;
+  const int GRID = TerrainGrid::GRID;
   for (int k = 0; k < count; ++k) {
     const int row = Tesk::Random::get(0, GRID - 1);
     const int column = Tesk::Random::get(0, GRID - 1);
@@ -185,31 +198,27 @@ void placeStones(float* records, int count, const float* vertices) {
   }
 }
 
-// The level data for a terrain of `size`: the prepared one when prepareLevel
-// made it, else decoded and built here (a missing map ends the program).
-LevelData* levelData(float size) {
-  LevelData* data = takePreparedData(size);
-  if (data != nullptr) {
-    // Named in the order and words the images would print when loaded here.
-    printf("Image %s\nImage %s\n", HEIGHT_MAP, NORMAL_MAP);
-    return data;
-  }
-  data = new LevelData();
-  data->size = size;
-  data->heightMap = new Tesk::Image(HEIGHT_MAP, true);
-  data->normalMap = new Tesk::Image(NORMAL_MAP, true, Tesk::Image::StraightAlpha);
-  buildLevelData(*data);
-  return data;
+void freeGround(Ground* ground) {
+  if (ground == nullptr) return;
+  delete ground->heightMap;
+  delete ground->normalMap;
+  delete[] ground->heights;
+  delete[] ground->normals;
+  delete ground;
 }
 
-HeightField* newHeightField(LevelData& data) {
-  return new HeightField(data.heights, data.normals, Level::GRID - 1, Level::GRID - 1, data.size, data.size,
-                         Level::VERTICES);
+HeightField* newHeightField(Ground& data) {
+  HeightField* field = new HeightField(data.heights, data.normals, TerrainGrid::GRID - 1, TerrainGrid::GRID - 1,
+                                       data.size, data.size, TerrainGrid::VERTICES);
+  // The field owns the arrays from now on.
+  data.heights = nullptr;
+  data.normals = nullptr;
+  return field;
 }
 
 void prepareLevel(float size) {
   if (preparation.thread != nullptr) return;
-  preparation.data = new LevelData();
+  preparation.data = new Ground();
   preparation.data->size = size;
   preparation.complete = false;
   preparation.thread = Tesk::createThread(prepareOnThread, nullptr);
@@ -220,12 +229,11 @@ void prepareLevel(float size) {
 }
 
 HeightField* loadGround(float size, int stoneCount) {
-  LevelData* data = levelData(size);
+  Ground* data = takeGround(size);
   HeightField* heightField = newHeightField(*data);
   std::vector<float> records((size_t)stoneCount * INSTANCE_FLOATS);
   placeStones(records.data(), stoneCount, data->vertices.data());
-  delete data->heightMap;
-  delete data->normalMap;
-  delete data;
+  freeGround(data);
   return heightField;
 }
+
