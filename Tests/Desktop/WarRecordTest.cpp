@@ -3,7 +3,8 @@
 // under the end screen, --records prints it, and the war's demos
 // (longest.demo, and last.demo from the new war on) play back in step; a
 // signal at a random moment ends the game as Escape does, leaving a whole
-// demo and no temporary, and a time demo stopped early says how far it got.
+// demo and no temporary, and a time demo stopped early says how far it got;
+// two games ending wars at the same time both keep their line.
 #include <gtest/gtest.h>
 // X11 after gtest: it defines macros such as None and Bool.
 #include <X11/keysym.h>
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <regex>
 #include <sstream>
@@ -230,4 +232,28 @@ TEST_F(WarRecord, ASignalAtARandomMomentLeavesAWholeDemoOrTheEarlierOne) {
       EXPECT_EQ(readFile(demos() + "/last.demo"), earlier);
     }
   }
+}
+
+TEST_F(WarRecord, TwoGamesEndingWarsAtOnceKeepBothLines) {
+  // The same seed in both, started together: their wars end within moments
+  // of each other, each adding its line under the lock.
+  std::vector<std::unique_ptr<ChildProcess>> games;
+  for (int i = 0; i < 2; ++i)
+    games.emplace_back(new ChildProcess({runDir() + "/brastel", "--seed", "1", "--quiet"}, runDir(), environment()));
+  const std::string records = data + "/brastel/wars.tsv";
+  const double deadline = now() + 400;
+  while (lines(readFile(records)).size() < 3 && now() < deadline)
+    for (auto& g : games) g->drain(0.05);
+  for (auto& g : games) kill(g->pid, SIGTERM);
+  for (auto& g : games) {
+    const ProcessResult& r = g->wait(60);
+    EXPECT_EQ(r.signal, SIGTERM) << r.err;
+  }
+  const std::vector<std::string> written = lines(readFile(records));
+  ASSERT_EQ(written.size(), 3u) << readFile(records);
+  EXPECT_EQ(split(written[1], '\t')[0], split(written[2], '\t')[0]) << "the same war, as long";
+  EXPECT_EQ(split(written[1], '\t')[2], "1");
+  EXPECT_EQ(split(written[2], '\t')[2], "1");
+  // One of them was the first record and keeps longest.demo; each leaves whole demos only.
+  EXPECT_EQ(namesIn(demos()), (std::vector<std::string>{"last.demo", "longest.demo"}));
 }
