@@ -11,6 +11,7 @@
 #include <Tesk/Log.h>
 
 #include "Options.h"
+#include "PlayerFiles/WholeFile.h"
 
 using namespace Tesk;
 namespace fs = std::filesystem;
@@ -77,7 +78,51 @@ std::string xdgFolder(const char* variable, const char* fallback) {
 }
 }  // namespace
 
-std::string userDataFolder() { return xdgFolder("XDG_DATA_HOME", ".local/share"); }
+namespace {
+// Set by choosePlayerDataFolder when the usual folder cannot be written.
+std::string chosenDataFolder;
+bool filesOff = false;
+
+// Whether a file can be written in the folder (made when missing): a
+// temporary is begun there and thrown away, leaving nothing.
+bool writable(const std::string& folder, std::string* problem) {
+  if (!makeFolder(folder, problem)) return false;
+  WholeFile probe;
+  if (!probe.begin(folder + "/.probe")) {
+    *problem = probe.error;
+    return false;
+  }
+  probe.abandon();
+  return true;
+}
+}  // namespace
+
+std::string userDataFolder() {
+  return chosenDataFolder.empty() ? xdgFolder("XDG_DATA_HOME", ".local/share") : chosenDataFolder;
+}
+
+bool playerFilesOn() { return !filesOff; }
+
+std::string choosePlayerDataFolder() {
+  chosenDataFolder.clear();
+  filesOff = false;
+  const std::string usual = userDataFolder();
+  std::string problem;
+  if (writable(usual, &problem)) return "";
+  const std::string said = "The player's data folder cannot be written (" + problem + "); ";
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  std::string other;
+  if (runtime != nullptr && *runtime == '/') {
+    const std::string instead = (fs::path(runtime) / "brastel").lexically_normal().string();
+    if (writable(instead, &other)) {
+      chosenDataFolder = instead;
+      return said + "screenshots, demos and the record of wars go to " + instead +
+             " instead, which is emptied when you log out.";
+    }
+  }
+  filesOff = true;
+  return said + "screenshots, demos and the record of wars are off.";
+}
 
 std::string userConfigFolder() { return xdgFolder("XDG_CONFIG_HOME", ".config"); }
 
@@ -92,6 +137,14 @@ bool makeFolder(const std::string& folder, std::string* problem) {
 }
 
 std::string makeUserFolder(const char* name, std::string* problem) {
+  if (filesOff) {
+    const std::string why = userDataFolder() + " cannot be written";
+    if (problem != nullptr)
+      *problem = why;
+    else
+      log(Warning, "Could not make the folder %s/%s: %s.", userDataFolder().c_str(), name, why.c_str());
+    return "";
+  }
   const std::string folder = userDataFolder() + "/" + name;
   std::string why;
   if (!makeFolder(folder, &why)) {

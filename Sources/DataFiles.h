@@ -28,6 +28,15 @@ void enterDataFolder();
 // The player's folder for what the game writes: $XDG_DATA_HOME/brastel, or
 // ~/.local/share/brastel when XDG_DATA_HOME is unset, empty or relative.
 std::string userDataFolder();
+// Checks, once at start-up, that the player's data folder can be written.
+// When it cannot, the player's files go to $XDG_RUNTIME_DIR/brastel
+// instead, or, where that cannot be written either, they are off; returns
+// the line that says so (empty when all is well). userDataFolder() then
+// names the folder chosen.
+std::string choosePlayerDataFolder();
+// False once choosePlayerDataFolder found no folder to write in: no
+// screenshots, demos or records are kept.
+bool playerFilesOn();
 // The player's folder for the game's settings: $XDG_CONFIG_HOME/brastel, or
 // ~/.config/brastel when XDG_CONFIG_HOME is unset, empty or relative.
 std::string userConfigFolder();

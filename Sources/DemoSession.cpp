@@ -77,6 +77,15 @@ void followDemoTick(Session& session, View& view, const DemoTick* recorded, int6
     if (n == (int64_t)demo.demo.ticks.size()) endPlayback(session);
   } else if (demo.mode == DemoSession::Record) {
     demo.writer.tick(view.cameraPosition.x, view.cameraPosition.z, view.zoom);
-    if (n % DIGEST_INTERVAL_TICKS == 0) demo.writer.digest(gameDigest(session));
+    if ((n - demo.firstTick) % DIGEST_INTERVAL_TICKS == 0) demo.writer.digest(gameDigest(session));
   }
+}
+
+void reportPartialTimeDemo(const Session& session) {
+  const DemoSession& demo = session.demo;
+  const double seconds = demo.frames > 0 ? System::monotonicTime() - demo.startedAt : 0;
+  std::printf("%lld frames, %.2f seconds, %.1f frames per second (partial: stopped at tick %lld of %lld)\n",
+              (long long)demo.frames, seconds, seconds > 0 ? demo.frames / seconds : 0.0, (long long)session.ticks,
+              (long long)demo.demo.ticks.size());
+  std::fflush(stdout);
 }

@@ -14,6 +14,15 @@ struct DemoSession {
   Demo demo;
   bool finished = false;
   int exitStatus = 0;
+  // Every war its own demo (last.demo in the demos folder) rather than the
+  // whole run in one file (--record); a demo played back records nothing.
+  bool warDemos = false;
+  // The game's tick before the demo's first (a war's demo starts at its
+  // new war): the demo counts its ticks from there.
+  int64_t firstTick = 0;
+  // The war being recorded is the longest yet: its demo is kept as
+  // longest.demo too.
+  bool longestWar = false;
   double startedAt = 0;  // the monotonic time of the time demo's first frame
   int64_t frames = 0;
 };

@@ -14,7 +14,9 @@
 #include "Level.h"
 #include "Overlay.h"
 #include "PlayerInput.h"
+#include "PlayerWars.h"
 #include "Screenshot.h"
+#include "Signals.h"
 #include "StartUp.h"
 
 using namespace Tesk;
@@ -25,6 +27,11 @@ const int WINDOW = 0;
 
 void frame() {
   if (runningGame == nullptr) return;
+  // A signal to end: the loop stops as for Escape.
+  if (endingSignal() != 0) {
+    System::stop();
+    return;
+  }
   Game& game = *runningGame;
   Session& session = game.session;
   SoundOutput::update();
@@ -41,6 +48,8 @@ void frame() {
     blend = tickBlend(session);
   }
   session.lastFrameTime = now;
+  // A war that ended in these ticks goes into the player's record.
+  if (session.gameOver && !session.warKept) keepWar(session);
   if (session.demo.finished) return;
   drawFrame(game, gameSeconds(session), blend);
   // After the first frame: the rest of the start-up.
@@ -95,7 +104,11 @@ int runGame(Game& game) {
   Mouse::the()->scroll = mouseScroll;
   System::start();
   DemoSession& demo = game.session.demo;
-  if (demo.mode == DemoSession::Record) {
+  if (demo.mode == DemoSession::TimeDemo && !demo.finished) reportPartialTimeDemo(game.session);
+  if (demo.warDemos) {
+    // The war so far, its aftermath included, is the last war's demo.
+    finishWarDemo(game.session);
+  } else if (demo.mode == DemoSession::Record) {
     const uint64_t digest = gameDigest(game.session);
     if (!demo.writer.finish(game.session.ticks, digest)) {
       std::fprintf(stderr, "Could not write the demo %s; nothing was kept.\n", demo.writer.error.c_str());

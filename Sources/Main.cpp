@@ -1,10 +1,27 @@
 #include <cstdio>
 #include <string>
 
+#include <Tesk/Log.h>
+
 #include "DataFiles.h"
 #include "EventLog.h"
 #include "Game.h"
 #include "Options.h"
+#include "PlayerFiles/WarRecords.h"
+#include "PlayerWars.h"
+#include "Signals.h"
+
+namespace {
+// --records: the longest wars as a table; needs no display.
+int printRecords() {
+  WarRecords records;
+  const bool read = readWarRecords(warRecordsPath(), &records);
+  for (const std::string& warning : records.warnings) std::fprintf(stderr, "%s\n", warning.c_str());
+  if (!read) return 1;
+  std::fputs(formatWarTable(records.wars).c_str(), stdout);
+  return 0;
+}
+}  // namespace
 
 int main(int argc, char** argv) {
   std::string text;
@@ -13,11 +30,16 @@ int main(int argc, char** argv) {
     std::fputs(text.c_str(), status == OptionsDone ? stdout : stderr);
     return status;
   }
+  if (gameOptions.records) return printRecords();
+  catchEndingSignals();
   quietEvents = gameOptions.quiet;
   // The game's state lives until the process ends: the sound thread mixes
   // the music to the last moment.
   Game* game = new Game();
   DemoSession& demo = game->session.demo;
+  // Where the player's files go, said once when it is not the usual folder.
+  const std::string folderLine = choosePlayerDataFolder();
+  if (!folderLine.empty()) Tesk::log(Tesk::Warning, "%s", folderLine.c_str());
   // The player's file names are taken from the folder the game was started
   // in; then the game's own files are read from its data folder.
   resolveDemoFiles(&gameOptions);
@@ -33,7 +55,13 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "%s\n", message.c_str());
       return 1;
     }
+  } else if (playerFilesOn()) {
+    // Every war the player fights is kept as a demo.
+    const std::string demos = makeUserFolder("demos");
+    if (!demos.empty()) recordEveryWar(game->session, demos);
   }
   enterDataFolder();
-  return runGame(*game);
+  const int exitStatus = runGame(*game);
+  endBySignal();
+  return exitStatus;
 }

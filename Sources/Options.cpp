@@ -36,6 +36,7 @@ const char* const USAGE =
     "      --play FILE        play the demo in FILE\n"
     "      --timedemo FILE    play the demo in FILE as fast as possible and\n"
     "                         report the frame rate\n"
+    "      --records          print the ten longest wars played and end\n"
     "\n"
     "Keys and mouse:\n"
     "  arrow keys, or the pointer at a screen edge   move the camera\n"
@@ -50,9 +51,12 @@ const char* const USAGE =
     "\n"
     "The game reads its data from BRASTEL_DATA_DIR when that is set, else from\n"
     "beside the program, else from ../share/brastel next to it. Screenshots and\n"
-    "recorded demos go to $XDG_DATA_HOME/brastel (~/.local/share/brastel).\n";
+    "recorded demos go to $XDG_DATA_HOME/brastel (~/.local/share/brastel); every\n"
+    "war is kept there as demos/last.demo, the longest as demos/longest.demo,\n"
+    "and each war that ends as a line of wars.tsv.\n";
 
-enum LongOnly { OptVersion = 256, OptSeed, OptMute, OptQuiet, OptFullscreen, OptWindow, OptRecord, OptPlay, OptTimedemo };
+enum LongOnly { OptVersion = 256, OptSeed, OptMute, OptQuiet, OptFullscreen, OptWindow, OptRecord, OptPlay, OptTimedemo,
+               OptRecords };
 
 const option LONG_OPTIONS[] = {
     {"help", no_argument, nullptr, 'h'},
@@ -65,6 +69,7 @@ const option LONG_OPTIONS[] = {
     {"record", required_argument, nullptr, OptRecord},
     {"play", required_argument, nullptr, OptPlay},
     {"timedemo", required_argument, nullptr, OptTimedemo},
+    {"records", no_argument, nullptr, OptRecords},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -142,6 +147,7 @@ OptionsStatus parseOptions(int argc, char** argv, GameOptions* options, std::str
         options->seedGiven = true;
         break;
       case OptMute: options->mute = true; break;
+      case OptRecords: options->records = true; break;
       case OptQuiet: options->quiet = true; break;
       case OptFullscreen: options->fullscreen = true; break;
       case OptWindow:

@@ -13,6 +13,7 @@ struct GameOptions {
   int width = 1024, height = 768;  // --window WIDTHxHEIGHT
   // The demo files, as given on the command line (empty: not asked for).
   std::string record, play, timedemo;
+  bool records = false;  // --records: print the longest wars and end
 };
 
 // The options of this run, filled by parseOptions in main.

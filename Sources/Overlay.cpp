@@ -17,6 +17,7 @@ const char* const CREDITS_HEADING = "Thanks for playing our jam game:";
 const char* const MAKERS[5] = {
     "Engine: Brastel!", "Game: Brastel!", "Art: Brastel!", "Sound: Brastel!", "Music: Brastel!",
 };
+const char* const NEW_WAR_LINE = "Press Enter for a new war";
 const char* const MUSIC_CREDIT = "Music: \"War Theme\", generated for the game by the Brastel! project";
 
 namespace {
@@ -81,6 +82,11 @@ void drawEndScreen(const Assets& assets, const OverlayModel& model) {
 
   text.setFont(assets.font14);
   drawCentered(text, MUSIC_CREDIT, 664, 512);
+
+  // The player's own lines come under the credits, which keep their places.
+  text.setFont(assets.font24);
+  if (!model.recordLine.empty()) drawCentered(text, model.recordLine.c_str(), 694, 512);
+  if (model.newWarOffered) drawCentered(text, NEW_WAR_LINE, 730, 512);
 }
 
 // The keys and buttons, F1 shows them over whatever is shown.
@@ -128,6 +134,8 @@ OverlayModel overlayModel(const Session& session, const Input& input, double ela
   model.gameOver = session.gameOver;
   model.warDuration = session.warDuration;
   model.killed = session.killed;
+  model.recordLine = session.recordLine;
+  model.newWarOffered = !playingDemo(session.demo);
   model.paused = session.paused;
   model.helpShown = input.helpShown;
   return model;

@@ -20,6 +20,11 @@ struct OverlayModel {
   bool gameOver = false;  // the end screen, with the figures below
   double warDuration = 0;
   int killed = 0;
+  // Below the end screen's lines: the player's longest war (or that this is
+  // a new record), and that Enter starts a new war; empty when not shown
+  // (a demo played back).
+  std::string recordLine;
+  bool newWarOffered = false;
   bool paused = false;
   bool helpShown = false;
 };
@@ -42,6 +47,8 @@ extern std::vector<DrawnText>* overlayRecord;
 extern const char* const CREDITS_HEADING;
 extern const char* const MAKERS[5];
 extern const char* const MUSIC_CREDIT;
+// Under the end screen while the player can start a new war.
+extern const char* const NEW_WAR_LINE;
 
 // Draws text with its top-left at (x, y) in the renderer's current font,
 // over a dark drop shadow offset by a twelfth of the font size.

@@ -5,6 +5,7 @@
 #include <Tesk/System.h>
 
 #include "GameState.h"
+#include "PlayerWars.h"
 #include "Seeds.h"
 
 using namespace Tesk;
@@ -34,8 +35,7 @@ void keyDown(Game& game, int key, int character) {
     case KeyReturn:
       // A new war once the last one is over, from a seed of the clock.
       if (game.session.gameOver && !playingDemo(game.session.demo)) {
-        applyAction(game.session, game.view,
-                    PlayerAction{PlayerAction::NewWar, vec3(), vec3(), clockSeed(System::time())});
+        startNextWar(game.session, game.view, clockSeed(System::time()));
       }
       break;
     case KeyHome:

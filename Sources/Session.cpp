@@ -118,6 +118,10 @@ void startNewWar(Session& session, View& view, int seed) {
   session.warDuration = 0;
   session.killed = 0;
   session.paused = false;
+  session.warSeed = seed;
+  session.warOrders = false;
+  session.warKept = false;
+  session.recordLine.clear();
   skipIntro(session, view);
 }
 
@@ -141,6 +145,7 @@ void applyAction(Session& session, View& view, const PlayerAction& action) {
     case PlayerAction::Command:
       if (tanks) {
         tanks->command(action.origin, action.direction);
+        session.warOrders = true;
         // The orders are logged as they are given, not at the next tick.
         reportBattleEvents(session.battle->events, session.playBattleSound, session.battleSoundUser);
       }
@@ -163,7 +168,9 @@ void applyAction(Session& session, View& view, const PlayerAction& action) {
 uint64_t gameDigest(const Session& session) {
   Digest d;
   d.add(session.battle ? session.battle->digest() : (uint64_t)0);
-  d.add(session.ticks);
+  // Ticks counted from the demo's first: a war recorded from a new war
+  // on plays back from a game that starts there.
+  d.add(session.ticks - session.demo.firstTick);
   d.add(session.introTicks);
   d.add(session.paused);
   d.add(session.gameOver);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "Battle/BattleEvents.h"
 #include "Camera.h"
@@ -33,6 +34,16 @@ struct Session {
   bool gameOver = false;
   double warDuration = 0;
   int killed = 0;
+
+  // The war being fought, for the record of wars: its seed, the seed the
+  // level was built from at start-up, whether the player gave any order,
+  // and whether its line has been added (`warKept`, with the end screen's
+  // line about the player's longest war in `recordLine`).
+  int32_t warSeed = 0;
+  int32_t levelSeed = 0;
+  bool warOrders = false;
+  bool warKept = false;
+  std::string recordLine;
 
   DemoSession demo;
 
@@ -112,3 +123,6 @@ const DemoTick* playDemoActions(Session& session, View& view, int64_t n);
 // run, "out of step"), the last one ends the playback; a recording stores
 // the camera and, once a second, the digest.
 void followDemoTick(Session& session, View& view, const DemoTick* recorded, int64_t n);
+// A time demo stopped before its last tick (Escape, a signal): the figure of
+// the frames it played, marked as partial, with the tick it stopped at.
+void reportPartialTimeDemo(const Session& session);

@@ -76,9 +76,15 @@ void startUpIntro(Game& game) {
   const int* given = gameOptions.seedGiven ? &gameOptions.seed : nullptr;
   const int seed = playingDemo(demo) ? demo.demo.seed : chooseSeed(System::time(), given);
   if (playingDemo(demo)) log(Info, "Random seed %d", seed);
+  game.session.warSeed = game.session.levelSeed = seed;
   if (demo.mode == DemoSession::Record && !demo.writer.open(demo.path.c_str(), gameVersion(), seed)) {
-    std::fprintf(stderr, "Cannot record the demo %s.\n", demo.writer.error.c_str());
-    std::exit(1);
+    // A war the game records of itself is played on unrecorded.
+    if (demo.warDemos) {
+      log(Warning, "This war is not recorded: %s.", demo.writer.error.c_str());
+    } else {
+      std::fprintf(stderr, "Cannot record the demo %s.\n", demo.writer.error.c_str());
+      std::exit(1);
+    }
   }
   // The terrain's maps are decoded and its grids built meanwhile; initLevel
   // takes them in its place.

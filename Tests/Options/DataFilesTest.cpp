@@ -224,3 +224,47 @@ TEST(DemoFiles, TheGamesOwnDemosAreFoundLast) {
   EXPECT_EQ(options.timedemo, (root / "data/brastel/demos/none.demo").string());
   unsetenv("BRASTEL_DATA_DIR");
 }
+
+TEST(UserFolder, OneThatCannotBeWrittenIsSaidOnceWithWhereTheFilesGoInstead) {
+  const fs::path root = makeTempDir();
+  std::ofstream(root / "a-file") << "in the way\n";
+  fs::create_directories(root / "runtime");
+  const std::string r = root.string();
+  struct Case {
+    const char* what;
+    std::string data, runtime;  // XDG_DATA_HOME, XDG_RUNTIME_DIR ("" unset)
+    std::string folder;         // where the files go; "" when they are off
+    std::string said;           // in the line, "" for no line
+  } cases[] = {
+      {"writable", r + "/data", r + "/runtime", r + "/data/brastel", ""},
+      {"a file in the way", r + "/a-file", r + "/runtime", r + "/runtime/brastel",
+       "go to " + r + "/runtime/brastel instead"},
+      {"no runtime folder", r + "/a-file", "", "", "are off"},
+      {"neither writable", r + "/a-file", r + "/a-file/runtime", "", "are off"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    setenv("XDG_DATA_HOME", c.data.c_str(), 1);
+    setVariable("XDG_RUNTIME_DIR", c.runtime.empty() ? nullptr : c.runtime.c_str());
+    const std::string line = choosePlayerDataFolder();
+    if (c.said.empty()) {
+      EXPECT_EQ(line, "");
+    } else {
+      EXPECT_EQ(line.rfind("The player's data folder cannot be written (" + r + "/a-file/brastel: ", 0), 0u) << line;
+      EXPECT_NE(line.find("screenshots, demos and the record of wars " + c.said), std::string::npos) << line;
+    }
+    EXPECT_EQ(playerFilesOn(), !c.folder.empty());
+    if (!c.folder.empty()) {
+      EXPECT_EQ(userDataFolder(), c.folder);
+      // Nothing is left of the check.
+      EXPECT_TRUE(fs::is_empty(c.folder));
+    } else {
+      std::string problem;
+      EXPECT_EQ(makeUserFolder("screenshots", &problem), "");
+      EXPECT_NE(problem, "");
+    }
+  }
+  unsetenv("XDG_RUNTIME_DIR");
+  setenv("XDG_DATA_HOME", (r + "/data").c_str(), 1);
+  EXPECT_EQ(choosePlayerDataFolder(), "");
+}

@@ -168,6 +168,7 @@ TEST(OptionsOfTheProgram, EachOptionAndEachWrongValueWithoutADisplay) {
       {{"--help"}, {}, 0, "Usage: brastel [OPTION]...", ""},
       {{"-h"}, {}, 0, "Usage: brastel [OPTION]...", ""},
       {{"--version"}, {}, 0, "Brastel! ", ""},
+      {{"--records"}, {"XDG_DATA_HOME=/nonexistent/brastel-options-test"}, 0, "No war has been recorded yet.\n", ""},
       {{"--bogus"}, {}, 2, "", "brastel: unknown option '--bogus'."},
       {{"--seed"}, {}, 2, "", "brastel: option '--seed' needs a value."},
       {{"--seed", "x"}, {}, 2, "", "brastel: --seed must be a whole number between -2147483648 and 2147483647, not \"x\"."},
@@ -220,7 +221,7 @@ TEST(OptionsOfTheProgram, HelpListsEveryOptionAndTheKeys) {
   const ProcessResult r = runWithoutDisplay({"--help"});
   ASSERT_EQ(r.exitStatus, 0);
   for (const char* word : {"--help", "--version", "--seed N", "--mute", "--quiet", "--fullscreen", "--window WxH",
-                           "--record FILE", "--play FILE", "--timedemo FILE", "BRASTEL_SEED", "BRASTEL_DATA_DIR",
+                           "--record FILE", "--play FILE", "--timedemo FILE", "--records", "BRASTEL_SEED", "BRASTEL_DATA_DIR",
                            "arrow keys", "mouse wheel", "left click", "right click", "F12", "Escape", "P "})
     EXPECT_NE(r.out.find(word), std::string::npos) << word;
   const ProcessResult version = runWithoutDisplay({"--version"});

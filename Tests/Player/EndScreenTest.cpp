@@ -4,6 +4,7 @@
 #include <Tesk/System.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +13,8 @@
 #include "Game.h"
 #include "StartUp.h"
 #include "Overlay.h"
+#include "PlayerFiles/WarRecords.h"
+#include "PlayerWars.h"
 #include "PlayerFixture.h"
 #include "Support/TempDirs.h"
 #include "Support/TestSupport.h"
@@ -57,20 +60,47 @@ TEST(EndScreen, ASeededWarEndsOnTheEndScreenWithItsFiguresKept) {
   char figures[256];
   std::snprintf(figures, sizeof figures, "The war lasted %i seconds and killed %i...", steps / 60, destroyed);
 
-  // The frame of the fifth deserter's tick shows the end screen; it is kept
-  // as a picture (the game's F12 path) for the docs.
+  // The war goes into the player's record, the first there: a new record.
+  keepWar(game.session);
+  EXPECT_EQ(game.session.recordLine, "A new record!");
+
+  // The frame of the fifth deserter's tick shows the end screen, the
+  // player's lines under it; it is kept as a picture (the game's F12 path)
+  // for the docs.
   game.input.screenshotWanted = true;
   drawFrame(game, elapsed);
   EXPECT_TRUE(drew(drawn, "Game over!"));
   EXPECT_TRUE(drew(drawn, figures)) << figures;
   EXPECT_TRUE(drew(drawn, "Thanks for playing our jam game:"));
+  EXPECT_TRUE(drew(drawn, "A new record!"));
+  EXPECT_TRUE(drew(drawn, "Press Enter for a new war"));
   EXPECT_FALSE(drew(drawn, "Deserted: 5 / 5"));
+  for (const DrawnText& t : drawn) {
+    if (t.text == "Game over!" && t.color == 0xFFFFFFFF) {
+      EXPECT_EQ(t.y, 164);
+    }
+    if (t.text == "Press Enter for a new war") {
+      EXPECT_LE(t.y + t.fontSize, 768);
+    }
+  }
   for (const fs::directory_entry& e : fs::directory_iterator(data + "/brastel/screenshots")) {
     if (e.path().filename().string().rfind("brastel-", 0) != 0) continue;
-    fs::rename(e.path(), testFolder + "/endscreen.png");
+    fs::rename(e.path(), testFolder + "/endscreen-record.png");
     break;
   }
-  EXPECT_TRUE(fs::exists(testFolder + "/endscreen.png"));
+  EXPECT_TRUE(fs::exists(testFolder + "/endscreen-record.png"));
+
+  // The same war once more is no longer than the record: the record is said.
+  game.session.warKept = false;
+  keepWar(game.session);
+  EXPECT_EQ(game.session.recordLine, "Your longest war: " + std::to_string(steps / 60) + " seconds");
+  WarRecords records;
+  ASSERT_TRUE(readWarRecords(data + "/brastel/wars.tsv", &records));
+  ASSERT_EQ(records.wars.size(), 2u);
+  EXPECT_NEAR(records.wars[0].seconds, steps / 60.0, 0.051);
+  EXPECT_EQ(records.wars[0].destroyed, destroyed);
+  EXPECT_EQ(records.wars[0].seed, 1);
+  EXPECT_FALSE(records.wars[0].orders);
 
   // Ten more seconds of battle: it goes on, the figures do not.
   for (int i = 0; i < 600; ++i) tick(game.session, game.view, game.input);
