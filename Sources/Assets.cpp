@@ -19,8 +19,9 @@ using namespace Tesk;
 Assets::~Assets() {
   // The mixer lets go of the sounds before they go.
   if (music) Mixer::stop(music);
-  if (shotSound) Mixer::stop(shotSound);
-  if (explosionSound) Mixer::stop(explosionSound);
+  // Shots and explosions overlap: every channel playing them is freed.
+  if (shotSound) Mixer::stopAll(shotSound);
+  if (explosionSound) Mixer::stopAll(explosionSound);
   delete music;
   delete shotSound;
   delete explosionSound;

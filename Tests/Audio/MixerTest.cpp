@@ -198,6 +198,23 @@ TEST(Mixer, OneSoundPlaysInSeveralChannelsAndStopFreesTheFirst) {
   EXPECT_EQ(Mixer::soundChannels[1].sound, sound.get());
 }
 
+// What a sound's owner calls before deleting it: no channel keeps it, however
+// many played it at once.
+TEST(Mixer, StopAllFreesEveryChannelPlayingTheSound) {
+  Mixer::init();
+  std::unique_ptr<Sound> sound = soundOf(constant(100, 8192), constant(100, 8192));
+  std::unique_ptr<Sound> other = soundOf(constant(100, 4096), constant(100, 4096));
+  Mixer::play(sound.get(), 1);
+  Mixer::play(other.get(), 1);
+  Mixer::play(sound.get(), 1.5f);
+  Mixer::play(sound.get(), 0.5f);
+  Mixer::stopAll(sound.get());
+  for (int c = 0; c < Mixer::CHANNEL_COUNT; ++c) EXPECT_NE(Mixer::soundChannels[c].sound, sound.get()) << c;
+  EXPECT_EQ(Mixer::soundChannels[1].sound, other.get());
+  std::vector<float> out = mixFrames(1);
+  EXPECT_NEAR(out[0], 4096 / 32767.0f, 1e-6);
+}
+
 TEST(Mixer, StopEndsALoop) {
   Mixer::init();
   std::unique_ptr<Sound> sound = soundOf(constant(10, 8192), constant(10, 8192));

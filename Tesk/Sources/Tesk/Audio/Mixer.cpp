@@ -518,6 +518,13 @@ void stop(Sound* sound) {
   mutex.unlock();
 }
 
+void stopAll(Sound* sound) {
+  mutex.lock();
+  for (int c = 0; c < CHANNEL_COUNT; ++c)
+    if (soundChannels[c].sound == sound) soundChannels[c].sound = nullptr;
+  mutex.unlock();
+}
+
 void play(SoundStream* stream) {
   mutex.lock();
   for (int c = 0; c < CHANNEL_COUNT; ++c) {

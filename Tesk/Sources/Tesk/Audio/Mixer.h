@@ -47,6 +47,9 @@ void init();
 void play(Sound* sound, float pitch = 1.0f, bool looping = false);
 // Frees the first channel playing the sound.
 void stop(Sound* sound);
+// Frees every channel playing the sound: after it the sound may be deleted,
+// however often it was playing at once.
+void stopAll(Sound* sound);
 // Moves a stream that is playing to the first free stream channel, or
 // starts it there; its decoder is not reset.
 void play(SoundStream* stream);
