@@ -1,6 +1,7 @@
 #include "LevelGround.h"
 
 #include <Tesk/Graphics/Image.h>
+#include <Tesk/Log.h>
 #include <Tesk/Random.h>
 #include <Tesk/Threads.h>
 
@@ -191,7 +192,8 @@ LevelData* levelData(float size) {
   LevelData* data = takePreparedData(size);
   if (data != nullptr) {
     // Named in the order and words the images would print when loaded here.
-    printf("Image %s\nImage %s\n", HEIGHT_MAP, NORMAL_MAP);
+    Tesk::log(Tesk::Info, "Image %s", HEIGHT_MAP);
+    Tesk::log(Tesk::Info, "Image %s", NORMAL_MAP);
     return data;
   }
   data = new LevelData();

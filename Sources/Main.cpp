@@ -1,8 +1,9 @@
 #include <cstdio>
 #include <string>
 
+#include <Tesk/Log.h>
+
 #include "DataFiles.h"
-#include "EventLog.h"
 #include "Game.h"
 #include "Options.h"
 
@@ -13,7 +14,8 @@ int main(int argc, char** argv) {
     std::fputs(text.c_str(), status == OptionsDone ? stdout : stderr);
     return status;
   }
-  quietEvents = gameOptions.quiet;
+  // Quiet, the log keeps its warnings and errors only.
+  if (gameOptions.quiet) Tesk::setLogLevel(Tesk::Warning);
   // The game's state lives until the process ends: the sound thread mixes
   // the music to the last moment.
   Game* game = new Game();
