@@ -8,16 +8,19 @@ float cameraHeight(float zoom) { return 10.0f * (1.0f - zoom) + 150.0f * zoom; }
 
 void moveCamera(View& view, const Input& input) {
   const float x = (float)input.mouseX, y = (float)input.mouseY;
+  // A pointer outside the window is at no edge: its last position inside is
+  // no longer where the player points.
+  const bool edges = input.pointerInWindow;
   vec3& camera = view.cameraPosition;
-  if (y < SCREEN_EDGE) camera.z += SCROLL_PER_TICK * clamp01(1.0f - y / SCREEN_EDGE);
+  if (edges && y < SCREEN_EDGE) camera.z += SCROLL_PER_TICK * clamp01(1.0f - y / SCREEN_EDGE);
   if (input.upKey) camera.z += SCROLL_PER_TICK;
   // The edges of the window as it is now.
   const float bottom = (float)view.viewHeight - SCREEN_EDGE, right = (float)view.viewWidth - SCREEN_EDGE;
-  if (y > bottom) camera.z -= SCROLL_PER_TICK * clamp01((y - bottom) / SCREEN_EDGE);
+  if (edges && y > bottom) camera.z -= SCROLL_PER_TICK * clamp01((y - bottom) / SCREEN_EDGE);
   if (input.downKey) camera.z -= SCROLL_PER_TICK;
-  if (x < SCREEN_EDGE) camera.x -= SCROLL_PER_TICK * clamp01(1.0f - x / SCREEN_EDGE);
+  if (edges && x < SCREEN_EDGE) camera.x -= SCROLL_PER_TICK * clamp01(1.0f - x / SCREEN_EDGE);
   if (input.leftKey) camera.x -= SCROLL_PER_TICK;
-  if (x > right) camera.x += SCROLL_PER_TICK * clamp01((x - right) / SCREEN_EDGE);
+  if (edges && x > right) camera.x += SCROLL_PER_TICK * clamp01((x - right) / SCREEN_EDGE);
   if (input.rightKey) camera.x += SCROLL_PER_TICK;
 }
 

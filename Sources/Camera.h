@@ -29,6 +29,9 @@ struct View {
 // leave it for the ticks and the frame.
 struct Input {
   int mouseX = 512, mouseY = 384;  // the last pointer position in the window
+  // Whether the pointer is over the window, which has the keyboard's focus:
+  // only then does it scroll the camera at an edge.
+  bool pointerInWindow = true;
   bool leftKey = false, upKey = false, rightKey = false, downKey = false;
   bool screenshotWanted = false;  // F12: the next frame is saved before it is shown
   bool helpShown = false;         // F1: the keys over the game
@@ -45,7 +48,8 @@ const float SCREEN_EDGE = 50.0f;
 
 // The camera's height over the ground at a zoom: 10 at 0, 150 at 1.
 float cameraHeight(float zoom);
-// Moves the camera for one tick after the intro: edge and key scrolling.
+// Moves the camera for one tick after the intro: edge scrolling (while the
+// pointer is in the window) and key scrolling.
 void moveCamera(View& view, const Input& input);
 // The zoom of the intro's rising camera after the given number of its ticks.
 float introZoom(int introTicks);

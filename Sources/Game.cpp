@@ -23,6 +23,9 @@ using namespace Tesk;
 
 namespace {
 const int WINDOW = 0;
+// How long a frame sleeps, waiting for the window system, while the window
+// is iconified: the loop wakes ten times a second to look again.
+const double ICONIFIED_WAIT_SECONDS = 0.1;
 }  // namespace
 
 void frame() {
@@ -35,6 +38,17 @@ void frame() {
   Game& game = *runningGame;
   Session& session = game.session;
   SoundOutput::update();
+  if (System::isIconified(WINDOW)) {
+    // Nothing can be seen: the war waits, nothing is drawn, and the loop
+    // sleeps until the window system has news. The time away is not caught
+    // up once the window is back: its first frame feeds the clock nothing.
+    session.lastFrameTime = -1;
+    System::waitForEvents(ICONIFIED_WAIT_SECONDS);
+    return;
+  }
+  // The pointer scrolls at an edge only while it is over the window and the
+  // window has the keyboard: left through an edge, it scrolls nothing.
+  game.input.pointerInWindow = System::pointerInWindow(WINDOW);
   const double now = System::monotonicTime();
   float blend = 1.0f;
   if (session.demo.mode == DemoSession::TimeDemo) {

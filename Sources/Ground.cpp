@@ -1,6 +1,7 @@
 #include "Ground.h"
 
 #include <Tesk/Graphics/Image.h>
+#include <Tesk/Log.h>
 #include <Tesk/Random.h>
 #include <Tesk/Threads.h>
 
@@ -164,7 +165,8 @@ Ground* takeGround(float size) {
   Ground* data = takePreparedData(size);
   if (data != nullptr) {
     // Named in the order and words the images would print when loaded here.
-    printf("Image %s\nImage %s\n", HEIGHT_MAP, NORMAL_MAP);
+    Tesk::log(Tesk::Info, "Image %s", HEIGHT_MAP);
+    Tesk::log(Tesk::Info, "Image %s", NORMAL_MAP);
     return data;
   }
   data = new Ground();

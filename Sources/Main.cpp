@@ -4,7 +4,6 @@
 #include <Tesk/Log.h>
 
 #include "DataFiles.h"
-#include "EventLog.h"
 #include "Game.h"
 #include "Options.h"
 #include "PlayerFiles/WarRecords.h"
@@ -30,9 +29,10 @@ int main(int argc, char** argv) {
     std::fputs(text.c_str(), status == OptionsDone ? stdout : stderr);
     return status;
   }
+  // Quiet, the log keeps its warnings and errors only.
+  if (gameOptions.quiet) Tesk::setLogLevel(Tesk::Warning);
   if (gameOptions.records) return printRecords();
   catchEndingSignals();
-  quietEvents = gameOptions.quiet;
   // The game's state lives until the process ends: the sound thread mixes
   // the music to the last moment.
   Game* game = new Game();

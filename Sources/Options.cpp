@@ -2,6 +2,7 @@
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <climits>
@@ -28,10 +29,10 @@ const char* const USAGE =
     "      --seed N           play the battle of seed N (a whole number), as the\n"
     "                         environment variable BRASTEL_SEED does\n"
     "      --mute             open no sound device and play silently\n"
-    "      --quiet            leave out the log's line for every collision, order\n"
-    "                         and shell; warnings and errors stay\n"
+    "      --quiet            log only warnings and errors\n"
     "      --fullscreen       cover the whole screen\n"
-    "      --window WxH       a window of W by H pixels (default 1024x768)\n"
+    "      --window WxH       a window of W by H pixels (default 1024x768, at least\n"
+    "                         659x494, so that its text can be read)\n"
     "      --record FILE      record the battle as a demo into FILE\n"
     "      --play FILE        play the demo in FILE\n"
     "      --timedemo FILE    play the demo in FILE as fast as possible and\n"
@@ -39,13 +40,20 @@ const char* const USAGE =
     "      --records          print the ten longest wars played and end\n"
     "\n"
     "Keys and mouse:\n"
-    "  arrow keys, or the pointer at a screen edge   move the camera\n"
-    "  mouse wheel             raise and lower the camera\n"
-    "  left click              select the tank under the pointer (skips the intro)\n"
+    "  arrow keys, or the pointer at a window edge   move the camera\n"
+    "  mouse wheel             lower (up) and raise (down) the camera\n"
+    "  Home                    bring the camera back over the battlefield\n"
+    "  left click              select the tank under the pointer\n"
     "  A + left click          add the tank to the selection\n"
     "  right click             selected tanks attack the tank under the pointer,\n"
     "                          or drive to the point under it\n"
+    "  left click, Space or Enter, during the intro   skip it\n"
+    "  Enter, when the war is over                   start a new war\n"
     "  P                       pause and resume\n"
+    "  M                       sound off and on\n"
+    "  - and +                 lower and raise the volume\n"
+    "  F1                      show the keys over the game, and hide them\n"
+    "  F11                     full screen and back\n"
     "  F12                     save a screenshot\n"
     "  Escape                  quit\n"
     "\n"
@@ -154,6 +162,9 @@ OptionsStatus parseOptions(int argc, char** argv, GameOptions* options, std::str
         if (!parseWindowSize(optarg, &options->width, &options->height))
           return wrong(format("--window must be WIDTHxHEIGHT from %dx%d to %dx%d pixels, like 1280x960, not \"%s\".",
                               MIN_WINDOW_WIDTH, MIN_WINDOW_HEIGHT, MAX_WINDOW_SIZE, MAX_WINDOW_SIZE, optarg));
+        // Smaller, the text over the game could not be read.
+        options->width = std::max(options->width, SMALLEST_WINDOW_WIDTH);
+        options->height = std::max(options->height, SMALLEST_WINDOW_HEIGHT);
         break;
       case OptRecord:
       case OptPlay:

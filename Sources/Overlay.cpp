@@ -96,9 +96,11 @@ const char* const HELP_LINES[] = {
     "Home: back over the battlefield",
     "Left click: select a tank (hold A to add more)",
     "Right click: attack that tank, or drive there",
-    "P: pause    M: sound off and on    F11: fullscreen",
+    "Left click, Space or Enter: skip the intro",
     "Enter, when the war is over: a new war",
-    "F12: screenshot    F1: this help    Escape: quit",
+    "P: pause    M: sound off and on    - and +: volume",
+    "F1: this help    F11: full screen    F12: screenshot",
+    "Escape: quit",
 };
 
 void drawHelp(const Assets& assets) {

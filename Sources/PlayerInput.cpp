@@ -32,9 +32,15 @@ void keyDown(Game& game, int key, int character) {
   switch (key) {
     case KeyA: act(game, PlayerAction::ControlOn); break;
     case KeyP: act(game, PlayerAction::Pause); break;
+    case KeySpace:
+      // Space and Enter skip the intro as a left click does.
+      if (game.session.introTicks < INTRO_TICKS) act(game, PlayerAction::SkipIntro);
+      break;
     case KeyReturn:
-      // A new war once the last one is over, from a seed of the clock.
-      if (game.session.gameOver && !playingDemo(game.session.demo)) {
+      if (game.session.introTicks < INTRO_TICKS) {
+        act(game, PlayerAction::SkipIntro);
+      } else if (game.session.gameOver && !playingDemo(game.session.demo)) {
+        // A new war once the last one is over, from a seed of the clock.
         startNextWar(game.session, game.view, clockSeed(System::time()));
       }
       break;

@@ -6,7 +6,6 @@
 #include <Tesk/Random.h>
 
 #include "Battle/Battle.h"
-#include "EventLog.h"
 
 using namespace Tesk;
 
@@ -73,11 +72,11 @@ void reportBattleEvents(BattleEvents& events, BattleSoundPlayer play, void* user
       case BattleEvent::Explosion:
         if (play) play(event, user);
         break;
-      case BattleEvent::Hit: logEvent("Hit, killing"); break;
-      case BattleEvent::ShellExpired: logEvent("ttl over, killing."); break;
-      case BattleEvent::OrderAttack: logEvent("Attack at %f, %f, %f", p.x, p.y, p.z); break;
-      case BattleEvent::OrderMove: logEvent("Moving to %f, %f, %f", p.x, p.y, p.z); break;
-      case BattleEvent::Collision: logEvent("Tank collided with %d", event.other); break;
+      case BattleEvent::Hit: log(Info, "Hit, killing"); break;
+      case BattleEvent::ShellExpired: log(Info, "ttl over, killing."); break;
+      case BattleEvent::OrderAttack: log(Info, "Attack at %f, %f, %f", p.x, p.y, p.z); break;
+      case BattleEvent::OrderMove: log(Info, "Moving to %f, %f, %f", p.x, p.y, p.z); break;
+      case BattleEvent::Collision: log(Info, "Tank collided with %d", event.other); break;
     }
   }
   events.clear();
@@ -151,7 +150,7 @@ void applyAction(Session& session, View& view, const PlayerAction& action) {
       }
       break;
     case PlayerAction::ControlOn:
-      logEvent("CONTROLL");
+      log(Info, "CONTROLL");
       // Holding A adds clicked tanks to the selection.
       if (tanks) tanks->setControlMode(true);
       break;

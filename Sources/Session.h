@@ -74,8 +74,9 @@ void tick(Session& session, View& view, const Input& input);
 
 // Turns the battle's events into what the log says and the player hears, in
 // their order: the shells' ends, the orders and the tanks' collisions are
-// logged as per-event lines (see EventLog.h); the shots and explosions are
-// handed to `play` (when set) with `user`. Empties the list.
+// logged as per-event lines at Info level (which --quiet leaves out); the
+// shots and explosions are handed to `play` (when set) with `user`. Empties
+// the list.
 void reportBattleEvents(BattleEvents& events, BattleSoundPlayer play = nullptr, void* user = nullptr);
 
 // The end screen comes when the battle's war is over (more than four tanks

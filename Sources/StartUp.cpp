@@ -99,6 +99,9 @@ void startUpIntro(Game& game) {
   options.title = "Brastel!";
   options.width = gameOptions.width;
   options.height = gameOptions.height;
+  // Made smaller than this by hand, the overlay's text could not be read.
+  options.minWidth = SMALLEST_WINDOW_WIDTH;
+  options.minHeight = SMALLEST_WINDOW_HEIGHT;
   options.x = 100;
   options.y = 0;
   options.targetDisplay = -1;

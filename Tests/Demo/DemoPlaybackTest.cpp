@@ -4,6 +4,7 @@
 // the first digest that shows it.
 #include <gtest/gtest.h>
 
+#include <Tesk/Log.h>
 #include <Tesk/Random.h>
 
 #include <unistd.h>
@@ -17,7 +18,6 @@
 #include "Battle/Battle.h"
 #include "Battle/HeightField.h"
 #include "Camera.h"
-#include "EventLog.h"
 #include "GameState.h"
 #include "Ground.h"
 #include "Level.h"
@@ -74,9 +74,9 @@ TEST_F(DemoPlayback, TheShippedWarPlaysInStepToItsEnd) {
   EXPECT_GT(game->session.demo.demo.actions.size(), 5u);
   game->session.demo.mode = DemoSession::Play;
   startHeadless(*game, game->session.demo.demo.seed);
-  quietEvents = true;
+  Tesk::setLogLevel(Tesk::Warning);
   const std::string line = playToTheEnd(*game);
-  quietEvents = false;
+  Tesk::setLogLevel(Tesk::Info);
   EXPECT_EQ(game->session.demo.exitStatus, 0) << line;
   char expected[128];
   std::snprintf(expected, sizeof expected, "played %zu ticks in step, final digest %016llx\n",

@@ -2,14 +2,19 @@
 // each test): resized and full screen the battlefield keeps its proportions,
 // the counters stay and a click still selects the tank under it; Home finds
 // the battlefield again; Enter on the end screen starts a new war; M
-// silences the game and brings its music back.
+// silences the game and brings its music back; minimised, the war waits
+// with next to no CPU; the pointer that left the window scrolls nothing.
 #include <gtest/gtest.h>
 // X11 after gtest: it defines macros such as None and Bool.
+#include <X11/Xlib.h>
 #include <X11/keysym.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -76,6 +81,41 @@ double sandWidthByHeight(const Capture& c) {
   return (double)best / c.height;
 }
 
+// The white pixels of the counters' corner, to see them change.
+std::vector<bool> counters(const Capture& c) {
+  std::vector<bool> white;
+  for (int y = 0; y < 100 && y < c.height; ++y)
+    for (int x = 0; x < 210 && x < c.width; ++x) white.push_back(isWhite(c.at(x, y)));
+  return white;
+}
+
+// The rightmost sand pixel across the middle rows, -1 when there is none.
+int sandRightEdge(const Capture& c) {
+  int right = -1;
+  for (int y = c.height / 2 - 20; y <= c.height / 2 + 20; y += 5)
+    for (int x = c.width - 1; x > right; --x)
+      if (isSand(c.at(x, y))) {
+        right = x;
+        break;
+      }
+  return right;
+}
+
+// The CPU time a process has used so far, of all its threads, in seconds.
+double cpuSeconds(int pid) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  // The fields after the command's name (in parentheses, which may hold spaces).
+  std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+  std::string field;
+  unsigned long long utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i) {
+    if (i == 14) utime = std::stoull(field);
+    if (i == 15) stime = std::stoull(field);
+  }
+  return (double)(utime + stime) / (double)sysconf(_SC_CLK_TCK);
+}
+
 std::string gameSink() {
   const char* sink = getenv("BRASTEL_GAME_SINK");
   return sink ? sink : "";
@@ -114,7 +154,7 @@ TEST_F(Desktop, ResizedAndFullscreenTheBattlefieldKeepsItsProportions) {
     const char* what;
     int width, height;  // 0: full screen (F11)
   };
-  const Size sizes[] = {{"1180 x 600", 1180, 600}, {"800 x 800", 800, 800}, {"640 x 480", 640, 480},
+  const Size sizes[] = {{"1180 x 600", 1180, 600}, {"800 x 800", 800, 800}, {"700 x 525", 700, 525},
                         {"full screen", 0, 0}};
   for (const Size& s : sizes) {
     SCOPED_TRACE(s.what);
@@ -183,7 +223,7 @@ TEST_F(Desktop, ResizedAndFullscreenTheBattlefieldKeepsItsProportions) {
   }
   // F11 again: back to the window it was.
   game.press(XK_F11);
-  EXPECT_TRUE(game.captureUntil([](const Capture& c) { return c.width == 640 && c.height == 480; }, 30, c))
+  EXPECT_TRUE(game.captureUntil([](const Capture& c) { return c.width == 700 && c.height == 525; }, 30, c))
       << c.width << " x " << c.height;
 }
 
@@ -245,4 +285,110 @@ TEST_F(Desktop, MSilencesTheGameAndBringsTheMusicBack) {
   EXPECT_TRUE(game.waitFor(silent, 20)) << "M did not silence the game";
   game.press(XK_m);
   EXPECT_TRUE(game.waitFor(heard, 20)) << "M again did not bring the music back";
+}
+
+// Minimised for ten seconds, the war stands still and the game sleeps;
+// restored, the war goes on, and a war paused before stays paused. The war's
+// clock is read from the demo it records: its ticks leave the time away out.
+TEST_F(Desktop, MinimisedTheWarWaitsWithNextToNoCpu) {
+  ASSERT_TRUE(x.start(true)) << "no X server with a window manager";
+  char folder[] = "/tmp/brastel-minimised-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string demo = std::string(folder) + "/away.demo";
+  const double started = now();
+  std::string problem;
+  ASSERT_TRUE(game.start({"--seed", "7", "--record", demo}, {"PULSE_SINK=" + gameSink()}, problem)) << problem;
+  Capture c;
+  ASSERT_TRUE(game.captureUntil([](const Capture& c) { return sandShare(c) > 0.05; }, 60, c));
+  game.click(1);
+  ASSERT_TRUE(game.captureUntil([](const Capture& c) { return counterPixels(c) > 100; }, 30, c));
+
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr);
+  auto viewable = [&] {
+    XWindowAttributes a;
+    return XGetWindowAttributes(display, game.window, &a) && a.map_state == IsViewable;
+  };
+  auto minimise = [&] {
+    XIconifyWindow(display, game.window, DefaultScreen(display));
+    XFlush(display);
+    return game.waitFor([&] { return !viewable(); }, 20);
+  };
+  auto restore = [&] {
+    XMapRaised(display, game.window);
+    XFlush(display);
+    return game.waitFor(viewable, 20);
+  };
+
+  ASSERT_TRUE(minimise()) << "the window was never minimised";
+  const double away = now(), cpuBefore = cpuSeconds(game.process->pid);
+  game.waitFor([&] { return now() >= away + 10; }, 20);
+  const double cpu = cpuSeconds(game.process->pid) - cpuBefore, seconds = now() - away;
+  ASSERT_TRUE(restore()) << "the window was never restored";
+  std::printf("minimised for %.1f s: %.3f s of CPU (%.1f %% of a core)\n", seconds, cpu, 100 * cpu / seconds);
+  EXPECT_LT(cpu, 0.05 * seconds) << cpu << " s of CPU in " << seconds << " s minimised";
+
+  // The war goes on: its clock counts again.
+  Capture before;
+  ASSERT_TRUE(game.captureUntil([](const Capture& c) { return counterPixels(c) > 100; }, 30, before));
+  EXPECT_TRUE(game.captureUntil([&](const Capture& c) { return counters(c) != counters(before); }, 30, c))
+      << "the war's clock stands still after the window came back";
+
+  // Paused before, paused after.
+  game.pointAt(512, 384);
+  game.click(1);  // the window manager gives the restored window the keyboard
+  const int labelBefore = pausedLabelPixels(c);
+  game.press(XK_p);
+  ASSERT_TRUE(game.captureUntil([&](const Capture& p) { return pausedLabelPixels(p) > labelBefore + 150; }, 30, c))
+      << "no \"Paused\" label";
+  ASSERT_TRUE(minimise());
+  ASSERT_TRUE(restore());
+  EXPECT_TRUE(game.captureUntil([&](const Capture& p) { return pausedLabelPixels(p) > labelBefore + 150; }, 30, c))
+      << "the war is no longer paused";
+  XCloseDisplay(display);
+
+  // No tick was taken while the window was away: the war is shorter than
+  // the time the game ran, less the ten seconds (and a second's leeway).
+  const ProcessResult& r = game.quit(60);
+  const double ran = now() - started;
+  ASSERT_EQ(r.exitStatus, 0) << r.err;
+  const size_t at = r.out.find("recorded ");
+  ASSERT_NE(at, std::string::npos) << r.out.substr(0, 2000);
+  const long long ticks = std::atoll(r.out.c_str() + at + 9);
+  EXPECT_GT(ticks, 0);
+  EXPECT_LT(ticks, (long long)((ran - 10 + 1) * 60)) << ticks << " ticks in " << ran << " s";
+  unlink(demo.c_str());
+  rmdir(folder);
+}
+
+// The pointer moved slowly out through the right edge: once it is out, the
+// camera stays where it was, while the war's clock goes on.
+TEST_F(Desktop, ThePointerLeavingTheWindowScrollsNothing) {
+  startWar({"PULSE_SINK=" + gameSink()}, 7);
+  Capture c;
+  ASSERT_TRUE(game.captureUntil([](const Capture& c) { return sandShare(c) > 0.5; }, 30, c));
+  int wx, wy, width, height;
+  windowRootPosition(game.window, wx, wy, width, height);
+  // A pixel at a time, as a slow hand would, out past the edge.
+  for (int x = width - 6; x <= width + 6; ++x) {
+    game.pointAt(x, height / 2);
+    const double next = now() + 0.03;
+    game.waitFor([&] { return now() >= next; }, 1);
+  }
+  // Two seconds of the war's clock, the first once the game has seen the
+  // pointer go (a frame drawn after it), then the camera is looked at twice
+  // a second of the war's time apart.
+  auto clockCounts = [&](Capture& last) {
+    Capture first;
+    if (!game.captureUntil([](const Capture& c) { return counterPixels(c) > 100; }, 30, first)) return false;
+    return game.captureUntil([&](const Capture& c) { return counters(c) != counters(first); }, 30, last);
+  };
+  Capture a, b;
+  ASSERT_TRUE(clockCounts(a));
+  ASSERT_TRUE(clockCounts(a));
+  const int right = sandRightEdge(a);
+  EXPECT_GT(right, width / 2) << "the camera scrolled far while the pointer was still inside";
+  ASSERT_TRUE(clockCounts(b));
+  ASSERT_TRUE(clockCounts(b));
+  EXPECT_NEAR(sandRightEdge(b), right, 3) << "the camera moved with the pointer outside";
 }

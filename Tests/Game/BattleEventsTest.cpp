@@ -3,6 +3,7 @@
 // shell-drawing tests), after every tick and every order.
 #include <gtest/gtest.h>
 
+#include <Tesk/Log.h>
 #include <Tesk/Random.h>
 
 #include <unistd.h>
@@ -10,7 +11,6 @@
 #include <string>
 
 #include "Battle/Battle.h"
-#include "EventLog.h"
 #include "Level.h"
 #include "Session.h"
 #include "Support/TestSupport.h"
@@ -77,10 +77,10 @@ TEST(BattleEvents, ReportedInTheirOrderAndNotAtAllWhenQuiet) {
   EXPECT_EQ(GetCapturedStdout(), "Moving to 0.000000, 0.000000, 0.000000\nTank collided with 2\nHit, killing\n");
 
   events = all;
-  quietEvents = true;
+  Tesk::setLogLevel(Tesk::Warning);
   CaptureStdout();
   reportBattleEvents(events);
-  quietEvents = false;
+  Tesk::setLogLevel(Tesk::Info);
   EXPECT_EQ(GetCapturedStdout(), "");
   EXPECT_TRUE(events.empty());
 }

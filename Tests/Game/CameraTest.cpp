@@ -88,6 +88,36 @@ TEST_F(CameraTest, EdgeAndKeyScrollingPerTickAfterTheIntro) {
   }
 }
 
+// The pointer's last place inside, at an edge or a corner, scrolls nothing
+// once it has left the window (or the window lost the keyboard); the keys
+// still scroll.
+TEST_F(CameraTest, APointerOutsideTheWindowScrollsNothing) {
+  struct Case {
+    int mouseX, mouseY;
+    bool inWindow, up;
+    float dx, dz;
+  };
+  const Case cases[] = {
+      {1023, 384, true, false, 1.47f, 0},   // at the right edge, inside
+      {1023, 384, false, false, 0, 0},      // left through the right edge
+      {0, 0, false, false, 0, 0},           // through the top left corner
+      {512, 767, false, false, 0, 0},       // through the bottom edge
+      {0, 384, false, true, 0, 1.5f},       // the keys still move it
+  };
+  game.session.introTicks = INTRO_TICKS;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.mouseX << "," << c.mouseY << (c.inWindow ? " inside" : " outside"));
+    game.view.cameraPosition = vec3(0, 80, 0);
+    game.input.mouseX = c.mouseX;
+    game.input.mouseY = c.mouseY;
+    game.input.pointerInWindow = c.inWindow;
+    game.input.upKey = c.up;
+    for (int i = 0; i < 60; ++i) tick(game.session, game.view, game.input);
+    EXPECT_NEAR(game.view.cameraPosition.x, 60 * c.dx, 1e-2);
+    EXPECT_NEAR(game.view.cameraPosition.z, 60 * c.dz, 1e-2);
+  }
+}
+
 TEST_F(CameraTest, CameraScrollsAsFarPerSecondAtAnyFrameRate) {
   // The Up key held for two seconds after the intro, drawn at 30, 60 and 144
   // frames per second: the camera takes 60 ticks a second whatever the rate,

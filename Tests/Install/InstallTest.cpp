@@ -125,6 +125,11 @@ TEST(Install, TheDesktopEntryAndTheMetadataValidate) {
   for (const char* option : {"help", "version", "seed", "mute", "quiet", "fullscreen", "window", "record", "play",
                              "timedemo"})
     EXPECT_NE(page.find(std::string("\\-\\-") + option), std::string::npos) << option;
+  // And every key and button, as --help and F1 list them.
+  for (const char* key : {"Arrow keys", "Mouse wheel", ".B Home", ".B Left click", ".B Right click", "Space",
+                          ".B Enter", ".B P\n", ".B M\n", ".BR \\- \" and \" +", ".B F1\n", ".B F11", ".B F12",
+                          ".B Escape"})
+    EXPECT_NE(page.find(key), std::string::npos) << key;
 }
 
 // Installed, started by its path from an empty folder: it finds its data,

@@ -2,6 +2,7 @@
 // program's answers to each option and each wrong value, without a display.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <regex>
 #include <string>
@@ -60,6 +61,38 @@ TEST(Options, WithoutOptionsTheGameStartsAsAlways) {
   EXPECT_EQ(options.record + options.play + options.timedemo, "");
 }
 
+// A window smaller than the overlay's text can be read in is raised to the
+// smallest one, each side on its own.
+TEST(Options, ASmallWindowIsRaisedToTheSmallestReadable) {
+  struct Case {
+    const char* size;
+    int width, height;
+  };
+  const Case cases[] = {
+      {"320x240", SMALLEST_WINDOW_WIDTH, SMALLEST_WINDOW_HEIGHT},
+      {"658x493", 659, 494},
+      {"659x494", 659, 494},
+      {"2000x300", 2000, SMALLEST_WINDOW_HEIGHT},
+      {"400x1000", SMALLEST_WINDOW_WIDTH, 1000},
+      {"1280x720", 1280, 720},
+  };
+  for (const Case& c : cases) {
+    GameOptions o;
+    std::string text;
+    ASSERT_EQ(parse({"--window", c.size}, &o, &text), OptionsPlay) << c.size << text;
+    EXPECT_EQ(o.width, c.width) << c.size;
+    EXPECT_EQ(o.height, c.height) << c.size;
+  }
+  // Its smallest font of 14 pixels is drawn 9 or more high, and one pixel
+  // less of either side would make it smaller.
+  const auto textHeight = [](int width, int height) {
+    return 14 * std::min(width / 1024.0, height / 768.0);
+  };
+  EXPECT_GE(textHeight(SMALLEST_WINDOW_WIDTH, SMALLEST_WINDOW_HEIGHT), 9.0);
+  EXPECT_LT(textHeight(SMALLEST_WINDOW_WIDTH - 1, 768), 9.0);
+  EXPECT_LT(textHeight(1024, SMALLEST_WINDOW_HEIGHT - 1), 9.0);
+}
+
 TEST(Options, EachOptionIsStored) {
   GameOptions o;
   std::string text;
@@ -81,10 +114,11 @@ TEST(Options, EachOptionIsStored) {
   EXPECT_FALSE(o.mute);
   ASSERT_EQ(parse({"--timedemo", "c"}, &o, &text), OptionsPlay);
   EXPECT_EQ(o.timedemo, "c");
-  // The limits themselves are allowed, and an unambiguous abbreviation too.
+  // The limits themselves are allowed (the lower one raised to the smallest
+  // window), and an unambiguous abbreviation too.
   ASSERT_EQ(parse({"--win", "320x240", "--seed", "2147483647"}, &o, &text), OptionsPlay) << text;
-  EXPECT_EQ(o.width, 320);
-  EXPECT_EQ(o.height, 240);
+  EXPECT_EQ(o.width, SMALLEST_WINDOW_WIDTH);
+  EXPECT_EQ(o.height, SMALLEST_WINDOW_HEIGHT);
   EXPECT_EQ(o.seed, INT_MAX);
   ASSERT_EQ(parse({"--window", "16384x16384"}, &o, &text), OptionsPlay) << text;
   EXPECT_EQ(o.width, 16384);
@@ -184,7 +218,7 @@ TEST(OptionsOfTheProgram, EachOptionAndEachWrongValueWithoutADisplay) {
       // The command line's seed comes before the environment's, even a wrong one.
       {{"--seed", "5"}, {"BRASTEL_SEED=oops"}, 1, "Random seed 5\n", ""},
       {{"--mute"}, {}, 1, "Random seed ", ""},
-      {{"--quiet"}, {}, 1, "Random seed ", ""},
+      {{"--quiet"}, {}, 1, "", ""},
       {{"--fullscreen"}, {}, 1, "Random seed ", ""},
       {{"--window", "800x600"}, {}, 1, "Random seed ", ""},
       {{"--record", "/tmp/brastel-options-test.dem"}, {}, 1, "Random seed ", ""},
@@ -206,6 +240,11 @@ TEST(OptionsOfTheProgram, EachOptionAndEachWrongValueWithoutADisplay) {
       EXPECT_EQ(r.err.find("--help"), std::string::npos) << r.err;
     }
   }
+  // Quiet, nothing but the failure is said: no seed, no images loaded.
+  const ProcessResult quiet = runWithoutDisplay({"--quiet"});
+  EXPECT_EQ(quiet.exitStatus, 1);
+  EXPECT_EQ(quiet.out, "");
+  EXPECT_NE(quiet.err.find("Could not open display"), std::string::npos) << quiet.err;
   // A demo to play is read before anything else: one that is not a whole
   // demo starts no game.
   for (const char* option : {"--play", "--timedemo"}) {
@@ -221,8 +260,9 @@ TEST(OptionsOfTheProgram, HelpListsEveryOptionAndTheKeys) {
   const ProcessResult r = runWithoutDisplay({"--help"});
   ASSERT_EQ(r.exitStatus, 0);
   for (const char* word : {"--help", "--version", "--seed N", "--mute", "--quiet", "--fullscreen", "--window WxH",
-                           "--record FILE", "--play FILE", "--timedemo FILE", "--records", "BRASTEL_SEED", "BRASTEL_DATA_DIR",
-                           "arrow keys", "mouse wheel", "left click", "right click", "F12", "Escape", "P "})
+                           "--record FILE", "--play FILE", "--timedemo FILE", "--records", "BRASTEL_SEED",
+                           "BRASTEL_DATA_DIR", "arrow keys", "mouse wheel", "left click", "right click", "Home", "Space",
+                           "Enter", "P ", "M ", "- and +", "F1 ", "F11", "F12", "Escape", "659x494"})
     EXPECT_NE(r.out.find(word), std::string::npos) << word;
   const ProcessResult version = runWithoutDisplay({"--version"});
   EXPECT_EQ(version.out, std::string(versionLine()) + "\n");

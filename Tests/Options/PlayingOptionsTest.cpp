@@ -1,9 +1,10 @@
 // Options that change how the real game plays, on the virtual X server:
-// --quiet keeps the battle's per-event lines out of the log, --mute plays
-// without a sound device, --window sizes the window.
+// --quiet leaves the log's warnings and errors only, --mute plays without a
+// sound device, --window sizes the window.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "Support/TestSupport.h"
 
@@ -40,8 +41,8 @@ class PlayingOptions : public testing::Test {
 }  // namespace
 
 // Two games of the same seed side by side for the intro and 30 s of battle:
-// the one without --quiet logs its tanks' collisions, the quiet one none,
-// but still the lines a player reads.
+// the one without --quiet logs its displays, images, seed and its tanks'
+// collisions, the quiet one nothing at all on standard output.
 TEST_F(PlayingOptions, QuietLeavesOutTheCollisionsOfAThirtySecondBattle) {
   const double intro = 8, battle = 30;
   ChildProcess loud({runDir() + "/brastel", "--mute", "--seed", "7"}, "/", {"BRASTEL_SEED=", "BRASTEL_DATA_DIR="});
@@ -72,7 +73,11 @@ TEST_F(PlayingOptions, QuietLeavesOutTheCollisionsOfAThirtySecondBattle) {
   EXPECT_GT(count(l.out, "Tank collided with "), 0u);
   EXPECT_EQ(count(q.out, "Tank collided with "), 0u) << q.out.substr(0, 2000);
   EXPECT_EQ(count(q.out, "ttl over, killing."), 0u);
-  EXPECT_NE(q.out.find("Random seed 7\n"), std::string::npos) << q.out.substr(0, 2000);
+  for (const char* line : {"Head 1: ", "Image Data/", "Random seed 7\n"}) {
+    EXPECT_NE(l.out.find(line), std::string::npos) << line;
+    EXPECT_EQ(q.out.find(line), std::string::npos) << line;
+  }
+  EXPECT_EQ(q.out, "");
 }
 
 // Without a sound server the game refuses to start and says how to play
@@ -97,17 +102,25 @@ TEST_F(PlayingOptions, WithoutASoundDeviceMutePlaysSilently) {
 }
 
 TEST_F(PlayingOptions, WindowGivesTheWindowsSize) {
-  ChildProcess game({runDir() + "/brastel", "--mute", "--window", "640x400"}, "/");
+  ChildProcess game({runDir() + "/brastel", "--mute", "--window", "700x500"}, "/");
   const unsigned long window = findWindowOfProcess(game.pid, 60);
   ASSERT_NE(window, 0ul) << game.wait(1).err;
   ASSERT_TRUE(waitViewable(window, 20));
   int x, y, width, height;
   windowRootPosition(window, x, y, width, height);
-  EXPECT_EQ(width, 640);
-  EXPECT_EQ(height, 400);
+  EXPECT_EQ(width, 700);
+  EXPECT_EQ(height, 500);
+  // The window manager is asked to keep it no smaller than the overlay's
+  // text can be read in (WM_NORMAL_HINTS: flags, then x, y, width, height,
+  // then the smallest width and height).
+  const std::vector<unsigned long> hints = windowNumbersProperty(window, "WM_NORMAL_HINTS");
+  ASSERT_GE(hints.size(), 7u);
+  EXPECT_TRUE(hints[0] & (1 << 4)) << "no smallest size (PMinSize)";
+  EXPECT_EQ(hints[5], 659u);
+  EXPECT_EQ(hints[6], 494u);
   // The picture fills the whole window, to its far corner.
-  EXPECT_TRUE(showsTheGame(game, window, 320, 300)) << "the window stays black";
-  EXPECT_TRUE(showsTheGame(game, window, 630, 390)) << "the picture does not reach the corner";
+  EXPECT_TRUE(showsTheGame(game, window, 350, 350)) << "the window stays black";
+  EXPECT_TRUE(showsTheGame(game, window, 690, 490)) << "the picture does not reach the corner";
   requestClose(window);
   EXPECT_EQ(game.wait(20).exitStatus, 0);
 }

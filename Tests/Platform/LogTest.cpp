@@ -50,3 +50,37 @@ TEST(Log, StartupFailurePrintsToStandardError) {
       },
       testing::ExitedWithCode(1), "^main: could not open display\n$");
 }
+
+// A raised level leaves out the lines below it and keeps the rest; the
+// level is the process's, so the test puts it back.
+TEST(Log, LinesBelowTheLevelAreLeftOut) {
+  struct Case {
+    LogLevel lowest;
+    const char* out;
+    const char* err;
+  };
+  const Case cases[] = {
+      {Info, "info\n", "warning\nerror\n"},
+      {Warning, "", "warning\nerror\n"},
+      {Error, "", "error\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lowest);
+    setLogLevel(c.lowest);
+    EXPECT_EQ(logLevel(), c.lowest);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    log(Info, "info");
+    log(Warning, "warning");
+    log(Error, "error");
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    setLogLevel(Info);
+    EXPECT_EQ(out, c.out);
+    EXPECT_EQ(err, c.err);
+  }
+  setLogLevel(Error);
+  EXPECT_EXIT(error("Could not open file %s.", "Data/x.png"), testing::ExitedWithCode(1),
+              "^Could not open file Data/x.png.\n$");
+  setLogLevel(Info);
+}

@@ -7,6 +7,7 @@
 
 #include "Font.h"
 #include "GameState.h"
+#include "Options.h"
 #include "Overlay.h"
 #include "PlayerFixture.h"
 #include "TextRenderer.h"
@@ -276,5 +277,62 @@ TEST_F(OverlayTest, TheOverlayDrawsFromItsModelAlone) {
     for (const std::string& text : c.shown)
       EXPECT_NE(std::find(texts.begin(), texts.end(), text), texts.end()) << c.what << ": " << text;
     EXPECT_EQ(std::find(texts.begin(), texts.end(), c.notShown), texts.end()) << c.what << ": " << c.notShown;
+  }
+}
+
+// F1's help names every key and button the game answers to.
+TEST_F(OverlayTest, TheHelpListsEveryKeyAndButton) {
+  OverlayModel help;
+  help.elapsed = 30;
+  help.helpShown = true;
+  drawn.clear();
+  drawOverlay(game.assets, game.view, help);
+  std::string all;
+  for (const DrawnText& t : drawn) all += t.text + "\n";
+  for (const char* key : {"Arrow keys", "pointer at an edge", "Mouse wheel", "Home", "Left click", "hold A",
+                          "Right click", "Space", "Enter", "P:", "M:", "- and +", "F1:", "F11:", "F12:", "Escape"})
+    EXPECT_NE(all.find(key), std::string::npos) << key;
+}
+
+// In the smallest window the game allows, and in narrow or low ones above
+// it, every line of every screen is drawn 9 pixels high or more, and within
+// the window.
+TEST_F(OverlayTest, AtTheSmallestWindowEveryLineCanBeRead) {
+  struct Size {
+    int width, height;
+  };
+  const Size sizes[] = {{SMALLEST_WINDOW_WIDTH, SMALLEST_WINDOW_HEIGHT},
+                        {SMALLEST_WINDOW_WIDTH, 1200},
+                        {1600, SMALLEST_WINDOW_HEIGHT}};
+  OverlayModel intro, over, help;
+  intro.elapsed = 2;
+  over.elapsed = 70;
+  over.gameOver = true;
+  help.elapsed = 70;
+  help.helpShown = true;
+  delete game.session.battle;
+  game.session.battle = nullptr;
+  tanks = nullptr;
+  for (const Size& s : sizes) {
+    SCOPED_TRACE(testing::Message() << s.width << " x " << s.height);
+    game.view.viewWidth = s.width;
+    game.view.viewHeight = s.height;
+    for (const OverlayModel& model : {intro, over, help}) {
+      drawn.clear();
+      drawOverlay(game.assets, game.view, model);
+      ASSERT_FALSE(drawn.empty());
+      // Window pixels per layout pixel, from the text's projection.
+      const mat4& p = game.assets.textRenderer->projection;
+      const float scale = p(0, 0) * s.width / 2;
+      EXPECT_NEAR(-p(1, 1) * s.height / 2, scale, 1e-3) << "the text is stretched";
+      const float canvasWidth = 2 / p(0, 0);
+      for (const DrawnText& t : drawn) {
+        EXPECT_GE(t.fontSize * scale, 9.0f) << t.text;
+        EXPECT_GE(t.x, 0) << t.text;
+        const Assets& a = game.assets;
+        Font* font = t.fontSize == 14 ? a.font14 : t.fontSize == 24 ? a.font24 : t.fontSize == 34 ? a.font34 : a.font44;
+        EXPECT_LE(t.x + font->stringWidth(t.text.c_str()), canvasWidth + 3) << t.text;
+      }
+    }
   }
 }

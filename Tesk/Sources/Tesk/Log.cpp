@@ -7,7 +7,16 @@
 
 namespace Tesk {
 
+namespace {
+LogLevel lowestLevel = Info;
+}  // namespace
+
+void setLogLevel(LogLevel lowest) { lowestLevel = lowest; }
+
+LogLevel logLevel() { return lowestLevel; }
+
 void logArgs(LogLevel level, const char* format, va_list args) {
+  if (level < lowestLevel) return;
   FILE* stream = level == Info ? stdout : stderr;
   vfprintf(stream, format, args);
   fputc('\n', stream);

@@ -11,6 +11,11 @@ enum LogLevel { Info = 0, Warning = 1, Error = 2 };
 void log(LogLevel level, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void logArgs(LogLevel level, const char* format, va_list args);
 
+// The lowest level that is written (Info at start): lines of a lower level
+// are left out. Fatal errors are always written.
+void setLogLevel(LogLevel lowest);
+LogLevel logLevel();
+
 // Fatal errors: log at Error level and end the process with exit status 1.
 [[noreturn]] void error();
 [[noreturn]] void error(const char* format, ...) __attribute__((format(printf, 1, 2)));

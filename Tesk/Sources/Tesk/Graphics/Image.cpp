@@ -46,7 +46,7 @@ Image::Image(int width, int height, Format format, bool readable)
 Image::Image(const char* filename, bool readable, Alpha alpha)
     : width(0), height(0), format(RGBA32), readable(readable), compressed(false), data(nullptr),
       floatData(nullptr), payloadSize(0), compressedFormat(0) {
-  printf("Image %s\n", filename);
+  log(Info, "Image %s", filename);
   FileReader reader(filename);
   int size = reader.size();
   decode(reader.readAll(), size, filename, alpha);
