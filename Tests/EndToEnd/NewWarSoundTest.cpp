@@ -102,18 +102,17 @@ TEST(NewWarSound, TenNewWarsInARowPlayWithoutAGap) {
   // A sound server of the test's own: its sink holds the game's sound alone.
   PrivateSoundServer server("new_war_sink");
   ASSERT_TRUE(server.start()) << "the private sound server did not start";
-  // The server's own threads at a real-time priority, as the game's output
-  // threads are: its main thread, which asks the game for samples and takes
-  // them in, runs at an ordinary one, and on a machine as loaded as the
-  // test's it is late now and then, whatever the game does. So the sink
-  // hears what the game plays. (Without the right to it, the server runs as
-  // it is.)
+  // Every thread of the server at a real-time priority, as the game's output
+  // threads are. The server's main thread, which asks the game for samples
+  // and takes them in, otherwise runs at an ordinary priority, and on a
+  // machine as loaded as the tests' it is late now and then whatever the
+  // game does: then the sink falls silent with the game's samples ready.
+  // (Without the right to it, the server runs as it is.)
   runProcess({"/usr/bin/chrt", "--all-tasks", "--rr", "--pid", "5", std::to_string(server.pid())}, "");
   ChildProcess recorder({"/usr/bin/parec", "--device=" + server.sink + ".monitor", "--format=s16le", "--rate=44100",
                          "--channels=2", "--raw", "--latency-msec=20"},
                         "", server.environment());
-  std::vector<std::string> environment = server.environment();
-  ChildProcess game({runDir() + "/brastel", "--quiet", "--play", demo}, runDir(), environment);
+  ChildProcess game({runDir() + "/brastel", "--quiet", "--play", demo}, runDir(), server.environment());
   // Both are read as they go: a full pipe would stall either.
   const double deadline = now() + 100;
   while (game.running() && now() < deadline) {
