@@ -44,12 +44,17 @@ namespace {
 const float BATTLE_SOUND_VOLUME = 0.3f;
 }  // namespace
 
+void loadBattleSounds(Assets& assets) {
+  if (!assets.soundOn) return;
+  if (assets.shotSound == nullptr) assets.shotSound = new Sound("Data/Sounds/Shot.wav");
+  if (assets.explosionSound == nullptr) assets.explosionSound = new Sound("Data/Sounds/Explosion.wav");
+}
+
 void playBattleSound(const BattleEvent& event, void* user) {
   Assets& assets = *static_cast<Assets*>(user);
   if (!assets.soundOn) return;
-  const bool shot = event.kind == BattleEvent::ShotFired;
-  Sound*& sound = shot ? assets.shotSound : assets.explosionSound;
-  if (sound == nullptr) sound = new Sound(shot ? "Data/Sounds/Shot.wav" : "Data/Sounds/Explosion.wav");
+  loadBattleSounds(assets);
+  Sound* sound = event.kind == BattleEvent::ShotFired ? assets.shotSound : assets.explosionSound;
   sound->setVolume(BATTLE_SOUND_VOLUME);
   Mixer::play(sound, event.pitch);
 }

@@ -46,7 +46,7 @@ struct Assets {
   TextRenderer* textRenderer = nullptr;
   Tesk::SoundStream* music = nullptr;
   bool soundOn = false;  // the sound output runs
-  // The battle's sounds, loaded when first heard.
+  // The battle's sounds, loaded before the first war (loadBattleSounds).
   Tesk::Sound* shotSound = nullptr;
   Tesk::Sound* explosionSound = nullptr;
 
@@ -56,9 +56,14 @@ struct Assets {
   Assets& operator=(const Assets&) = delete;
 };
 
+// Reads the battle's shot and explosion sounds when the sound output runs and
+// they are not read yet, so that no war reads them from the disk when its
+// first shot is heard.
+void loadBattleSounds(Assets& assets);
+
 // Plays one of the battle's shots or explosions at the pitch the battle drew,
 // at volume 0.3, when the sound output runs (`assets`: the run's Assets);
-// each sound is loaded when first heard. The session hands it the events.
+// a sound not yet loaded is loaded first. The session hands it the events.
 void playBattleSound(const BattleEvent& event, void* assets);
 
 // Loads the four fonts into the assets and makes the text renderer for the

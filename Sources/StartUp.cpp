@@ -35,7 +35,8 @@ const int WINDOW = 0;
 // What the intro's first frame does not show -- the tanks' and shells'
 // meshes and the battle's renderer -- is made after that frame has been
 // presented, so that the window shows the game sooner. The battle needs them
-// drawn only when the intro ends.
+// drawn only when the intro ends. Its sounds are read here too, before any
+// war's first shot.
 void startUpBattle(Game& game) {
   Assets& assets = game.assets;
   if (assets.battleRenderer) return;
@@ -50,6 +51,7 @@ void startUpBattle(Game& game) {
       new MeshObject("Data/Meshes/flag.obj", "Data/Textures/flag.png", assets.structures, MAX_TANKS, 2.0f);
   assets.battleRenderer = new BattleRenderer(assets.structures, assets.tankBottomMesh, assets.tankTopMesh,
                                              assets.flagMesh, assets.projectileMesh, assets.particleTexture);
+  loadBattleSounds(assets);
 }
 
 void startUp(Game& game) {

@@ -397,8 +397,9 @@ TEST(PlaybackCpu, OutputThreadDoesNotSpin) {
   double cpu = outputValue(r.out, "threadCpu");
   ASSERT_GT(frames, 22050) << r.out;
   ASSERT_GT(calls, 0) << r.out;
-  // The thread wakes for 4096 free frames (93 ms); woken by every period of
-  // the sound server's plugin, it would take a few hundred at a time.
+  // The thread wakes once half its buffer is free (about 2500 frames, 56 ms);
+  // woken by every period of the sound server's plugin, it would take a few
+  // hundred at a time.
   EXPECT_GT(frames / calls, 2048) << r.out;
   // A spinning thread would spend about as long as the sound lasts; a paced
   // one a few per cent of it at most.

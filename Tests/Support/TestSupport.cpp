@@ -499,6 +499,8 @@ bool PrivateSoundServer::start(double limitSeconds) {
   return false;
 }
 
+int PrivateSoundServer::pid() const { return daemon ? daemon->pid : 0; }
+
 void PrivateSoundServer::stop(int signal) {
   if (!daemon) return;
   if (daemon->running()) kill(daemon->pid, signal);

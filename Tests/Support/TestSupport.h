@@ -172,6 +172,8 @@ class PrivateSoundServer {
   // Ends the daemon with the signal (SIGKILL: a crash; SIGTERM: a restart)
   // and waits until it is gone.
   void stop(int signal);
+  // The daemon's process id, 0 when it is not running.
+  int pid() const;
   std::string sink;
   std::string dir;
 

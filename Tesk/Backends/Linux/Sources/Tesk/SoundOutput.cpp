@@ -4,6 +4,7 @@
 
 #include <alsa/asoundlib.h>
 #include <pthread.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -23,11 +24,16 @@ SetUpFailure setUpFailure = SetUpFailure::Exit;
 
 namespace {
 
-// The thread wakes when this many frames are free (about 93 ms at 44100).
+// The thread refills the device once half of its buffer is free (leaving
+// about 56 ms to play of the sound server's 113 ms buffer at 44100), never
+// later than this many frames. Waking for three quarters left about 32 ms to
+// play while the thread was scheduled, mixed and wrote: on a loaded machine
+// (the game's frame and the software renderer's threads taking both cores)
+// it was often scheduled later than that, and the device ran dry.
 const int AVAIL_MIN = 4096;
 
-// What the thread waits for in turn: AVAIL_MIN frames, or three quarters of
-// a buffer smaller than that, so that something is left playing meanwhile.
+// What the thread waits for in turn: half the installed buffer, at most
+// AVAIL_MIN frames.
 int wakeThreshold = AVAIL_MIN;
 
 std::atomic<bool> running{false};
@@ -72,17 +78,38 @@ SetUpResult setUpDevice() {
   snd_pcm_sw_params_alloca(&sw);
   if ((err = snd_pcm_sw_params_current(pcm, sw)) < 0)
     return {"cannot initialize software parameters structure (%s)\n", err};
-  if ((err = snd_pcm_sw_params_set_avail_min(pcm, sw, AVAIL_MIN)) < 0)
+  // Half the buffer the device installed, which may differ from the one asked for.
+  snd_pcm_uframes_t installedBuffer = bufferSize;
+  snd_pcm_hw_params_get_buffer_size(hw, &installedBuffer);
+  wakeThreshold = installedBuffer / 2 > 0 && installedBuffer / 2 < AVAIL_MIN ? (int)(installedBuffer / 2) : AVAIL_MIN;
+  if ((err = snd_pcm_sw_params_set_avail_min(pcm, sw, (snd_pcm_uframes_t)wakeThreshold)) < 0)
     return {"cannot set minimum available count (%s)\n", err};
   if ((err = snd_pcm_sw_params_set_start_threshold(pcm, sw, 0U)) < 0) return {"cannot set start mode (%s)\n", err};
   if ((err = snd_pcm_sw_params(pcm, sw)) < 0) return {"cannot set software parameters (%s)\n", err};
   if ((err = snd_pcm_prepare(pcm)) < 0) return {"cannot prepare audio interface for use (%s)\n", err};
   deviceRate = (int)rate;
-  snd_pcm_uframes_t installedBuffer = 0, period = 0;
-  snd_pcm_get_params(pcm, &installedBuffer, &period);
-  int threeQuarters = (int)(installedBuffer - installedBuffer / 4);
-  wakeThreshold = installedBuffer > 0 && threeQuarters < AVAIL_MIN ? threeQuarters : AVAIL_MIN;
   return {nullptr, 0};
+}
+
+// Starts one of the output's threads at the lowest real-time priority where
+// the system allows it (a user with a real-time limit, a privileged
+// process), else with the default scheduling. Then the thread runs as soon
+// as the device wants samples, however busy the processors are with the
+// game's frames; it sleeps between its turns, so it takes little from them.
+// The set-up thread gets it too: the sound server's client library starts
+// its own thread when the device is opened, and that thread, which carries
+// the samples to the server, inherits the priority of the thread that opens.
+bool startAudioThread(pthread_t* thread, void* (*threadMain)(void*), void* argument) {
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  sched_param priority = {};
+  priority.sched_priority = sched_get_priority_min(SCHED_FIFO);
+  pthread_attr_setinheritsched(&attributes, PTHREAD_EXPLICIT_SCHED);
+  pthread_attr_setschedpolicy(&attributes, SCHED_FIFO);
+  pthread_attr_setschedparam(&attributes, &priority);
+  const bool realTime = pthread_create(thread, &attributes, threadMain, argument) == 0;
+  pthread_attr_destroy(&attributes);
+  return realTime || pthread_create(thread, nullptr, threadMain, argument) == 0;
 }
 
 // The set-up begun by prepare, on a thread of its own.
@@ -268,16 +295,18 @@ void* outputThreadMain(void* startWithoutDevice) {
 
 void prepare() {
   if (setUpRunning || threadStarted) return;
-  setUpRunning = pthread_create(&setUpThread, nullptr, setUpThreadMain, nullptr) == 0;
+  setUpRunning = startAudioThread(&setUpThread, setUpThreadMain, nullptr);
 }
 
 void start() {
   ring.reset();
-  // The set-up ends here, on the caller's thread, before the output thread
-  // exists: a failure ends the process from the thread that runs the
-  // start-up, never from a second thread while the first one is still
-  // compiling shaders or uploading textures.
+  // The set-up ends here, before the output thread exists: a failure ends
+  // the process from the thread that runs the start-up, never from a second
+  // thread while the first one is still compiling shaders or uploading
+  // textures. The device is opened on the set-up thread even when prepare
+  // was not called, for that thread's scheduling.
   SetUpResult result;
+  prepare();
   if (setUpRunning) {
     pthread_join(setUpThread, nullptr);
     setUpRunning = false;
@@ -297,7 +326,7 @@ void start() {
   running = true;
   // Set before the thread exists: a producer may call stop from the thread.
   threadStarted = true;
-  if (pthread_create(&outputThread, nullptr, outputThreadMain, withoutDevice ? &running : nullptr) != 0) {
+  if (!startAudioThread(&outputThread, outputThreadMain, withoutDevice ? &running : nullptr)) {
     fprintf(stderr, "cannot start the sound output thread\n");
     threadStarted = false;
     running = false;
