@@ -49,7 +49,7 @@ void playBattleSound(const BattleEvent& event, void* user) {
   const bool shot = event.kind == BattleEvent::ShotFired;
   Sound*& sound = shot ? assets.shotSound : assets.explosionSound;
   if (sound == nullptr) sound = new Sound(shot ? "Data/Sounds/Shot.wav" : "Data/Sounds/Explosion.wav");
-  sound->setVolume(BATTLE_SOUND_VOLUME);
+  sound->setVolume(BATTLE_SOUND_VOLUME * assets.effectsGain);
   Mixer::play(sound, event.pitch);
 }
 

@@ -5,6 +5,7 @@
 #include "EventLog.h"
 #include "Game.h"
 #include "Options.h"
+#include "PlayerFiles/Settings.h"
 
 int main(int argc, char** argv) {
   std::string text;
@@ -34,6 +35,8 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
+  // The player's settings fill in what the command line left open.
+  takeSettings(game->settings, settingsPath(), gameOptions);
   enterDataFolder();
   return runGame(*game);
 }

@@ -45,12 +45,19 @@ const char* const USAGE =
     "  right click             selected tanks attack the tank under the pointer,\n"
     "                          or drive to the point under it\n"
     "  P                       pause and resume\n"
+    "  M                       sound off and on\n"
+    "  - and +                 lower and raise the volume by 10 % (= and the\n"
+    "                          keypad's - and + too)\n"
+    "  F11                     full screen and back\n"
     "  F12                     save a screenshot\n"
     "  Escape                  quit\n"
     "\n"
     "The game reads its data from BRASTEL_DATA_DIR when that is set, else from\n"
     "beside the program, else from ../share/brastel next to it. Screenshots and\n"
-    "recorded demos go to $XDG_DATA_HOME/brastel (~/.local/share/brastel).\n";
+    "recorded demos go to $XDG_DATA_HOME/brastel (~/.local/share/brastel). The\n"
+    "window's size, full screen, the sound and its volume are kept in\n"
+    "$XDG_CONFIG_HOME/brastel/settings.ini (~/.config/brastel); --window,\n"
+    "--fullscreen and --mute win for the run and are not saved.\n";
 
 enum LongOnly { OptVersion = 256, OptSeed, OptMute, OptQuiet, OptFullscreen, OptWindow, OptRecord, OptPlay, OptTimedemo };
 
@@ -148,6 +155,7 @@ OptionsStatus parseOptions(int argc, char** argv, GameOptions* options, std::str
         if (!parseWindowSize(optarg, &options->width, &options->height))
           return wrong(format("--window must be WIDTHxHEIGHT from %dx%d to %dx%d pixels, like 1280x960, not \"%s\".",
                               MIN_WINDOW_WIDTH, MIN_WINDOW_HEIGHT, MAX_WINDOW_SIZE, MAX_WINDOW_SIZE, optarg));
+        options->windowGiven = true;
         break;
       case OptRecord:
       case OptPlay:

@@ -11,6 +11,7 @@ struct GameOptions {
   bool quiet = false;       // --quiet: no per-event Info lines
   bool fullscreen = false;  // --fullscreen: the window covers its display
   int width = 1024, height = 768;  // --window WIDTHxHEIGHT
+  bool windowGiven = false;        // --window was given
   // The demo files, as given on the command line (empty: not asked for).
   std::string record, play, timedemo;
 };

@@ -141,6 +141,10 @@ void applyAction(Session& session, View& view, const PlayerAction& action) {
     case PlayerAction::Command:
       if (tanks) {
         tanks->command(action.origin, action.direction);
+        if (session.showOrder)
+          for (const BattleEvent& event : session.battle->events)
+            if (event.kind == BattleEvent::OrderAttack || event.kind == BattleEvent::OrderMove)
+              session.showOrder(event, session.showOrderUser);
         // The orders are logged as they are given, not at the next tick.
         reportBattleEvents(session.battle->events, session.playBattleSound, session.battleSoundUser);
       }

@@ -217,7 +217,13 @@ TEST_F(OverlayTest, ShadowsLieATwelfthOfTheFontSizeDownAndRight) {
   }
 }
 
-TEST_F(OverlayTest, APauseIsShownCentredOverWhateverIsUnderIt) {
+// Whether two strings' boxes (their width in the font, the font's height)
+// overlap.
+bool overlap(const DrawnText& a, float aWidth, const DrawnText& b, float bWidth) {
+  return a.x < b.x + bWidth && b.x < a.x + aWidth && a.y < b.y + b.fontSize && b.y < a.y + a.fontSize;
+}
+
+TEST_F(OverlayTest, APauseIsShownCentredOverWhateverIsUnderItAndHidesNoneOfIt) {
   struct Case {
     double elapsed;
     int deserted;
@@ -232,7 +238,13 @@ TEST_F(OverlayTest, APauseIsShownCentredOverWhateverIsUnderIt) {
     const DrawnText* paused = find(texts, "Paused");
     ASSERT_NE(paused, nullptr) << c.under;
     EXPECT_NEAR(paused->x + game.assets.font44->stringWidth("Paused") / 2, 512, 1e-3);
-    EXPECT_EQ(paused->y, (768 - 44) / 2);
+    EXPECT_EQ(paused->y, 90);
+    const float pausedWidth = game.assets.font44->stringWidth("Paused");
+    for (const DrawnText& t : texts) {
+      if (&t == paused) continue;
+      Font* font = Font::load("Data/Fonts/arial", FontStyle(), t.fontSize);
+      EXPECT_FALSE(overlap(*paused, pausedWidth, t, font->stringWidth(t.text.c_str()))) << "over " << t.text;
+    }
     game.session.paused = false;
     EXPECT_EQ(find(frame(c.elapsed), "Paused"), nullptr);
   }
@@ -260,7 +272,11 @@ TEST_F(OverlayTest, TheOverlayDrawsFromItsModelAlone) {
   OverlayModel helpInWar = hud;
   helpInWar.helpShown = true;
   helpInWar.paused = true;
+  OverlayModel noticed = over;
+  noticed.notice = "Volume 70 %";
+  noticed.marks = {{300, 200, true}, {600, 500, false}};
   const Case cases[] = {
+      {"a notice and the marks", noticed, {"Game over!", "Volume 70 %", "[   ]", "x"}, "Time: 62"},
       {"the counters", hud, {"Time: 62", "Destroyed: 3", "Deserted: 2 / 5"}, "Game over!"},
       {"the end screen", over, {"Game over!", "The war lasted 61 seconds and killed 9..."}, "Time: 62"},
       {"the help in the intro", helpInIntro, {"Keys and buttons"}, "Brastel!"},
@@ -276,5 +292,57 @@ TEST_F(OverlayTest, TheOverlayDrawsFromItsModelAlone) {
     for (const std::string& text : c.shown)
       EXPECT_NE(std::find(texts.begin(), texts.end(), text), texts.end()) << c.what << ": " << text;
     EXPECT_EQ(std::find(texts.begin(), texts.end(), c.notShown), texts.end()) << c.what << ": " << c.notShown;
+  }
+}
+
+// The notice stands at the bottom, within the window and under every
+// screen's lines; one too long for a line is said smaller, on more lines.
+TEST_F(OverlayTest, TheNoticeHidesNoLineOfAnyScreen) {
+  OverlayModel intro;
+  intro.elapsed = 3;
+  OverlayModel hud;
+  hud.elapsed = 40;
+  OverlayModel over = hud;
+  over.gameOver = true;
+  OverlayModel help = hud;
+  help.helpShown = true;
+  const OverlayModel screens[] = {intro, hud, over, help};
+  struct Case {
+    std::string notice;
+    size_t lines;
+  };
+  const Case cases[] = {
+      {"Volume 70 %", 1},
+      {"The screenshot could not be saved: /home/somebody/.local/share/brastel/screenshots/"
+       "brastel-2026-12-16-03-12-29-123.png: No space left on device.",
+       2},
+  };
+  for (const Case& c : cases) {
+    for (OverlayModel model : screens) {
+      model.notice = c.notice;
+      model.paused = true;
+      drawn.clear();
+      drawOverlay(game.assets, game.view, model);
+      // The notice's lines: the white strings drawn after the rest.
+      std::vector<DrawnText> lines, rest;
+      for (const DrawnText& t : drawn) {
+        if (t.color != WHITE) continue;
+        (t.y >= 700 ? lines : rest).push_back(t);
+      }
+      ASSERT_EQ(lines.size(), c.lines) << c.notice;
+      std::string joined;
+      for (const DrawnText& line : lines) joined += (joined.empty() ? "" : " ") + line.text;
+      EXPECT_EQ(joined, c.notice);
+      for (const DrawnText& line : lines) {
+        const float width = Font::load("Data/Fonts/arial", FontStyle(), line.fontSize)->stringWidth(line.text.c_str());
+        EXPECT_GE(line.x, 0) << line.text;
+        EXPECT_LE(line.x + width, 1024) << line.text;
+        EXPECT_LE(line.y + line.fontSize, 768) << line.text;
+        for (const DrawnText& t : rest) {
+          Font* font = Font::load("Data/Fonts/arial", FontStyle(), t.fontSize);
+          EXPECT_FALSE(overlap(line, width, t, font->stringWidth(t.text.c_str()))) << line.text << " over " << t.text;
+        }
+      }
+    }
   }
 }
