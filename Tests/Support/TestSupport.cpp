@@ -69,10 +69,12 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::stri
                            const std::vector<std::string>& environment) {
   int outPipe[2], errPipe[2];
   if (pipe(outPipe) != 0 || pipe(errPipe) != 0) return;
-  // Every child keeps its settings in a folder of its own, unless the test
-  // names one: a game that saves its window's size or its sound must not
-  // start the next test's game with them (nor touch the user's).
-  const std::string configHome = makeTempDir();
+  // The children keep their settings in a folder of the test program's own,
+  // unless the test names one: a game that saves its window's size or its
+  // sound must not start another test's game with them (CTest runs each test
+  // in a program of its own), nor touch the user's. Made once, also when
+  // children are started from several threads.
+  static const std::string configHome = makeTempDir();
   pid = fork();
   if (pid == 0) {
     dup2(outPipe[1], 1);
