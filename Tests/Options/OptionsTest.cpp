@@ -221,7 +221,8 @@ TEST(OptionsOfTheProgram, HelpListsEveryOptionAndTheKeys) {
   ASSERT_EQ(r.exitStatus, 0);
   for (const char* word : {"--help", "--version", "--seed N", "--mute", "--quiet", "--fullscreen", "--window WxH",
                            "--record FILE", "--play FILE", "--timedemo FILE", "BRASTEL_SEED", "BRASTEL_DATA_DIR",
-                           "arrow keys", "mouse wheel", "left click", "right click", "F12", "Escape", "P "})
+                           "arrow keys", "mouse wheel", "left click", "right click", "F12", "Escape", "P ", "M ",
+                           "- and +", "F11", "settings.ini"})
     EXPECT_NE(r.out.find(word), std::string::npos) << word;
   const ProcessResult version = runWithoutDisplay({"--version"});
   EXPECT_EQ(version.out, std::string(versionLine()) + "\n");
