@@ -55,7 +55,7 @@ void playBattleSound(const BattleEvent& event, void* user) {
   if (!assets.soundOn) return;
   loadBattleSounds(assets);
   Sound* sound = event.kind == BattleEvent::ShotFired ? assets.shotSound : assets.explosionSound;
-  sound->setVolume(BATTLE_SOUND_VOLUME);
+  sound->setVolume(BATTLE_SOUND_VOLUME * assets.effectsGain);
   Mixer::play(sound, event.pitch);
 }
 

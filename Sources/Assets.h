@@ -46,6 +46,7 @@ struct Assets {
   TextRenderer* textRenderer = nullptr;
   Tesk::SoundStream* music = nullptr;
   bool soundOn = false;  // the sound output runs
+  float effectsGain = 1.0f;  // the effects' volume setting, as a gain
   // The battle's sounds, loaded before the first war (loadBattleSounds).
   Tesk::Sound* shotSound = nullptr;
   Tesk::Sound* explosionSound = nullptr;

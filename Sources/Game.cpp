@@ -65,6 +65,7 @@ void frame() {
   // A war that ended in these ticks goes into the player's record.
   if (session.gameOver && !session.warKept) keepWar(session);
   if (session.demo.finished) return;
+  ageNotices(game.notices, now);
   drawFrame(game, gameSeconds(session), blend);
   // After the first frame: the rest of the start-up.
   startUpBattle(game);
@@ -86,6 +87,9 @@ void drawFrame(Game& game, double elapsed, float blend) {
     view.viewHeight = height;
     Graphics::changeResolution(width, height);
   }
+  // A size the player gave the window is kept once it has stood a moment.
+  noteWindowSize(game.settings, game.notices, width, height, System::isFullscreen(WINDOW),
+                 System::monotonicTime());
   beginSceneFrame(assets, view, blend);
 
   setLevelView(view.projection, view.view, System::windowHeight(WINDOW));
@@ -93,12 +97,17 @@ void drawFrame(Game& game, double elapsed, float blend) {
   if (assets.battleRenderer && session.battle)
     assets.battleRenderer->render(*session.battle, blend, assets.scene.texUnit, view.view);
 
-  drawOverlay(assets, view, overlayModel(session, game.input, elapsed));
+  OverlayModel overlay = overlayModel(session, game.input, elapsed);
+  addNotices(overlay, game.notices, view);
+  drawOverlay(assets, view, overlay);
 
   if (game.input.screenshotWanted) {
     // Read before the swap, while the back buffer still holds this frame.
     game.input.screenshotWanted = false;
-    saveScreenshot(System::windowWidth(WINDOW), System::windowHeight(WINDOW), timeOfDay());
+    std::string message;
+    const std::string saved =
+        saveScreenshot(System::windowWidth(WINDOW), System::windowHeight(WINDOW), timeOfDay(), &message);
+    showNotice(game.notices, saved.empty() ? message : "Screenshot saved");
   }
 
   Graphics::end(WINDOW);
@@ -117,6 +126,7 @@ int runGame(Game& game) {
   Mouse::the()->press = mousePress;
   Mouse::the()->scroll = mouseScroll;
   System::start();
+  saveWaitingSize(game.settings, game.notices);
   DemoSession& demo = game.session.demo;
   if (demo.mode == DemoSession::TimeDemo && !demo.finished) reportPartialTimeDemo(game.session);
   if (demo.warDemos) {

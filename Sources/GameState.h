@@ -2,11 +2,14 @@
 
 #include "Assets.h"
 #include "Camera.h"
+#include "KeptSettings.h"
+#include "Notices.h"
 #include "Session.h"
 
 // The game's state for one run, by how long each part lives: the assets the
 // start-up loads, the view and the input that steers it, and the session of
-// wars (clock, battle, end screen, demo). Functions take the parts they
+// wars (clock, battle, end screen, demo); the settings the player keeps and
+// what the screen says the game did. Functions take the parts they
 // use; the engine's callbacks reach the running game through runningGame.
 // Its end frees them all, the session (and its battle) first.
 struct Game {
@@ -14,6 +17,8 @@ struct Game {
   View view;
   Input input;
   Session session;
+  KeptSettings settings;
+  Notices notices;
 
   Game() = default;
   ~Game();

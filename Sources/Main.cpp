@@ -6,6 +6,7 @@
 #include "DataFiles.h"
 #include "Game.h"
 #include "Options.h"
+#include "PlayerFiles/Settings.h"
 #include "PlayerFiles/WarRecords.h"
 #include "PlayerWars.h"
 #include "Signals.h"
@@ -60,6 +61,8 @@ int main(int argc, char** argv) {
     const std::string demos = makeUserFolder("demos");
     if (!demos.empty()) recordEveryWar(game->session, demos);
   }
+  // The player's settings fill in what the command line left open.
+  takeSettings(game->settings, settingsPath(), gameOptions);
   enterDataFolder();
   const int exitStatus = runGame(*game);
   endBySignal();

@@ -51,7 +51,8 @@ const char* const USAGE =
     "  Enter, when the war is over                   start a new war\n"
     "  P                       pause and resume\n"
     "  M                       sound off and on\n"
-    "  - and +                 lower and raise the volume\n"
+    "  - and +                 lower and raise the volume by 10 % (= and the\n"
+    "                          keypad's - and + too)\n"
     "  F1                      show the keys over the game, and hide them\n"
     "  F11                     full screen and back\n"
     "  F12                     save a screenshot\n"
@@ -61,7 +62,10 @@ const char* const USAGE =
     "beside the program, else from ../share/brastel next to it. Screenshots and\n"
     "recorded demos go to $XDG_DATA_HOME/brastel (~/.local/share/brastel); every\n"
     "war is kept there as demos/last.demo, the longest as demos/longest.demo,\n"
-    "and each war that ends as a line of wars.tsv.\n";
+    "and each war that ends as a line of wars.tsv. The window's size, full\n"
+    "screen, the sound and its volume are kept in\n"
+    "$XDG_CONFIG_HOME/brastel/settings.ini (~/.config/brastel); --window,\n"
+    "--fullscreen and --mute win for the run and are not saved.\n";
 
 enum LongOnly { OptVersion = 256, OptSeed, OptMute, OptQuiet, OptFullscreen, OptWindow, OptRecord, OptPlay, OptTimedemo,
                OptRecords };
@@ -165,6 +169,7 @@ OptionsStatus parseOptions(int argc, char** argv, GameOptions* options, std::str
         // Smaller, the text over the game could not be read.
         options->width = std::max(options->width, SMALLEST_WINDOW_WIDTH);
         options->height = std::max(options->height, SMALLEST_WINDOW_HEIGHT);
+        options->windowGiven = true;
         break;
       case OptRecord:
       case OptPlay:

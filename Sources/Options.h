@@ -11,6 +11,7 @@ struct GameOptions {
   bool quiet = false;       // --quiet: the log's warnings and errors only
   bool fullscreen = false;  // --fullscreen: the window covers its display
   int width = 1024, height = 768;  // --window WIDTHxHEIGHT, at least the smallest window
+  bool windowGiven = false;        // --window was given
   // The demo files, as given on the command line (empty: not asked for).
   std::string record, play, timedemo;
   bool records = false;  // --records: print the longest wars and end

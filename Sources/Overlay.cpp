@@ -29,10 +29,12 @@ const uint32_t TEXT_COLOR = 0xFFFFFFFF;
 // top left corner.
 const float LAYOUT_WIDTH = 1024, LAYOUT_HEIGHT = 768;
 float layoutX = 0, layoutY = 0;  // where the middle screens' layout starts
+float layoutScale = 1;           // window pixels per layout pixel
 
 void fitLayout(TextRenderer& text, const View& view) {
   const float width = (float)view.viewWidth, height = (float)view.viewHeight;
   const float scale = std::min(width / LAYOUT_WIDTH, height / LAYOUT_HEIGHT);
+  layoutScale = scale;
   const float canvasWidth = width / scale, canvasHeight = height / scale;
   text.setProjection((int)std::lround(canvasWidth), (int)std::lround(canvasHeight));
   layoutX = std::floor((canvasWidth - LAYOUT_WIDTH) / 2);
@@ -115,9 +117,66 @@ void drawHelp(const Assets& assets) {
   }
 }
 
+// Above the end screen's "Game over!" (at 164) and right of the counters,
+// so that it hides none of their lines.
+const float PAUSED_TOP = 90;
+
 void drawPaused(const Assets& assets) {
   assets.textRenderer->setFont(assets.font44);
-  drawCentered(*assets.textRenderer, "Paused", (768 - 44) / 2, 512);
+  drawCentered(*assets.textRenderer, "Paused", PAUSED_TOP, 512);
+}
+
+// At the top in the middle: above "Paused" (at 90) and every screen's first
+// line, the end screen's record lines under its credits being kept clear.
+const float NOTICE_TOP = 24;
+
+// A notice wider than the middle of the top, clear of the counters in
+// their corner (210 wide) on either side, at the counters' size (a
+// screenshot that could not be saved names its file and the reason) is said
+// smaller, on as many lines as it takes, broken between words.
+const float NOTICE_WIDTH = LAYOUT_WIDTH - 2 * 232;
+const float SMALL_LINE = 18;
+
+void drawNotice(const Assets& assets, const std::string& notice) {
+  TextRenderer& text = *assets.textRenderer;
+  if (assets.font24->stringWidth(notice.c_str()) <= NOTICE_WIDTH) {
+    text.setFont(assets.font24);
+    drawCentered(text, notice.c_str(), NOTICE_TOP, 512);
+    return;
+  }
+  text.setFont(assets.font14);
+  float top = NOTICE_TOP;
+  std::string line;
+  size_t at = 0;
+  while (at < notice.size()) {
+    size_t end = notice.find(' ', at);
+    if (end == std::string::npos) end = notice.size();
+    const std::string word = notice.substr(at, end - at);
+    const std::string longer = line.empty() ? word : line + " " + word;
+    if (!line.empty() && assets.font14->stringWidth(longer.c_str()) > NOTICE_WIDTH) {
+      drawCentered(text, line.c_str(), top, 512);
+      top += SMALL_LINE;
+      line = word;
+    } else {
+      line = longer;
+    }
+    at = end + 1;
+  }
+  if (!line.empty()) drawCentered(text, line.c_str(), top, 512);
+}
+
+// A mark is drawn with the overlay's own letters, centred on its point:
+// brackets around a tank to attack, a cross on the ground to drive to.
+void drawMarks(const Assets& assets, const std::vector<OverlayModel::Mark>& marks) {
+  TextRenderer& text = *assets.textRenderer;
+  for (const OverlayModel::Mark& m : marks) {
+    Font* font = m.attack ? assets.font44 : assets.font34;
+    const char* sign = m.attack ? "[   ]" : "x";
+    text.setFont(font);
+    const float x = m.x / layoutScale - font->stringWidth(sign) / 2;
+    const float y = m.y / layoutScale - font->size * 0.6f;
+    drawText(text, sign, x, y);
+  }
 }
 
 void drawString(TextRenderer& renderer, const char* text, uint32_t color, float x, float y) {
@@ -141,6 +200,17 @@ OverlayModel overlayModel(const Session& session, const Input& input, double ela
   model.paused = session.paused;
   model.helpShown = input.helpShown;
   return model;
+}
+
+void addNotices(OverlayModel& model, const Notices& notices, const View& view) {
+  model.notice = notices.text;
+  for (const Notices::Marker& m : notices.markers) {
+    const vec4 clip = view.projection * (view.view * vec4(m.position.x, m.position.y, m.position.z, 1));
+    if (clip.w <= 0) continue;
+    const float x = (clip.x / clip.w + 1) / 2 * view.viewWidth;
+    const float y = (1 - clip.y / clip.w) / 2 * view.viewHeight;
+    model.marks.push_back(OverlayModel::Mark{x, y, m.attack});
+  }
 }
 
 void drawText(TextRenderer& renderer, const char* text, float x, float y) {
@@ -170,5 +240,7 @@ void drawOverlay(const Assets& assets, const View& view, const OverlayModel& mod
       drawHud(assets, model);
     if (model.paused) drawPaused(assets);
   }
+  drawMarks(assets, model.marks);
+  if (!model.notice.empty()) drawNotice(assets, model.notice);
   assets.textRenderer->end();
 }

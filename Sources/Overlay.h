@@ -6,6 +6,7 @@
 
 #include "Assets.h"
 #include "Camera.h"
+#include "Notices.h"
 
 struct Session;
 
@@ -27,9 +28,21 @@ struct OverlayModel {
   bool newWarOffered = false;
   bool paused = false;
   bool helpShown = false;
+  // What the game says it did, at the top of the window (empty: nothing).
+  std::string notice;
+  // The marks of the last right-click order, in window pixels: on a tank to
+  // attack, or on the ground to drive to.
+  struct Mark {
+    float x, y;
+    bool attack;
+  };
+  std::vector<Mark> marks;
 };
 // The model of the session and input as they stand, at the given elapsed time.
 OverlayModel overlayModel(const Session& session, const Input& input, double elapsed);
+// Adds the notices standing now, the order's marks placed where the view
+// shows their points (those behind the eye left out).
+void addNotices(OverlayModel& model, const Notices& notices, const View& view);
 
 // One string as the overlay handed it to the text renderer.
 struct DrawnText {
@@ -58,7 +71,8 @@ void drawText(TextRenderer& renderer, const char* text, float x, float y);
 void drawCentered(TextRenderer& renderer, const char* text, float y, float centerX);
 // The overlay of a frame, laid out for the view's window: the intro during
 // the first 8 seconds, then the counters, or the end screen once the war is
-// over (it stays, the battle goes on under it); "Paused" over whichever
-// while the game is paused. With the help shown (F1), the keys and buttons
+// over (it stays, the battle goes on under it); "Paused" above whichever
+// while the game is paused, clear of the end screen's lines; the notice
+// below them and the order's marks over the scene. With the help shown (F1), the keys and buttons
 // instead, over the counters.
 void drawOverlay(const Assets& assets, const View& view, const OverlayModel& model);

@@ -5,6 +5,7 @@
 #include <Tesk/System.h>
 
 #include "GameState.h"
+#include "Options.h"
 #include "PlayerWars.h"
 #include "Seeds.h"
 
@@ -23,6 +24,29 @@ void act(Game& game, PlayerAction::Kind kind) {
 void actAlongPointer(Game& game, PlayerAction::Kind kind) {
   if (playingDemo(game.session.demo)) return;
   applyAction(game.session, game.view, PlayerAction{kind, game.view.eye, pointerDirection(game)});
+}
+
+// M: the sound off or on, kept for the next start. With --mute there is
+// no sound to turn on, and the setting is left as it was.
+void toggleSound(Game& game) {
+  if (gameOptions.mute) {
+    showNotice(game.notices, "No sound: the game was started with --mute");
+    return;
+  }
+  Mixer::setMuted(!Mixer::isMuted());
+  game.settings.file.sound = !Mixer::isMuted();
+  showNotice(game.notices, game.settings.file.sound ? "Sound on" : "Sound off");
+  saveSettings(game.settings, game.notices);
+}
+
+// - and +: the music and the effects one step quieter or louder together.
+void stepVolume(Game& game, int direction) {
+  Settings& s = game.settings.file;
+  s.musicVolume = steppedVolume(s.musicVolume, direction);
+  s.effectsVolume = steppedVolume(s.effectsVolume, direction);
+  applySound(game.settings, game.assets);
+  showNotice(game.notices, volumeNotice(s, !gameOptions.mute && s.sound));
+  saveSettings(game.settings, game.notices);
 }
 
 }  // namespace
@@ -47,9 +71,16 @@ void keyDown(Game& game, int key, int character) {
     case KeyHome:
       if (!playingDemo(game.session.demo)) centreCamera(game.view);
       break;
-    case KeyM: Mixer::setMuted(!Mixer::isMuted()); break;
+    case KeyM: toggleSound(game); break;
+    case KeyMinus: stepVolume(game, -1); break;
+    case KeyPlus:
+    case KeyEqual: stepVolume(game, +1); break;
     case KeyF1: input.helpShown = !input.helpShown; break;
-    case KeyF11: System::setFullscreen(WINDOW, !System::isFullscreen(WINDOW)); break;
+    case KeyF11:
+      System::setFullscreen(WINDOW, !System::isFullscreen(WINDOW));
+      game.settings.file.fullscreen = System::isFullscreen(WINDOW);
+      saveSettings(game.settings, game.notices);
+      break;
     case KeyF12: input.screenshotWanted = true; break;
     case KeyLeft: input.leftKey = true; break;
     case KeyUp: input.upKey = true; break;

@@ -145,6 +145,10 @@ void applyAction(Session& session, View& view, const PlayerAction& action) {
       if (tanks) {
         tanks->command(action.origin, action.direction);
         session.warOrders = true;
+        if (session.showOrder)
+          for (const BattleEvent& event : session.battle->events)
+            if (event.kind == BattleEvent::OrderAttack || event.kind == BattleEvent::OrderMove)
+              session.showOrder(event, session.showOrderUser);
         // The orders are logged as they are given, not at the next tick.
         reportBattleEvents(session.battle->events, session.playBattleSound, session.battleSoundUser);
       }

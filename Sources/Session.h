@@ -51,6 +51,10 @@ struct Session {
   // the sounds it loaded (`battleSoundUser`); headless runs leave it unset.
   BattleSoundPlayer playBattleSound = nullptr;
   void* battleSoundUser = nullptr;
+  // Who is shown where the player's orders go (each OrderAttack and
+  // OrderMove, as it is given): the game marks them on screen.
+  void (*showOrder)(const BattleEvent& event, void* user) = nullptr;
+  void* showOrderUser = nullptr;
 
   Session() = default;
   ~Session();

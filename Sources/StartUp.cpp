@@ -30,6 +30,7 @@ using namespace Tesk;
 
 namespace {
 const int WINDOW = 0;
+const double NO_DEVICE_NOTICE_SECONDS = 5.0;
 }  // namespace
 
 // What the intro's first frame does not show -- the tanks' and shells'
@@ -93,6 +94,8 @@ void startUpIntro(Game& game) {
   prepareLevel(TERRAIN_SIZE);
   // The sound server's connection is made meanwhile too; SoundOutput::start
   // takes it (or reports why there is none) in its place.
+  // Without a sound device the game plays on silently and keeps trying it.
+  SoundOutput::setUpFailure = SoundOutput::SetUpFailure::PlayOn;
   if (!gameOptions.mute) SoundOutput::prepare();
 
   System::setName("Brastel!");
@@ -126,10 +129,13 @@ void startUpIntro(Game& game) {
 
   // Muted, the mixer still takes the sounds, but nothing plays them.
   Mixer::init();
-  SoundOutput::failureAdvice = "Start the game with --mute to play without sound.";
   if (!gameOptions.mute) {
     SoundOutput::start();
     assets.soundOn = true;
+    // The output has said so in the log; the screen says it once too, a
+    // while longer than other notices, since it comes with the window.
+    if (!SoundOutput::deviceOpen())
+      showNotice(game.notices, "No sound device: playing silently, trying it every 2 s", NO_DEVICE_NOTICE_SECONDS);
   }
 
   FileReader vertexReader("shader.vert");
@@ -145,6 +151,9 @@ void startUpIntro(Game& game) {
   // The battle's shots and explosions are heard with the run's sounds.
   game.session.playBattleSound = playBattleSound;
   game.session.battleSoundUser = &assets;
+  // Where a right-click order goes is marked on screen for a moment.
+  game.session.showOrder = markOrderEvent;
+  game.session.showOrderUser = &game.notices;
 
   loadText(assets);
 
@@ -153,6 +162,7 @@ void startUpIntro(Game& game) {
   char problem[Sound::PROBLEM_SIZE];
   assets.music = SoundStream::openWav("Data/Sounds/WarTheme.wav", true, problem);
   if (assets.music == nullptr) error("%s", problem);
+  applySound(game.settings, assets);
   Mixer::play(assets.music);
 
   vertexReader.close();

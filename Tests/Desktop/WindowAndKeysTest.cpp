@@ -42,12 +42,12 @@ int counterPixels(const Capture& c) {
   return n;
 }
 
-// White pixels where the "Paused" label is drawn: a band across the middle
-// of the window, 44 high at the default size, scaled and centred as the
-// overlay is.
+// White pixels where the "Paused" label is drawn: a band across the window
+// above the middle, 44 high from 90 at the default size, scaled and centred
+// as the overlay is.
 int pausedLabelPixels(const Capture& c) {
   const double scale = std::min(c.width / 1024.0, c.height / 768.0);
-  const int top = (int)((c.height - 768 * scale) / 2 + (768 - 44) / 2 * scale) - 8;
+  const int top = (int)((c.height - 768 * scale) / 2 + 90 * scale) - 8;
   const int bottom = top + (int)(44 * scale) + 16;
   const int left = c.width / 2 - (int)(160 * scale), right = c.width / 2 + (int)(160 * scale);
   int n = 0;

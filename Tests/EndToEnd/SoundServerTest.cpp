@@ -1,6 +1,5 @@
-// The real game and its sound server: when ALSA's default device cannot be
-// opened at the start, and when the server goes away during play and comes
-// back.
+// The real game and its sound server: when there is none at the start, and
+// when the server goes away during play and comes back.
 #include <gtest/gtest.h>
 // X11 after gtest: it defines macros such as None and Bool.
 #include <X11/keysym.h>
@@ -14,33 +13,6 @@
 using namespace TestSupport;
 
 namespace {
-
-// The game opens its window first and its sound device right after: the end
-// must come the same way every time, from the start-up itself, with the
-// device's message and status 1, and never from a signal while the window
-// and its GL objects are being torn down.
-TEST(GameWithoutSoundServer, EveryRunEndsWithStatusOneAndTheDeviceMessage) {
-  if (!useInputDisplay()) GTEST_FAIL() << "no X server for input tests: run the tests through tools/test.sh";
-  const int runs = 30;
-  int clean = 0;
-  for (int run = 0; run < runs; ++run) {
-    ProcessResult r = runProcess({runDir() + "/brastel"}, runDir(),
-                                 {"PULSE_SERVER=unix:/nonexistent/brastel-no-sound-server", "PULSE_SINK="}, 30);
-    EXPECT_FALSE(r.timedOut) << "run " << run;
-    EXPECT_EQ(r.signal, 0) << "run " << run << ": " << r.err;
-    EXPECT_EQ(r.exitStatus, 1) << "run " << run << ": " << r.err;
-    // ALSA's own diagnostics may come first; the last two lines are the
-    // game's: the device's message and how to play without sound.
-    size_t at = r.err.rfind("cannot open audio device default (");
-    EXPECT_NE(at, std::string::npos) << "run " << run << ": " << r.err;
-    if (at != std::string::npos) {
-      const std::string advice = ")\nStart the game with --mute to play without sound.\n";
-      EXPECT_EQ(r.err.substr(r.err.find('\n', at) - 1), advice) << "run " << run << ": " << r.err;
-    }
-    clean += r.signal == 0 && r.exitStatus == 1 && at != std::string::npos;
-  }
-  EXPECT_EQ(clean, runs);
-}
 
 // The lines of a text that contain a piece.
 int linesWith(const std::string& text, const std::string& piece) {
@@ -60,6 +32,53 @@ bool waitForError(ChildProcess& game, const std::string& text, int lines, double
     game.drain(0.05);
   }
   return true;
+}
+
+// White pixels where the game's notices stand: a band across the bottom
+// middle of the default window.
+int noticePixels(const Capture& c) {
+  int n = 0;
+  for (int y = 700; y < 736 && y < c.height; ++y)
+    for (int x = 112; x < 912 && x < c.width; ++x) {
+      const uint32_t p = c.at(x, y);
+      n += red(p) > 230 && green(p) > 230 && blue(p) > 230;
+    }
+  return n;
+}
+
+// No sound server when the game starts: it opens its window and plays
+// silently, says so once in the log (its own line, none of the library's)
+// and once on screen, and is heard within a few seconds of a server
+// starting. Escape still ends it with status 0.
+TEST(GameWithoutSoundServer, PlaysSilentlyAndIsHeardOnceAServerStarts) {
+  if (!useInputDisplay()) GTEST_FAIL() << "no X server for input tests: run the tests through scripts/test.sh";
+  PrivateSoundServer server("game_late_sink");
+  ChildProcess game({runDir() + "/brastel", "--seed", "3"}, runDir(), server.environment());
+  unsigned long window = findWindow("Brastel!Brastel!", 30);
+  ASSERT_NE(window, 0ul) << game.wait(1).err;
+  ASSERT_TRUE(waitViewable(window, 10));
+  Capture said;
+  double deadline = now() + 30;
+  while (noticePixels(said = captureWindow(window)) < 150 && now() < deadline && game.running()) game.drain(0.02);
+  EXPECT_GE(noticePixels(said), 150) << "no notice of the missing sound device on screen";
+  ASSERT_TRUE(waitForError(game, "no sound device (", 1, 30)) << game.result.err;
+
+  ASSERT_TRUE(server.start()) << "the private sound server did not start";
+  EXPECT_TRUE(waitForSound(server.sink + ".monitor", 0.01, 30, server.environment()))
+      << "no music once the server is there";
+  ASSERT_TRUE(game.running()) << game.result.err;
+
+  int x, y, width, height;
+  windowRootPosition(window, x, y, width, height);
+  fakeMotion(x + width / 2, y + height / 2);  // keys go to the window under the pointer
+  fakeKey(XK_Escape, true);
+  fakeKey(XK_Escape, false);
+  const ProcessResult& r = game.wait(30);
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.exitStatus, 0) << r.err;
+  EXPECT_EQ(linesWith(r.err, "no sound device"), 1) << r.err;
+  EXPECT_EQ(r.err.find("ALSA lib"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("cannot open audio device"), std::string::npos) << r.err;
 }
 
 // A sound server of the game's own crashes and later restarts, twice, while

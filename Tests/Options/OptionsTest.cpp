@@ -262,7 +262,7 @@ TEST(OptionsOfTheProgram, HelpListsEveryOptionAndTheKeys) {
   for (const char* word : {"--help", "--version", "--seed N", "--mute", "--quiet", "--fullscreen", "--window WxH",
                            "--record FILE", "--play FILE", "--timedemo FILE", "--records", "BRASTEL_SEED",
                            "BRASTEL_DATA_DIR", "arrow keys", "mouse wheel", "left click", "right click", "Home", "Space",
-                           "Enter", "P ", "M ", "- and +", "F1 ", "F11", "F12", "Escape", "659x494"})
+                           "Enter", "P ", "M ", "- and +", "F1 ", "F11", "F12", "Escape", "659x494", "settings.ini"})
     EXPECT_NE(r.out.find(word), std::string::npos) << word;
   const ProcessResult version = runWithoutDisplay({"--version"});
   EXPECT_EQ(version.out, std::string(versionLine()) + "\n");

@@ -80,16 +80,10 @@ TEST_F(PlayingOptions, QuietLeavesOutTheCollisionsOfAThirtySecondBattle) {
   EXPECT_EQ(q.out, "");
 }
 
-// Without a sound server the game refuses to start and says how to play
-// without sound; with --mute it plays, and ends as usual.
+// Without a sound server, --mute plays silently and says nothing about
+// sound (without it the game plays too, and says so: see the end-to-end
+// tests of the sound server), and ends as usual.
 TEST_F(PlayingOptions, WithoutASoundDeviceMutePlaysSilently) {
-  const ProcessResult refused = runProcess({runDir() + "/brastel"}, "/", {NO_SOUND_SERVER, "PULSE_SINK="}, 60);
-  EXPECT_EQ(refused.exitStatus, 1) << refused.err;
-  const size_t device = refused.err.rfind("cannot open audio device default (");
-  ASSERT_NE(device, std::string::npos) << refused.err;
-  EXPECT_EQ(refused.err.substr(refused.err.find('\n', device) + 1),
-            "Start the game with --mute to play without sound.\n");
-
   ChildProcess game({runDir() + "/brastel", "--mute"}, "/", {NO_SOUND_SERVER, "PULSE_SINK="});
   const unsigned long window = findWindowOfProcess(game.pid, 60);
   ASSERT_NE(window, 0ul) << game.wait(1).err;
@@ -99,6 +93,7 @@ TEST_F(PlayingOptions, WithoutASoundDeviceMutePlaysSilently) {
   const ProcessResult& r = game.wait(20);
   EXPECT_EQ(r.exitStatus, 0) << r.err;
   EXPECT_EQ(r.err.find("audio device"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("sound"), std::string::npos) << r.err;
 }
 
 TEST_F(PlayingOptions, WindowGivesTheWindowsSize) {

@@ -218,7 +218,13 @@ TEST_F(OverlayTest, ShadowsLieATwelfthOfTheFontSizeDownAndRight) {
   }
 }
 
-TEST_F(OverlayTest, APauseIsShownCentredOverWhateverIsUnderIt) {
+// Whether two strings' boxes (their width in the font, the font's height)
+// overlap.
+bool overlap(const DrawnText& a, float aWidth, const DrawnText& b, float bWidth) {
+  return a.x < b.x + bWidth && b.x < a.x + aWidth && a.y < b.y + b.fontSize && b.y < a.y + a.fontSize;
+}
+
+TEST_F(OverlayTest, APauseIsShownCentredOverWhateverIsUnderItAndHidesNoneOfIt) {
   struct Case {
     double elapsed;
     int deserted;
@@ -233,7 +239,13 @@ TEST_F(OverlayTest, APauseIsShownCentredOverWhateverIsUnderIt) {
     const DrawnText* paused = find(texts, "Paused");
     ASSERT_NE(paused, nullptr) << c.under;
     EXPECT_NEAR(paused->x + game.assets.font44->stringWidth("Paused") / 2, 512, 1e-3);
-    EXPECT_EQ(paused->y, (768 - 44) / 2);
+    EXPECT_EQ(paused->y, 90);
+    const float pausedWidth = game.assets.font44->stringWidth("Paused");
+    for (const DrawnText& t : texts) {
+      if (&t == paused) continue;
+      Font* font = Font::load("Data/Fonts/arial", FontStyle(), t.fontSize);
+      EXPECT_FALSE(overlap(*paused, pausedWidth, t, font->stringWidth(t.text.c_str()))) << "over " << t.text;
+    }
     game.session.paused = false;
     EXPECT_EQ(find(frame(c.elapsed), "Paused"), nullptr);
   }
@@ -261,7 +273,11 @@ TEST_F(OverlayTest, TheOverlayDrawsFromItsModelAlone) {
   OverlayModel helpInWar = hud;
   helpInWar.helpShown = true;
   helpInWar.paused = true;
+  OverlayModel noticed = over;
+  noticed.notice = "Volume 70 %";
+  noticed.marks = {{300, 200, true}, {600, 500, false}};
   const Case cases[] = {
+      {"a notice and the marks", noticed, {"Game over!", "Volume 70 %", "[   ]", "x"}, "Time: 62"},
       {"the counters", hud, {"Time: 62", "Destroyed: 3", "Deserted: 2 / 5"}, "Game over!"},
       {"the end screen", over, {"Game over!", "The war lasted 61 seconds and killed 9..."}, "Time: 62"},
       {"the help in the intro", helpInIntro, {"Keys and buttons"}, "Brastel!"},
@@ -332,6 +348,61 @@ TEST_F(OverlayTest, AtTheSmallestWindowEveryLineCanBeRead) {
         const Assets& a = game.assets;
         Font* font = t.fontSize == 14 ? a.font14 : t.fontSize == 24 ? a.font24 : t.fontSize == 34 ? a.font34 : a.font44;
         EXPECT_LE(t.x + font->stringWidth(t.text.c_str()), canvasWidth + 3) << t.text;
+      }
+    }
+  }
+}
+
+// The notice stands at the top, within the window and clear of every
+// screen's lines; one too long for a line is said smaller, on more lines.
+TEST_F(OverlayTest, TheNoticeHidesNoLineOfAnyScreen) {
+  OverlayModel intro;
+  intro.elapsed = 3;
+  OverlayModel hud;
+  hud.elapsed = 40;
+  OverlayModel over = hud;
+  over.gameOver = true;
+  OverlayModel help = hud;
+  help.helpShown = true;
+  const OverlayModel screens[] = {intro, hud, over, help};
+  struct Case {
+    std::string notice;
+    size_t lines;
+  };
+  const Case cases[] = {
+      {"Volume 70 %", 1},
+      {"The screenshot could not be saved: /home/somebody/.local/share/brastel/screenshots/"
+       "brastel-2026-12-16-03-12-29-123.png: No space left on device.",
+       3},
+  };
+  for (const Case& c : cases) {
+    for (OverlayModel model : screens) {
+      model.paused = true;
+      drawn.clear();
+      drawOverlay(game.assets, game.view, model);
+      const size_t without = drawn.size();
+      model.notice = c.notice;
+      drawn.clear();
+      drawOverlay(game.assets, game.view, model);
+      // The notice's lines: the white strings drawn after the rest.
+      std::vector<DrawnText> lines, rest;
+      for (size_t i = 0; i < drawn.size(); ++i) {
+        if (drawn[i].color != WHITE) continue;
+        (i >= without ? lines : rest).push_back(drawn[i]);
+      }
+      ASSERT_EQ(lines.size(), c.lines) << c.notice;
+      std::string joined;
+      for (const DrawnText& line : lines) joined += (joined.empty() ? "" : " ") + line.text;
+      EXPECT_EQ(joined, c.notice);
+      for (const DrawnText& line : lines) {
+        const float width = Font::load("Data/Fonts/arial", FontStyle(), line.fontSize)->stringWidth(line.text.c_str());
+        EXPECT_GE(line.x, 0) << line.text;
+        EXPECT_LE(line.x + width, 1024) << line.text;
+        EXPECT_LE(line.y + line.fontSize, 768) << line.text;
+        for (const DrawnText& t : rest) {
+          Font* font = Font::load("Data/Fonts/arial", FontStyle(), t.fontSize);
+          EXPECT_FALSE(overlap(line, width, t, font->stringWidth(t.text.c_str()))) << line.text << " over " << t.text;
+        }
       }
     }
   }

@@ -69,6 +69,12 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::stri
                            const std::vector<std::string>& environment) {
   int outPipe[2], errPipe[2];
   if (pipe(outPipe) != 0 || pipe(errPipe) != 0) return;
+  // The children keep their settings in a folder of the test program's own,
+  // unless the test names one: a game that saves its window's size or its
+  // sound must not start another test's game with them (CTest runs each test
+  // in a program of its own), nor touch the user's. Made once, also when
+  // children are started from several threads.
+  static const std::string configHome = makeTempDir();
   pid = fork();
   if (pid == 0) {
     dup2(outPipe[1], 1);
@@ -78,6 +84,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::stri
     int devnull = open("/dev/null", O_RDONLY);
     dup2(devnull, 0);
     if (!workingDirectory.empty() && chdir(workingDirectory.c_str()) != 0) _exit(127);
+    if (!configHome.empty()) setenv("XDG_CONFIG_HOME", configHome.c_str(), 1);
     for (const std::string& e : environment) {
       size_t eq = e.find('=');
       std::string name = e.substr(0, eq);

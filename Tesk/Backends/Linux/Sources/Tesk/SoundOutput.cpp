@@ -326,10 +326,14 @@ void start() {
   running = true;
   // Set before the thread exists: a producer may call stop from the thread.
   threadStarted = true;
+  // The device set up here is open from now on, for whoever asks right
+  // after start (the thread only takes it over).
+  haveDevice = !withoutDevice;
   if (!startAudioThread(&outputThread, outputThreadMain, withoutDevice ? &running : nullptr)) {
     fprintf(stderr, "cannot start the sound output thread\n");
     threadStarted = false;
     running = false;
+    haveDevice = false;
     closeDevice();
   }
 }

@@ -24,6 +24,9 @@ struct WindowData {
   GLXContext context;
   bool fullscreen;
   int restoreX, restoreY, restoreWidth, restoreHeight;  // the window before it went full screen
+  // Made full screen from the start: a window manager has never seen the
+  // window's own size, and would bring it back at the display's.
+  bool neverWindowed;
   // Shown once, then hidden: iconified. Before its first map a window counts
   // as shown, since nothing has hidden it yet.
   bool everMapped = false;
@@ -216,7 +219,7 @@ int System::createWindowOnDisplay(const char* title, const WindowOptions& option
 
   WindowData* data = new WindowData{px, py, width, height, window, context, options.fullscreen,
                                     dx + (dw - options.width) / 2, dy + (dh - options.height) / 2,
-                                    options.width, options.height};
+                                    options.width, options.height, options.fullscreen};
   windows[id] = data;
   if (id != current) makeCurrent(id);
   lastWindow = id;
@@ -343,6 +346,10 @@ void System::setFullscreen(int id, bool on) {
     event.xclient.data.l[1] = (long)XInternAtom(connection, "_NET_WM_STATE_FULLSCREEN", False);
     event.xclient.data.l[3] = 1;  // from an application
     XSendEvent(connection, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    // Out of full screen for the first time: the size asked for at the start,
+    // after the state's change (the window manager takes them in order).
+    if (!on && w->neverWindowed) XMoveResizeWindow(connection, w->window, w->restoreX, w->restoreY, w->restoreWidth, w->restoreHeight);
+    if (!on) w->neverWindowed = false;
   } else if (on) {
     // No window manager: the window covers its display itself.
     DisplayInfo* display = primaryDisplay();
