@@ -15,7 +15,6 @@ void finishDemo(DemoSession& demo, const char* line, int status) {
   demo.exitStatus = status;
   std::fputs(line, status == 0 ? stdout : stderr);
   std::fflush(status == 0 ? stdout : stderr);
-  System::stop();
 }
 
 // A played-back war whose digest after the tick differs from the demo's.

@@ -64,7 +64,11 @@ void frame() {
   session.lastFrameTime = now;
   // A war that ended in these ticks goes into the player's record.
   if (session.gameOver && !session.warKept) keepWar(session);
-  if (session.demo.finished) return;
+  if (session.demo.finished) {
+    // The demo has said its last line: the run ends as for Escape.
+    System::stop();
+    return;
+  }
   ageNotices(game.notices, now);
   drawFrame(game, gameSeconds(session), blend);
   // After the first frame: the rest of the start-up.

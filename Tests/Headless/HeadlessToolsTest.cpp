@@ -29,6 +29,7 @@ std::string outputOf(const std::string& command) {
 }
 
 const std::string WAR_LENGTH = std::string(BRASTEL_BUILD_DIR) + "/Tools/WarLength/WarLength";
+const std::string DEMO_MAKER = std::string(BRASTEL_BUILD_DIR) + "/Tools/DemoMaker/DemoMaker";
 
 // The shared libraries of the display, the drawing and the sound device.
 const char* const FORBIDDEN[] = {"libX11", "libXinerama", "libXext", "libxcb", "libGL",     "libGLX",
@@ -98,16 +99,18 @@ TEST(HeadlessTools, TheBattleIncludesNothingOfTheGameOrThePlatform) {
   EXPECT_GT(seen, 20) << "the battle's sources were not found";
 }
 
-TEST(HeadlessTools, WarLengthLoadsNoDisplayGraphicsOrSoundLibrary) {
-  const std::vector<std::string> libraries = librariesOf(WAR_LENGTH);
-  ASSERT_FALSE(libraries.empty()) << "no ldd output for " << WAR_LENGTH;
-  bool libc = false;
-  for (const std::string& name : libraries) {
-    libc |= name.rfind("libc.so", 0) == 0;
-    for (const char* forbidden : FORBIDDEN)
-      EXPECT_NE(name.rfind(std::string(forbidden) + ".", 0), 0u) << WAR_LENGTH << " loads " << name;
+TEST(HeadlessTools, TheyLoadNoDisplayGraphicsOrSoundLibrary) {
+  for (const std::string& tool : {WAR_LENGTH, DEMO_MAKER}) {
+    const std::vector<std::string> libraries = librariesOf(tool);
+    ASSERT_FALSE(libraries.empty()) << "no ldd output for " << tool;
+    bool libc = false;
+    for (const std::string& name : libraries) {
+      libc |= name.rfind("libc.so", 0) == 0;
+      for (const char* forbidden : FORBIDDEN)
+        EXPECT_NE(name.rfind(std::string(forbidden) + ".", 0), 0u) << tool << " loads " << name;
+    }
+    EXPECT_TRUE(libc) << "ldd's list of " << tool << " is not a list of libraries";
   }
-  EXPECT_TRUE(libc) << "ldd's list of " << WAR_LENGTH << " is not a list of libraries";
 }
 
 // With no display and no sound server to be found, a seeded war still runs

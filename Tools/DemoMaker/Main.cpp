@@ -23,7 +23,6 @@
 #include "Battle/Battle.h"
 #include "Camera.h"
 #include "Ground.h"
-#include "Level.h"
 #include "Options.h"
 #include "Session.h"
 
