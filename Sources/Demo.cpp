@@ -1,5 +1,7 @@
 #include "Demo.h"
 
+#include <Tesk/IO/FileReader.h>
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -215,34 +217,23 @@ bool parseDemo(const uint8_t* data, size_t size, Demo& demo, std::string& proble
 
 bool loadDemo(const char* path, Demo& demo, std::string& message) {
   const std::string name = std::string("The demo \"") + path + "\" cannot be played: ";
-  FILE* file = std::fopen(path, "rb");
-  if (file == nullptr) {
-    message = name + std::strerror(errno) + ".";
+  std::string bytes;
+  int error = 0;
+  const Tesk::WholeFile read = Tesk::readWholeFile(path, bytes, &error, DEMO_MAX_BYTES);
+  if (read == Tesk::WholeFile::NotOpened) {
+    message = name + std::strerror(error) + ".";
     return false;
   }
-  std::vector<uint8_t> bytes;
-  uint8_t chunk[65536];
-  size_t n;
-  bool tooLarge = false;
-  while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
-    if (bytes.size() + n > DEMO_MAX_BYTES) {
-      tooLarge = true;
-      break;
-    }
-    bytes.insert(bytes.end(), chunk, chunk + n);
-  }
-  const bool readFailed = std::ferror(file) != 0;
-  std::fclose(file);
-  if (readFailed) {
+  if (read == Tesk::WholeFile::ReadFailed) {
     message = name + "it could not be read.";
     return false;
   }
-  if (tooLarge) {
+  if (read == Tesk::WholeFile::TooLarge) {
     message = name + "it is larger than any demo (" + std::to_string(DEMO_MAX_BYTES >> 20) + " MiB).";
     return false;
   }
   std::string problem;
-  if (!parseDemo(bytes.data(), bytes.size(), demo, problem)) {
+  if (!parseDemo(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), demo, problem)) {
     message = name + problem + ".";
     return false;
   }

@@ -1,6 +1,7 @@
 #include "Ground.h"
 
 #include <Tesk/Graphics/Image.h>
+#include <Tesk/IO/FileReader.h>
 #include <Tesk/Log.h>
 #include <Tesk/Random.h>
 #include <Tesk/Threads.h>
@@ -114,17 +115,6 @@ void buildGround(Ground& data) {
 // Reads a whole file without ending the program when it is missing: the
 // thread that prepares the ground leaves missing files to takeGround, which
 // reports them.
-bool readFile(const char* name, std::vector<uint8_t>& bytes) {
-  FILE* file = fopen(name, "rb");
-  if (file == nullptr) return false;
-  uint8_t chunk[4096];
-  size_t n;
-  while ((n = fread(chunk, 1, sizeof chunk, file)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
-  const bool ok = !ferror(file);
-  fclose(file);
-  return ok;
-}
-
 const char* const HEIGHT_MAP = "Data/Textures/map.png";
 const char* const NORMAL_MAP = "Data/Textures/mapnormals.png";
 
@@ -137,11 +127,14 @@ struct Preparation {
 
 void prepareOnThread(void*) {
   Ground& data = *preparation.data;
-  std::vector<uint8_t> heightBytes, normalBytes;
-  if (!readFile(HEIGHT_MAP, heightBytes) || !readFile(NORMAL_MAP, normalBytes)) return;
-  data.heightMap = new Tesk::Image(heightBytes.data(), (int)heightBytes.size(), HEIGHT_MAP, true);
-  data.normalMap =
-      new Tesk::Image(normalBytes.data(), (int)normalBytes.size(), NORMAL_MAP, true, Tesk::Image::StraightAlpha);
+  std::string heightBytes, normalBytes;
+  if (Tesk::readWholeFile(HEIGHT_MAP, heightBytes) != Tesk::WholeFile::Read ||
+      Tesk::readWholeFile(NORMAL_MAP, normalBytes) != Tesk::WholeFile::Read)
+    return;
+  data.heightMap = new Tesk::Image(reinterpret_cast<const uint8_t*>(heightBytes.data()), (int)heightBytes.size(),
+                                   HEIGHT_MAP, true);
+  data.normalMap = new Tesk::Image(reinterpret_cast<const uint8_t*>(normalBytes.data()), (int)normalBytes.size(),
+                                   NORMAL_MAP, true, Tesk::Image::StraightAlpha);
   buildGround(data);
   preparation.complete = true;
 }

@@ -40,19 +40,6 @@ void Battle::rememberPoses() {
   projectiles.rememberPoses();
 }
 
-void Digest::add(const void* data, int bytes) {
-  const unsigned char* p = static_cast<const unsigned char*>(data);
-  for (int i = 0; i < bytes; ++i) {
-    value ^= p[i];
-    value *= 1099511628211ULL;
-  }
-}
-
-void Digest::add(vec3 v) {
-  add(v.x);
-  add(v.y);
-  add(v.z);
-}
 
 namespace {
 

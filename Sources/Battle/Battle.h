@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include <Tesk/Digest.h>
 #include <Tesk/Math.h>
 
 #include "Battle/Projectiles.h"
@@ -76,14 +77,5 @@ const int DESERTERS_ALLOWED = 4;
 // game's end screen, the overlay and the war-length tool all ask this.
 bool warOver(const Battle& battle, int64_t* tick = nullptr);
 
-// 64-bit FNV-1a, for digests.
-struct Digest {
-  uint64_t value = 1469598103934665603ULL;
-  void add(const void* data, int bytes);
-  void add(int v) { add(&v, sizeof v); }
-  void add(int64_t v) { add(&v, sizeof v); }
-  void add(uint64_t v) { add(&v, sizeof v); }
-  void add(float v) { add(&v, sizeof v); }
-  void add(bool v) { add((int)v); }
-  void add(Tesk::vec3 v);
-};
+// The digests of the battle's state and of the game's are the engine's.
+using Tesk::Digest;

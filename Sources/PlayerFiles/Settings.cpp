@@ -1,5 +1,7 @@
 #include "Settings.h"
 
+#include <Tesk/IO/FileReader.h>
+
 #include <ini.h>
 #include <strings.h>
 
@@ -142,21 +144,11 @@ std::string settingsPath() { return userConfigFolder() + "/settings.ini"; }
 
 Settings readSettings(const std::string& path, std::vector<std::string>* warnings) {
   Settings settings;
-  FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) {
-    if (errno != ENOENT)
-      warnings->push_back("Could not read the settings " + path + ": " + std::strerror(errno) +
-                          "; the game starts with its defaults.");
-    return settings;
-  }
   std::string text;
-  char chunk[4096];
-  size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, n);
-  const bool failed = std::ferror(file) != 0;
-  const int readError = errno;
-  std::fclose(file);
-  if (failed) {
+  int readError = 0;
+  const Tesk::WholeFile read = Tesk::readWholeFile(path.c_str(), text, &readError);
+  if (read == Tesk::WholeFile::NotOpened && readError == ENOENT) return settings;
+  if (read != Tesk::WholeFile::Read) {
     warnings->push_back("Could not read the settings " + path + ": " + std::strerror(readError) +
                         "; the game starts with its defaults.");
     return settings;

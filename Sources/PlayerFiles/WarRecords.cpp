@@ -1,5 +1,7 @@
 #include "WarRecords.h"
 
+#include <Tesk/IO/FileReader.h>
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -61,20 +63,11 @@ bool parseInteger(const std::string& text, long long low, long long high, long l
 bool readText(const std::string& path, std::string* text, bool* exists, std::string* error) {
   text->clear();
   *exists = false;
-  FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) {
-    if (errno == ENOENT) return true;
-    *error = path + ": " + std::strerror(errno);
-    return false;
-  }
-  *exists = true;
-  char chunk[65536];
-  size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) text->append(chunk, n);
-  const bool failed = std::ferror(file) != 0;
-  const int readError = errno;
-  std::fclose(file);
-  if (failed) {
+  int readError = 0;
+  const Tesk::WholeFile read = Tesk::readWholeFile(path.c_str(), *text, &readError);
+  if (read == Tesk::WholeFile::NotOpened && readError == ENOENT) return true;
+  *exists = read != Tesk::WholeFile::NotOpened;
+  if (read != Tesk::WholeFile::Read) {
     *error = path + ": " + std::strerror(readError);
     return false;
   }

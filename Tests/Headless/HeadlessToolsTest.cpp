@@ -57,7 +57,7 @@ std::vector<std::string> librariesOf(const std::string& program) {
 // engine's physics, the mesh's plain triangle list, the portable core of
 // Tesk, or the standard library.
 bool allowedInBattle(const std::string& include) {
-  static const std::set<std::string> core = {"<Tesk/Math.h>", "<Tesk/Random.h>", "<Tesk/Log.h>",
+  static const std::set<std::string> core = {"<Tesk/Math.h>", "<Tesk/Random.h>", "<Tesk/Log.h>", "<Tesk/Digest.h>",
                                              "<Tesk/Threads.h>"};
   if (include.rfind("\"Battle/", 0) == 0 || include.rfind("\"Engine/", 0) == 0) return true;
   if (include == "\"Mesh.h\"") return true;

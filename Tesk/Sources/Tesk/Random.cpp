@@ -1,5 +1,7 @@
 #include "Random.h"
 
+#include <Tesk/Digest.h>
+
 #include <cstdint>
 
 namespace Tesk {
@@ -50,17 +52,12 @@ int Random::get() {
 }
 
 uint64_t Random::digest() {
-  // FNV-1a over the position and the table.
-  uint64_t h = 1469598103934665603ULL;
-  auto mix = [&h](uint32_t word) {
-    for (int b = 0; b < 4; ++b) {
-      h ^= (word >> (8 * b)) & 0xff;
-      h *= 1099511628211ULL;
-    }
-  };
-  mix((uint32_t)index);
-  for (int i = 0; i < N; ++i) mix((uint32_t)mt[i]);
-  return h;
+  // Over the position and the table, each a 32-bit word's bytes from the
+  // lowest, as this machine (little-endian) stores them.
+  Digest d;
+  d.add((uint32_t)index);
+  for (int i = 0; i < N; ++i) d.add((uint32_t)mt[i]);
+  return d.value;
 }
 
 int Random::get(int max) { return get() % (max + 1); }

@@ -10,6 +10,34 @@
 
 namespace Tesk {
 
+WholeFile readWholeFile(const char* path, std::string& bytes, int* error, size_t maxBytes) {
+  bytes.clear();
+  FILE* file = std::fopen(path, "rb");
+  if (file == nullptr) {
+    if (error) *error = errno;
+    return WholeFile::NotOpened;
+  }
+  // A small piece at a time: this may run on a thread with a small stack.
+  char chunk[4096];
+  size_t n;
+  bool tooLarge = false;
+  while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
+    if (maxBytes > 0 && bytes.size() + n > maxBytes) {
+      tooLarge = true;
+      break;
+    }
+    bytes.append(chunk, n);
+  }
+  const bool failed = std::ferror(file) != 0;
+  const int readError = errno;
+  std::fclose(file);
+  if (failed) {
+    if (error) *error = readError;
+    return WholeFile::ReadFailed;
+  }
+  return tooLarge ? WholeFile::TooLarge : WholeFile::Read;
+}
+
 FileReader::FileReader() : file(nullptr), fileSize(0), readAllBuffer(nullptr) {}
 
 FileReader::FileReader(const char* filename) : FileReader() {

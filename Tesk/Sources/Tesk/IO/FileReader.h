@@ -4,7 +4,16 @@
 
 #include <cstdio>
 
+#include <string>
+
 namespace Tesk {
+
+// How reading a whole file went.
+enum class WholeFile { Read, NotOpened, ReadFailed, TooLarge };
+// Reads the whole file at path into bytes (replacing what they held). A file
+// longer than maxBytes (0: no limit) is left unread past it. On a failure
+// *error, when given, holds the system's reason (errno).
+WholeFile readWholeFile(const char* path, std::string& bytes, int* error = nullptr, size_t maxBytes = 0);
 
 // A Reader over a C stdio stream. The name is opened as given, relative to the
 // working directory.
