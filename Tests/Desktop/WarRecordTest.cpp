@@ -114,7 +114,7 @@ class WarRecord : public testing::Test {
   std::string data;  // XDG_DATA_HOME of the game
 };
 
-const std::regex IN_STEP("\n[0-9]+ frames, [0-9.]+ seconds, [0-9.]+ frames per second\n");
+const std::regex IN_STEP("(^|\n)[0-9]+ frames, [0-9.]+ seconds, [0-9.]+ frames per second\n");
 
 }  // namespace
 

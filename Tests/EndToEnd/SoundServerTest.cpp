@@ -34,12 +34,13 @@ bool waitForError(ChildProcess& game, const std::string& text, int lines, double
   return true;
 }
 
-// White pixels where the game's notices stand: a band across the bottom
-// middle of the default window.
+// White pixels where the game's notices stand: a band across the top
+// middle of the default window, clear of the counters' corner, deep enough
+// for a notice said on a few smaller lines.
 int noticePixels(const Capture& c) {
   int n = 0;
-  for (int y = 700; y < 736 && y < c.height; ++y)
-    for (int x = 112; x < 912 && x < c.width; ++x) {
+  for (int y = 20; y < 84 && y < c.height; ++y)
+    for (int x = 232; x < 792 && x < c.width; ++x) {
       const uint32_t p = c.at(x, y);
       n += red(p) > 230 && green(p) > 230 && blue(p) > 230;
     }
