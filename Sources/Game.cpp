@@ -28,14 +28,13 @@ const int WINDOW = 0;
 const double ICONIFIED_WAIT_SECONDS = 0.1;
 }  // namespace
 
-void frame() {
-  if (runningGame == nullptr) return;
+void frame(void* running) {
   // A signal to end: the loop stops as for Escape.
   if (endingSignal() != 0) {
     System::stop();
     return;
   }
-  Game& game = *runningGame;
+  Game& game = *static_cast<Game*>(running);
   Session& session = game.session;
   SoundOutput::update();
   if (System::isIconified(WINDOW)) {
@@ -120,16 +119,26 @@ void drawFrame(Game& game, double elapsed, float blend) {
 
 int runGame(Game& game) {
   startUpIntro(game);
-  // The callbacks act on this game.
-  runningGame = &game;
-  System::setCallback(frame);
-  // A button's release does nothing, so none is registered for it.
-  Keyboard::the()->keyDown = keyDown;
-  Keyboard::the()->keyUp = keyUp;
-  Mouse::the()->move = mouseMove;
-  Mouse::the()->press = mousePress;
-  Mouse::the()->scroll = mouseScroll;
+  // The callbacks act on this game: the engine hands it to them. A button's
+  // release does nothing, so none is registered for it.
+  System::setCallback(frame, &game);
+  Keyboard& keyboard = *Keyboard::the();
+  keyboard.user = &game;
+  keyboard.keyDownFor = keyDown;
+  keyboard.keyUpFor = keyUp;
+  Mouse& mouse = *Mouse::the();
+  mouse.user = &game;
+  mouse.moveFor = mouseMove;
+  mouse.pressFor = mousePress;
+  mouse.scrollFor = mouseScroll;
   System::start();
+  // The loop is over: nothing calls into this game any more.
+  System::setCallback(nullptr);
+  keyboard = Keyboard();
+  mouse.user = nullptr;
+  mouse.moveFor = nullptr;
+  mouse.pressFor = nullptr;
+  mouse.scrollFor = nullptr;
   saveWaitingSize(game.settings, game.notices);
   DemoSession& demo = game.session.demo;
   if (demo.mode == DemoSession::TimeDemo && !demo.finished) reportPartialTimeDemo(game.session);

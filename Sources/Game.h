@@ -8,7 +8,7 @@
 // clock, which takes the ticks that are due (camera, then battle after the
 // intro, each with the battle's sounds and log lines), and draws, blended
 // between the last two ticks.
-void frame();
+void frame(void* game);
 
 // The scene's set-up at the start of a frame: begins and clears the window,
 // sets the scene's program with alpha blending and the depth test, poses

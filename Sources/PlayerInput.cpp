@@ -132,18 +132,10 @@ void mouseScroll(Game& game, int delta) {
   scrollCamera(game.view, delta);
 }
 
-void keyDown(int key, int character) {
-  if (runningGame) keyDown(*runningGame, key, character);
+void keyDown(void* game, int key, int character) { keyDown(*static_cast<Game*>(game), key, character); }
+void keyUp(void* game, int key, int character) { keyUp(*static_cast<Game*>(game), key, character); }
+void mouseMove(void* game, int window, int x, int y, int dx, int dy) { mouseMove(*static_cast<Game*>(game), x, y); }
+void mousePress(void* game, int window, int button, int x, int y) {
+  mousePress(*static_cast<Game*>(game), button, x, y);
 }
-void keyUp(int key, int character) {
-  if (runningGame) keyUp(*runningGame, key, character);
-}
-void mouseMove(int window, int x, int y, int dx, int dy) {
-  if (runningGame) mouseMove(*runningGame, x, y);
-}
-void mousePress(int window, int button, int x, int y) {
-  if (runningGame) mousePress(*runningGame, button, x, y);
-}
-void mouseScroll(int window, int delta) {
-  if (runningGame) mouseScroll(*runningGame, delta);
-}
+void mouseScroll(void* game, int window, int delta) { mouseScroll(*static_cast<Game*>(game), delta); }

@@ -20,10 +20,10 @@ void mouseScroll(Game& game, int delta);
 // The unit direction from the eye of the last frame through the last pointer position.
 Tesk::vec3 pointerDirection(const Game& game);
 
-// The same, as the engine calls them, on the running game; the start-up
-// registers them.
-void keyDown(int key, int character);
-void keyUp(int key, int character);
-void mouseMove(int window, int x, int y, int dx, int dy);
-void mousePress(int window, int button, int x, int y);
-void mouseScroll(int window, int delta);
+// The same, as the engine calls them, handed the game they were registered
+// with (runGame registers them).
+void keyDown(void* game, int key, int character);
+void keyUp(void* game, int key, int character);
+void mouseMove(void* game, int window, int x, int y, int dx, int dy);
+void mousePress(void* game, int window, int button, int x, int y);
+void mouseScroll(void* game, int window, int delta);

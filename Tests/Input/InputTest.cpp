@@ -162,6 +162,53 @@ TEST_F(InputTest, ButtonsAndWheel) {
 }
 
 namespace {
+// Callbacks registered with a user pointer: each notes what it is handed
+// into the strings it points to.
+void keyDownFor(void* user, int key, int ch) { static_cast<std::vector<std::string>*>(user)->push_back("down " + std::to_string(key)); }
+void keyUpFor(void* user, int key, int ch) { static_cast<std::vector<std::string>*>(user)->push_back("up " + std::to_string(key)); }
+void moveFor(void* user, int w, int x, int y, int dx, int dy) {
+  static_cast<std::vector<std::string>*>(user)->push_back("move " + std::to_string(x) + " " + std::to_string(y));
+}
+void pressFor(void* user, int w, int b, int x, int y) { static_cast<std::vector<std::string>*>(user)->push_back("press " + std::to_string(b)); }
+void releaseFor(void* user, int w, int b, int x, int y) { static_cast<std::vector<std::string>*>(user)->push_back("release " + std::to_string(b)); }
+void scrollFor(void* user, int w, int delta) { static_cast<std::vector<std::string>*>(user)->push_back("scroll " + std::to_string(delta)); }
+std::vector<std::string>* framesUser = nullptr;
+void frameFor(void* user) {
+  framesUser = static_cast<std::vector<std::string>*>(user);
+  System::stop();
+}
+}  // namespace
+
+// What the application registers with a user pointer is handed it, after
+// the plain callbacks, for keys, buttons, the wheel, motion and the frame.
+TEST_F(InputTest, CallbacksWithAUserPointerAreHandedIt) {
+  std::vector<std::string> seen;
+  Keyboard::the()->user = &seen;
+  Keyboard::the()->keyDownFor = keyDownFor;
+  Keyboard::the()->keyUpFor = keyUpFor;
+  Mouse::the()->user = &seen;
+  Mouse::the()->moveFor = moveFor;
+  Mouse::the()->pressFor = pressFor;
+  Mouse::the()->releaseFor = releaseFor;
+  Mouse::the()->scrollFor = scrollFor;
+  tap(XK_p);
+  fakeMotion(WindowX + 30, WindowY + 40);
+  fakeButton(3, true);
+  fakeButton(3, false);
+  fakeButton(5, true);
+  fakeButton(5, false);
+  settle();
+  const std::vector<std::string> expected = {"down 80", "up 80", "move 30 40", "press 1", "release 1", "scroll 1"};
+  EXPECT_EQ(seen, expected);
+  // The plain callbacks were called too, first.
+  EXPECT_EQ(calls.front(), "down 80 112");
+  System::setCallback(frameFor, &seen);
+  System::start();
+  EXPECT_EQ(framesUser, &seen);
+  System::setCallback(nullptr);
+}
+
+namespace {
 int framesAfterStop = -1;
 int frames = 0;
 void countFrames() {

@@ -11,10 +11,12 @@ Keyboard* Keyboard::the() {
 
 void Keyboard::keyPressed(int key, int character) {
   if (keyDown) keyDown(key, character);
+  if (keyDownFor) keyDownFor(user, key, character);
 }
 
 void Keyboard::keyReleased(int key, int character) {
   if (keyUp) keyUp(key, character);
+  if (keyUpFor) keyUpFor(user, key, character);
 }
 
 Mouse* Mouse::the() {
@@ -36,6 +38,7 @@ void Mouse::_moved(int window, int x, int y) {
     lastX = centerX;
     lastY = centerY;
     if (move) move(window, centerX, centerY, dx, dy);
+    if (moveFor) moveFor(user, window, centerX, centerY, dx, dy);
     return;
   }
   if (!moved) {
@@ -47,19 +50,24 @@ void Mouse::_moved(int window, int x, int y) {
   int dx = x - lastX, dy = y - lastY;
   lastX = x;
   lastY = y;
-  if (move && (dx != 0 || dy != 0)) move(window, x, y, dx, dy);
+  if (dx == 0 && dy == 0) return;
+  if (move) move(window, x, y, dx, dy);
+  if (moveFor) moveFor(user, window, x, y, dx, dy);
 }
 
 void Mouse::_pressed(int window, int button, int x, int y) {
   if (press) press(window, button, x, y);
+  if (pressFor) pressFor(user, window, button, x, y);
 }
 
 void Mouse::_released(int window, int button, int x, int y) {
   if (release) release(window, button, x, y);
+  if (releaseFor) releaseFor(user, window, button, x, y);
 }
 
 void Mouse::_scrolled(int window, int delta) {
   if (scroll) scroll(window, delta);
+  if (scrollFor) scrollFor(user, window, delta);
 }
 
 void Mouse::lock(int window) {

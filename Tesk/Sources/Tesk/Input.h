@@ -33,6 +33,11 @@ class Keyboard {
   static Keyboard* the();
   void (*keyDown)(int key, int character) = nullptr;
   void (*keyUp)(int key, int character) = nullptr;
+  // The same callbacks handed `user` first, so that what they act on need
+  // not be global; called after the plain ones when both are set.
+  void* user = nullptr;
+  void (*keyDownFor)(void* user, int key, int character) = nullptr;
+  void (*keyUpFor)(void* user, int key, int character) = nullptr;
   void keyPressed(int key, int character);
   void keyReleased(int key, int character);
 };
@@ -46,6 +51,13 @@ class Mouse {
   void (*press)(int window, int button, int x, int y) = nullptr;
   void (*release)(int window, int button, int x, int y) = nullptr;
   void (*scroll)(int window, int delta) = nullptr;
+  // The same callbacks handed `user` first, so that what they act on need
+  // not be global; called after the plain ones when both are set.
+  void* user = nullptr;
+  void (*moveFor)(void* user, int window, int x, int y, int dx, int dy) = nullptr;
+  void (*pressFor)(void* user, int window, int button, int x, int y) = nullptr;
+  void (*releaseFor)(void* user, int window, int button, int x, int y) = nullptr;
+  void (*scrollFor)(void* user, int window, int delta) = nullptr;
 
   int lastX = 0, lastY = 0;
   int savedX = 0, savedY = 0;

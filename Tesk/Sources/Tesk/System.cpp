@@ -12,6 +12,8 @@ namespace Tesk {
 namespace {
 const char* appName = "TeskApplication";
 Callback frameCallback = nullptr;
+void (*userFrameCallback)(void*) = nullptr;
+void* frameUser = nullptr;
 bool running = false;
 bool setupFlagValue = true;
 char savePathBuffer[2000];
@@ -59,12 +61,23 @@ int System::setup(int width, int height, int samples, int mode, const char* titl
 bool System::setupFlag() { return setupFlagValue; }
 void System::setSetupFlag(bool flag) { setupFlagValue = flag; }
 
-void System::setCallback(Callback callback) { frameCallback = callback; }
+void System::setCallback(Callback callback) {
+  frameCallback = callback;
+  userFrameCallback = nullptr;
+  frameUser = nullptr;
+}
+
+void System::setCallback(void (*callback)(void* user), void* user) {
+  frameCallback = nullptr;
+  userFrameCallback = callback;
+  frameUser = user;
+}
 
 void System::start() {
   running = true;
   do {
     if (frameCallback) frameCallback();
+    if (userFrameCallback) userFrameCallback(frameUser);
     handleMessages();
   } while (running);
 }

@@ -57,6 +57,9 @@ bool setupFlag();
 void setSetupFlag(bool flag);
 
 void setCallback(Callback callback);
+// The frame callback handed `user`, so that what it acts on need not be
+// global; it replaces a plain one, and a plain one replaces it.
+void setCallback(void (*callback)(void* user), void* user);
 void start();
 void stop();
 bool isRunning();

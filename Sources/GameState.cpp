@@ -1,7 +1,0 @@
-#include "GameState.h"
-
-Game* runningGame = nullptr;
-
-Game::~Game() {
-  if (runningGame == this) runningGame = nullptr;
-}
