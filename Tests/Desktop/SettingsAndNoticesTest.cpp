@@ -202,9 +202,19 @@ TEST_F(Settings, ARightClickIsMarkedWhereTheTanksGo) {
   Capture c;
   ASSERT_TRUE(game.captureUntil([](const Capture& c) { return blobs(c, isBlueTank, 12).size() > 0; }, 90, c))
       << "no blue tank";
-  // Paused, so that the tank stays where the picture shows it.
+  // Paused, so that the tank stays where the picture shows it: the "Paused"
+  // label (white, 44 high from 90, in the middle) says the pause has come,
+  // however busy the machine.
+  const auto pausedLabel = [](const Capture& c) {
+    const double scale = std::min(c.width / 1024.0, c.height / 768.0);
+    const int top = (int)((c.height - 768 * scale) / 2 + 90 * scale) - 8;
+    return whiteIn(c, c.width / 2 - (int)(160 * scale), top, c.width / 2 + (int)(160 * scale),
+                   top + (int)(44 * scale) + 16);
+  };
+  const int labelBefore = pausedLabel(c);
   game.press(XK_p);
-  game.waitFor([] { return false; }, 0.5);
+  ASSERT_TRUE(game.captureUntil([&](const Capture& c) { return pausedLabel(c) > labelBefore + 150; }, 30, c))
+      << "the pause was not seen";
   ASSERT_TRUE(game.captureUntil([](const Capture& c) { return blobs(c, isBlueTank, 12).size() > 0; }, 30, c));
   const Blob tank = blobs(c, isBlueTank, 12)[0];
   game.pointAt(tank.x, tank.y);
