@@ -10,29 +10,13 @@
 #include <set>
 #include <sstream>
 
+#include "FileHelpers.h"
 #include "Demo.h"
 #include "Support/TempDirs.h"
 #include "Support/TestSupport.h"
 
 namespace fs = std::filesystem;
 using namespace TestSupport;
-
-namespace {
-
-std::string readText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::set<std::string> namesIn(const std::string& folder) {
-  std::set<std::string> names;
-  for (const fs::directory_entry& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
-  return names;
-}
-
-}  // namespace
 
 TEST(DemoRecording, AnEarlierDemoStaysUntilTheNewOneIsFinished) {
   const std::string folder = makeTempDir(), path = folder + "/keep.demo";

@@ -15,6 +15,7 @@
 #include <set>
 #include <sstream>
 
+#include "FileHelpers.h"
 #include "Demo.h"
 #include "PlayerFiles/Settings.h"
 #include "PlayerFiles/WarRecords.h"
@@ -25,22 +26,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string readText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void writeText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-
-// The names in a folder, to see that nothing was left beside the file.
-std::set<std::string> namesIn(const std::string& folder) {
-  std::set<std::string> names;
-  for (const fs::directory_entry& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
-  return names;
-}
 
 WarRecord aWar(int32_t seed) {
   WarRecord war;

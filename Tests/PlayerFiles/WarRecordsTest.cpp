@@ -12,21 +12,13 @@
 #include <set>
 #include <sstream>
 
+#include "FileHelpers.h"
 #include "PlayerFiles/WarRecords.h"
 #include "Support/TempDirs.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string readText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void writeText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 WarRecord war(double seconds, int32_t seed, const char* demo = "") {
   WarRecord w;
