@@ -35,8 +35,9 @@ int main(int argc, char** argv) {
   if (gameOptions.records) return printRecords();
   catchEndingSignals();
   // The game's state lives until the process ends: the sound thread mixes
-  // the music to the last moment.
-  Game* game = new Game();
+  // the music to the last moment. Held static, it stays reachable to the end,
+  // so a leak checker does not count it as lost.
+  static Game* const game = new Game();
   DemoSession& demo = game->session.demo;
   // Where the player's files go, said once when it is not the usual folder.
   const std::string folderLine = choosePlayerDataFolder();

@@ -21,9 +21,12 @@ size_t count(const std::string& text, const std::string& word) {
 }
 
 // Waits until the game's window shows the desert at the pixel (x, y), not black.
+// Other tests' games open their windows on the same display and place, and
+// may cover this one, which then reads black: it is raised before each look.
 bool showsTheGame(ChildProcess& game, unsigned long window, int x, int y) {
-  const double deadline = now() + 30;
+  const double deadline = now() + 60;
   while (now() < deadline && game.running()) {
+    raiseWindow(window);
     game.drain(0.1);
     const Capture c = captureWindow(window);
     if (x < c.width && y < c.height && c.at(x, y) != 0) return true;

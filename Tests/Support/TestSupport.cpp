@@ -393,6 +393,12 @@ void requestClose(unsigned long window) {
   XSync(d, False);
 }
 
+void raiseWindow(unsigned long window) {
+  Display* d = inputConnection();
+  XRaiseWindow(d, window);
+  XSync(d, False);
+}
+
 Capture captureWindow(unsigned long window) {
   Display* d = inputConnection();
   // A window resized between reading its size and reading its pixels fails

@@ -99,6 +99,9 @@ std::vector<std::string> windowAtomsProperty(unsigned long window, const char* p
 void resizeWindow(unsigned long window, int width, int height);
 // Sends the close request a window manager sends when the user closes a window.
 void requestClose(unsigned long window);
+// Raises the window above the others on the display: a window that another
+// test's game covers reads black where it is covered.
+void raiseWindow(unsigned long window);
 
 // The pixels of a window as the X server shows them, 0xRRGGBB per pixel, rows from the top.
 struct Capture {
