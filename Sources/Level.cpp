@@ -87,9 +87,10 @@ void initLevel(Tesk::VertexStructure** structures, MeshObject* stones, int stone
 
 void showWarStones(const std::vector<float>& records, int placement) {
   if (placement == level.stonesPlaced || level.stones == nullptr) return;
-  const int count = std::min((int)(records.size() / INSTANCE_FLOATS), level.stones->vertexBuffers[1]->count());
-  std::copy(records.begin(), records.begin() + (size_t)count * INSTANCE_FLOATS, level.stones->vertexBuffers[1]->lock());
-  level.stones->vertexBuffers[1]->unlock();
+  Tesk::VertexBuffer& instances = *level.stones->vertexBuffers[1];
+  const int count = std::min((int)(records.size() / INSTANCE_FLOATS), instances.count());
+  std::copy(records.begin(), records.begin() + (size_t)count * INSTANCE_FLOATS, instances.lock());
+  instances.unlock();
   level.stoneCount = count;
   level.stonesPlaced = placement;
 }
