@@ -96,6 +96,8 @@ void drawFrame(Game& game, double elapsed, float blend) {
   beginSceneFrame(assets, view, blend);
 
   setLevelView(view.projection, view.view, System::windowHeight(WINDOW));
+  // The stones of a new war, once, from its first frame.
+  showWarStones(session.stones, session.stonesPlaced);
   renderLevel(assets.scene.texUnit);
   if (assets.battleRenderer && session.battle)
     assets.battleRenderer->render(*session.battle, blend, assets.scene.texUnit, view.view);

@@ -37,6 +37,8 @@ vec3 normalFromPixel(uint32_t pixel) {
   return vec3((a / 255.0f - 0.5f) * 2.0f, (b / 255.0f - 0.5f) * 2.0f, (g / 255.0f - 0.5f) * 2.0f);
 }
 
+float gridLine(float size, int line) { return line * (size / (TerrainGrid::GRID - 1)) - size / 2; }
+
 namespace {
 
 // The pixel of the maps that grid point (i, j) samples: the divisor 251 keeps
@@ -49,7 +51,6 @@ int mapPixel(int pixels, int gridIndex) { return (int)(pixels * ((float)gridInde
 void buildGrid(Ground& data) {
   const int GRID = TerrainGrid::GRID;
   const float size = data.size;
-  const float spacing = size / (GRID - 1);
   Tesk::Image& heightMap = *data.heightMap;
   Tesk::Image& normalMap = *data.normalMap;
   std::vector<float>& vertices = data.vertices;
@@ -66,9 +67,9 @@ void buildGrid(Ground& data) {
       const float height = heightFromPixel(heightMap.at(px, py));
       const vec3 normal = normalFromPixel(normalMap.at(px, py));
       float* vertex = &vertices[(j * GRID + i) * 8];
-      vertex[0] = i * spacing - size / 2;
+      vertex[0] = gridLine(size, i);
       vertex[1] = height;
-      vertex[2] = j * spacing - size / 2;
+      vertex[2] = gridLine(size, j);
       // The sand texture spans one cell, mirrored in every other one: the
       // coordinates count grid lines and the texture repeats mirrored.
       vertex[3] = (float)i;
@@ -170,7 +171,20 @@ Ground* takeGround(float size) {
   return data;
 }
 
-void placeStones(float* records, int count, const float* vertices) {
+namespace {
+
+// The height of grid vertex (column, row) as the field keeps it: its sample
+// (column, row), but for the grid's last column, whose samples the field's
+// shorter rows hand to the next row's first vertex, the vertex beside it.
+float vertexHeight(const HeightField& field, int column, int row) {
+  if (field.heights == nullptr || field.count <= 0 || field.columns <= 0) return 0;
+  const long c = std::min(column, field.columns - 1), r = std::min(row, field.rows);
+  return field.heights[std::min<long>(r * field.columns + c, field.count - 1)];
+}
+
+}  // namespace
+
+void placeStones(float* records, int count, const HeightField& field) {
   const int GRID = TerrainGrid::GRID;
   for (int k = 0; k < count; ++k) {
     const int row = Tesk::Random::get(0, GRID - 1);
@@ -180,8 +194,8 @@ void placeStones(float* records, int count, const float* vertices) {
     const float c = Tesk::Random::get(0, 1000) * FULL_TURN / 1000;
     // About x by a, then about y by c, then about z by b.
     const mat4 R = mat4::rotation(c, b, a);
-    const float* at = vertices + (row * GRID + column) * 8;
-    const mat4 T = mat4::translation(at[0], at[1], at[2]);
+    const mat4 T = mat4::translation(gridLine(field.width, column), vertexHeight(field, column, row),
+                                     gridLine(field.depth, row));
     const mat4 M = T * R;
     // The normal matrix of T × R is normalMatrix(T) × R, a rotation being its
     // own inverse transpose. Inverting M whole, by elimination without row
@@ -226,9 +240,9 @@ void prepareLevel(float size) {
 HeightField* loadGround(float size, int stoneCount) {
   Ground* data = takeGround(size);
   HeightField* heightField = newHeightField(*data);
-  std::vector<float> records((size_t)stoneCount * INSTANCE_FLOATS);
-  placeStones(records.data(), stoneCount, data->vertices.data());
   freeGround(data);
+  std::vector<float> records((size_t)stoneCount * INSTANCE_FLOATS);
+  placeStones(records.data(), stoneCount, *heightField);
   return heightField;
 }
 

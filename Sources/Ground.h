@@ -78,10 +78,18 @@ void freeGround(Ground* ground);
 // over.
 HeightField* newHeightField(Ground& ground);
 
-// Writes the instance records of `count` stones, each at a random terrain
-// vertex (read from the grid's vertices) and turned at random, drawn from the
-// shared random generator: the same seed places the same stones.
-void placeStones(float* records, int count, const float* vertices);
+// The world x of the grid's column `line` (or z of its row) on a terrain of
+// `size`: the grid's vertices and the stones stand on these lines.
+float gridLine(float size, int line);
+
+// Writes the instance records of `count` stones, each at a random grid
+// vertex and turned at random, drawn from the shared random generator: the
+// same seed places the same stones. The vertex's height is read from the
+// height field, which outlives the grid, so that the start-up and every new
+// war place them alike. The field keeps no height for the grid's last column
+// (its rows are a vertex short): a stone there stands at the height of the
+// vertex beside it, at most 0.4 units off on the game's map.
+void placeStones(float* records, int count, const HeightField& field);
 
 // The ground of the game's terrain without drawing it: decodes the two maps,
 // builds the height field and draws the places and turns of stoneCount

@@ -67,7 +67,7 @@ void initLevel(Tesk::VertexStructure** structures, MeshObject* stones, int stone
   level.stones = stones;
   level.stoneCount = stoneCount;
   assert(stoneCount <= stones->vertexBuffers[1]->count());
-  placeStones(stones->vertexBuffers[1]->lock(), stoneCount, data->vertices.data());
+  placeStones(stones->vertexBuffers[1]->lock(), stoneCount, **heightField);
   stones->vertexBuffers[1]->unlock();
 
   // The vertices are uploaded once and never changed: no CPU copy is kept.
@@ -83,6 +83,16 @@ void initLevel(Tesk::VertexStructure** structures, MeshObject* stones, int stone
   // The maps and the grid's vertices were needed only to build: the ground's
   // heights and normals are kept in the height field.
   freeGround(data);
+}
+
+void showWarStones(const std::vector<float>& records, int placement) {
+  if (placement == level.stonesPlaced || level.stones == nullptr) return;
+  Tesk::VertexBuffer& instances = *level.stones->vertexBuffers[1];
+  const int count = std::min((int)(records.size() / INSTANCE_FLOATS), instances.count());
+  std::copy(records.begin(), records.begin() + (size_t)count * INSTANCE_FLOATS, instances.lock());
+  instances.unlock();
+  level.stoneCount = count;
+  level.stonesPlaced = placement;
 }
 
 void releaseLevel() {

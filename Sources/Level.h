@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include <Tesk/Math.h>
 
@@ -42,6 +43,9 @@ struct Level : TerrainGrid {
   int indexCount = 0;  // how many of them the last renderLevel drew
   MeshObject* stones = nullptr;  // not owned
   int stoneCount = 0;
+  // Which of the session's placements of stones is drawn (showWarStones);
+  // 0 for the start-up's.
+  int stonesPlaced = 0;
   // The height field handed out by initLevel, kept with the level for the
   // whole run.
   HeightField* heightField = nullptr;
@@ -109,6 +113,12 @@ extern Level level;
 // generator seeded.
 void initLevel(Tesk::VertexStructure** structures, MeshObject* stones, int stoneCount, HeightField** heightField,
                float size);
+
+// The stones of a new war in place of those drawn, from the next frame on:
+// `records` holds their instance records (as many as the stones' capacity
+// takes), `placement` the session's count of placements, so that a placement
+// already shown is not uploaded again.
+void showWarStones(const std::vector<float>& records, int placement);
 
 // Frees what initLevel made (the textures, the far ground's program, the
 // buffers and the height field; not the stones) and empties the level, for a

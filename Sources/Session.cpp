@@ -6,6 +6,8 @@
 #include <Tesk/Random.h>
 
 #include "Battle/Battle.h"
+#include "Ground.h"
+#include "InstanceData.h"
 
 using namespace Tesk;
 
@@ -109,9 +111,15 @@ Battle* newBattle(Session& session, HeightField* ground) {
 
 void startNewWar(Session& session, View& view, int seed) {
   log(Info, "Random seed %d", seed);
-  // The terrain and its stones stay; the battle starts afresh from the seed.
+  // The ground stays. The generator draws from the seed's first number, as
+  // at a start with that seed: the stones first, then the battle.
   HeightField* ground = session.battle ? session.battle->ground : nullptr;
   Random::restart(seed);
+  if (ground != nullptr) {
+    session.stones.resize((size_t)STONE_COUNT * INSTANCE_FLOATS);
+    placeStones(session.stones.data(), STONE_COUNT, *ground);
+    ++session.stonesPlaced;
+  }
   newBattle(session, ground);
   session.gameOver = false;
   session.warDuration = 0;

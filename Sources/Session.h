@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "Battle/BattleEvents.h"
 #include "Camera.h"
@@ -44,6 +45,13 @@ struct Session {
   bool warOrders = false;
   bool warKept = false;
   std::string recordLine;
+
+  // The stones a new war placed (STONE_COUNT instance records), drawn from
+  // its seed as the start-up draws the level's, and how many wars have
+  // placed them: the drawing takes the records when the count moves. Until
+  // the first new war the start-up's stones stand, and this is empty.
+  std::vector<float> stones;
+  int stonesPlaced = 0;
 
   DemoSession demo;
 
@@ -100,7 +108,8 @@ double gameSeconds(const Session& session);
 // Makes a new battle on the given ground (deleting the one there was), for
 // the game and for anything that runs a battle without a window.
 Battle* newBattle(Session& session, HeightField* ground);
-// Enter on the end screen: a new battle from the seed on the same ground,
+// Enter on the end screen: a new battlefield from the seed, as the start-up
+// makes one with it: the stones placed on the same ground, then a new battle,
 // the intro skipped, the end screen and its figures gone.
 void startNewWar(Session& session, View& view, int seed);
 // A left click during the intro ends it: the camera looks straight down and

@@ -66,7 +66,9 @@ void createLevel(VertexStructure** structures, int texUnit, int seed, MeshObject
   Graphics::setRenderState(DepthTestCompare, ZCompareLess);
   Graphics::setTextureAddressing(texUnit, U, Repeat);
   Graphics::setTextureAddressing(texUnit, V, Repeat);
-  Random::init(seed);
+  // From the seed's first number, whatever was drawn before: a new war with
+  // this seed draws the same stones and battle.
+  Random::restart(seed);
   initLevel(structures, *stones, STONE_COUNT, heightField, TERRAIN_SIZE);
 }
 

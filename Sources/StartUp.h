@@ -21,7 +21,7 @@ void startUpBattle(Game& game);
 
 // The level's part of the start-up, from the data files in the working
 // folder: the stones (64, in *stones), the depth test and the texture wrap the
-// scene is drawn with, the generator seeded with `seed`, then the terrain and
+// scene is drawn with, the generator restarted from `seed`, then the terrain and
 // its stones (the height field in *heightField), battlefield 300 units wide.
 void createLevel(Tesk::VertexStructure** structures, int texUnit, int seed, MeshObject** stones,
                  HeightField** heightField);

@@ -22,6 +22,7 @@
 #include "Ground.h"
 #include "Level.h"
 #include "Options.h"
+#include "PlayerWars.h"
 #include "Support/TempDirs.h"
 #include "Support/TestSupport.h"
 
@@ -153,6 +154,74 @@ TEST_F(RecordedWar, AWarThatDiffersGoesOutOfStep) {
   const long tick = std::atol(line.c_str() + at + message.size());
   EXPECT_GT(tick, 601);
   EXPECT_EQ(tick % DIGEST_INTERVAL_TICKS, 0) << line;
+}
+
+// A war recorded across Enter on the end screen plays back in step, with the
+// new war's stones: in one demo of the whole run (--record), and as the new
+// war's own demo, which starts at the new war and is headed by the
+// start-up's seed (what the game keeps as last.demo).
+TEST_F(DemoPlayback, AWarRecordedAcrossANewWarPlaysBackInStepWithItsStones) {
+  struct Case {
+    const char* name;
+    bool warDemos;
+  };
+  for (const Case& c : {Case{"the whole run", false}, Case{"the new war's own demo", true}}) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = makeTempDir();
+    const std::string path = folder + "/" + LAST_DEMO;
+    std::vector<float> recordedStones;
+    uint64_t recordedDigest = 0;
+    {
+      std::unique_ptr<Game> recording(new Game());
+      Session& session = recording->session;
+      View& view = recording->view;
+      session.demo.mode = DemoSession::Record;
+      session.demo.path = path;
+      session.demo.warDemos = c.warDemos;
+      ASSERT_TRUE(session.demo.writer.open(path.c_str(), gameVersion(), 99));
+      startHeadless(*recording, 99);
+      session.warSeed = session.levelSeed = 99;
+      applyAction(session, view, PlayerAction{PlayerAction::SkipIntro, vec3(), vec3()});
+      testing::internal::CaptureStdout();
+      while (session.ticks < 30 * 60) {
+        if (session.ticks == 600) startNextWar(session, view, 5);
+        if (session.ticks == 1200 && !session.battle->tankSystem.tanks.empty()) {
+          poseCamera(view);
+          const vec3 at = session.battle->tankSystem.tanks[0]->position;
+          applyAction(session, view, PlayerAction{PlayerAction::Select, view.eye, Tesk::normalize(at - view.eye)});
+          applyAction(session, view,
+                      PlayerAction{PlayerAction::Command, view.eye, Tesk::normalize(vec3(20, 4, -30) - view.eye)});
+        }
+        tick(session, view, recording->input);
+      }
+      testing::internal::GetCapturedStdout();
+      ASSERT_EQ(session.stonesPlaced, 1);
+      recordedStones = session.stones;
+      recordedDigest = gameDigest(session);
+      if (c.warDemos) {
+        finishWarDemo(session);
+      } else {
+        ASSERT_TRUE(session.demo.writer.finish(session.ticks, recordedDigest));
+      }
+    }
+    std::unique_ptr<Game> playing(new Game());
+    std::string message;
+    ASSERT_TRUE(loadDemo(path.c_str(), playing->session.demo.demo, message)) << message;
+    EXPECT_EQ(playing->session.demo.demo.seed, 99);
+    ASSERT_FALSE(playing->session.demo.demo.actions.empty());
+    EXPECT_EQ(playing->session.demo.demo.actions[0].kind, c.warDemos ? PlayerAction::NewWar : PlayerAction::SkipIntro);
+    playing->session.demo.mode = DemoSession::Play;
+    startHeadless(*playing, playing->session.demo.demo.seed);
+    const std::string line = playToTheEnd(*playing);
+    EXPECT_EQ(playing->session.demo.exitStatus, 0) << line;
+    EXPECT_NE(line.find(" ticks in step"), std::string::npos) << line;
+    EXPECT_EQ(gameDigest(playing->session), recordedDigest);
+    EXPECT_EQ(playing->session.stonesPlaced, 1);
+    EXPECT_EQ(playing->session.stones, recordedStones);
+    // The battle goes before its ground.
+    playing.reset();
+    ground.reset();
+  }
 }
 
 }  // namespace
