@@ -105,8 +105,9 @@ void startNextWar(Session& session, View& view, int seed) {
   if (demo.warDemos) {
     finishWarDemo(session);
     demo.firstTick = session.ticks;
-    // The level's seed heads the demo, so that its playback shows the same
-    // stones; the new war's seed comes with its first action.
+    // The level's seed heads the demo, as it starts the game that plays it
+    // back; the new war's seed comes with its first action, which places the
+    // war's stones and makes its battle.
     if (!demo.writer.open(demo.path.c_str(), gameVersion(), session.levelSeed))
       log(Warning, "This war is not recorded: %s.", demo.writer.error.c_str());
   }
