@@ -109,31 +109,36 @@ struct Way {
   const char* name;
   float coarseCellPixels;
   bool mipmappedSand;
+  bool sandBetweenLevels;  // trilinear
   float farCellPixels;
   float farCoarseCellPixels;
   bool timed;  // timed without --all-ways
 };
 
 Way ways[] = {
-    {"Today", 8.0f, false, 0.0f, 8.0f, true},
-    {"CpuMipmaps", 8.0f, true, 0.0f, 8.0f, false},
-    {"Thinned16", 16.0f, true, 0.0f, 16.0f, false},
-    {"Thinned32", 32.0f, true, 0.0f, 32.0f, false},
-    {"New", Level::COARSE_CELL_PIXELS, true, Level::FAR_CELL_PIXELS, Level::FAR_COARSE_CELL_PIXELS, true},
+    {"Today", 8.0f, false, false, 0.0f, 8.0f, true},
+    {"CpuMipmaps", 8.0f, true, true, 0.0f, 8.0f, false},
+    {"Thinned16", 16.0f, true, true, 0.0f, 16.0f, false},
+    {"Thinned32", 32.0f, true, true, 0.0f, 32.0f, false},
+    {"Trilinear", 16.0f, true, true, 16.0f, 12.0f, false},
+    {"New", Level::COARSE_CELL_PIXELS, true, false, Level::FAR_CELL_PIXELS, Level::FAR_COARSE_CELL_PIXELS, true},
 };
 
 void useWay(const Way& way) {
   level.coarseCellPixels = way.coarseCellPixels;
   level.mipmappedSand = way.mipmappedSand;
+  level.sandBetweenLevels = way.sandBetweenLevels;
   level.farCellPixels = way.farCellPixels;
   level.farCoarseCellPixels = way.farCoarseCellPixels;
   level.coarsestStep = Level::COARSEST_STEP;
 }
 
-// The truth's way: the full grid, the sand mipmapped, no far ground.
+// The truth's way: the full grid, the sand mipmapped trilinearly, no far
+// ground.
 void useTruth() {
   level.coarseCellPixels = 0;
   level.mipmappedSand = true;
+  level.sandBetweenLevels = true;
   level.farCellPixels = 0;
   level.coarsestStep = 1;
 }

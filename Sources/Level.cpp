@@ -118,7 +118,10 @@ void renderLevel(int unit) {
   if (blending) Tesk::Graphics::setRenderState(Tesk::BlendingState, false);
   Tesk::Graphics::setVertexBuffers(level.vertexBuffers, 2);
   Tesk::Graphics::setIndexBuffer(*level.indexBuffer);
-  Tesk::Graphics::setTextureMipmapFilter(unit, level.mipmappedSand ? Tesk::LinearMipFilter : Tesk::NoMipFilter);
+  const Tesk::MipmapFilter sandFilter = !level.mipmappedSand    ? Tesk::NoMipFilter
+                                        : level.sandBetweenLevels ? Tesk::LinearMipFilter
+                                                                  : Tesk::PointMipFilter;
+  Tesk::Graphics::setTextureMipmapFilter(unit, sandFilter);
   if (level.nearIndexCount > 0) Tesk::Graphics::drawIndexedVerticesInstanced(1, 0, level.nearIndexCount);
   // Back to sampling without mipmaps, as every other texture at the unit is.
   Tesk::Graphics::setTextureMipmapFilter(unit, Tesk::NoMipFilter);

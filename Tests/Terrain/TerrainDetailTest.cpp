@@ -435,12 +435,14 @@ class TerrainDetailPictureTest : public WindowFixture {
   }
 
   // The truth of the view: drawn at 4 times the width and height with the
-  // full grid and the mipmapped sand on every tile, box-filtered down.
+  // full grid and the sand mipmapped trilinearly on every tile, box-filtered
+  // down.
   Truth::Picture truth(const mat4& view) {
     const Level settings = level;
     level.coarsestStep = 1;
     level.farCellPixels = 0;
     level.mipmappedSand = true;
+    level.sandBetweenLevels = true;
     const Truth::Picture picture = Truth::drawTruth(WIDTH, HEIGHT, 4, [&](const mat4& piece) {
       setLevelView(piece * gameProjection(), view, HEIGHT);
       drawPlanned(view, piece);
@@ -450,6 +452,7 @@ class TerrainDetailPictureTest : public WindowFixture {
     level.coarsestStep = settings.coarsestStep;
     level.farCellPixels = settings.farCellPixels;
     level.mipmappedSand = settings.mipmappedSand;
+    level.sandBetweenLevels = settings.sandBetweenLevels;
     return picture;
   }
 
