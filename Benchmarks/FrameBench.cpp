@@ -112,16 +112,17 @@ struct Way {
   bool sandBetweenLevels;  // trilinear
   float farCellPixels;
   float farCoarseCellPixels;
+  bool farCellsBySlant;  // far cells measured by their foreshortened area
   bool timed;  // timed without --all-ways
 };
 
 Way ways[] = {
-    {"Today", 8.0f, false, false, 0.0f, 8.0f, true},
-    {"CpuMipmaps", 8.0f, true, true, 0.0f, 8.0f, false},
-    {"Thinned16", 16.0f, true, true, 0.0f, 16.0f, false},
-    {"Thinned32", 32.0f, true, true, 0.0f, 32.0f, false},
-    {"Trilinear", 16.0f, true, true, 16.0f, 12.0f, false},
-    {"New", Level::COARSE_CELL_PIXELS, true, false, Level::FAR_CELL_PIXELS, Level::FAR_COARSE_CELL_PIXELS, true},
+    {"Today", 8.0f, false, false, 0.0f, 8.0f, false, true},
+    {"CpuMipmaps", 8.0f, true, true, 0.0f, 8.0f, false, false},
+    {"Thinned16", 16.0f, true, true, 0.0f, 16.0f, false, false},
+    {"Thinned32", 32.0f, true, true, 0.0f, 32.0f, false, false},
+    {"Unslanted", 16.0f, true, true, 16.0f, 12.0f, false, false},
+    {"New", Level::COARSE_CELL_PIXELS, true, false, Level::FAR_CELL_PIXELS, Level::FAR_COARSE_CELL_PIXELS, true, true},
 };
 
 void useWay(const Way& way) {
@@ -130,6 +131,7 @@ void useWay(const Way& way) {
   level.sandBetweenLevels = way.sandBetweenLevels;
   level.farCellPixels = way.farCellPixels;
   level.farCoarseCellPixels = way.farCoarseCellPixels;
+  level.farCellsBySlant = way.farCellsBySlant;
   level.coarsestStep = Level::COARSEST_STEP;
 }
 

@@ -152,8 +152,13 @@ void setLevelView(const mat4& projection, const mat4& view, int viewportHeight) 
       const float cellPixels = tileCellPixels(level.relief, projection, view, viewportHeight, tx, tz);
       const bool far = cellPixels < level.farCellPixels;
       level.tileFar[t] = inView && far;
-      level.tileStep[t] =
-          inView ? tileStep(cellPixels, far ? level.farCoarseCellPixels : level.coarseCellPixels, level.coarsestStep)
-                 : 0;
+      if (!inView) {
+        level.tileStep[t] = 0;
+      } else if (far) {
+        const float slant = level.farCellsBySlant ? tileSlant(level.relief, view, tx, tz) : 1.0f;
+        level.tileStep[t] = tileStep(cellPixels * slant, level.farCoarseCellPixels, level.coarsestStep);
+      } else {
+        level.tileStep[t] = tileStep(cellPixels, level.coarseCellPixels, level.coarsestStep);
+      }
     }
 }

@@ -76,7 +76,12 @@ struct Level : TerrainGrid {
   float farCellPixels = FAR_CELL_PIXELS;
   // The far ground's tiles are thinned to farCoarseCellPixels: lit per
   // vertex, they lose the relief's light with every grid line left out.
+  // With farCellsBySlant their cells are measured by the area they cover,
+  // foreshortened as the camera sees them at a slant (tileSlant): seen low
+  // over the ground a cell is as wide as from above but far less high, and
+  // shows as little of the relief's light as a smaller one would.
   float farCoarseCellPixels = FAR_COARSE_CELL_PIXELS;
+  bool farCellsBySlant = true;
   // Which tiles setLevelView gave to the far ground's program.
   bool tileFar[TILES * TILES] = {};
   // How many of the indexCount indices are the near tiles': they come first,
