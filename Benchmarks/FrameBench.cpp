@@ -3,9 +3,12 @@
 // the game drew it before its detail followed the size on screen ("Today":
 // cells thinned to 8 pixels, the sand sampled without mipmaps, every tile
 // textured), with the sand's mipmap chain ("CpuMipmaps"), thinned to 16 or
-// 32 pixels as well ("Thinned16", "Thinned32"), and as the game draws it now
-// ("New": mipmapped sand on the near tiles, the far ones in the sand's mean
-// colour lit per vertex, cells thinned to 16 pixels). The views: the intro's
+// 32 pixels as well ("Thinned16", "Thinned32"), as the game drew it before
+// its far cells were measured at the camera's slant ("Unslanted": the near
+// tiles' sand sampled trilinearly, far cells thinned by their width alone),
+// and as the game draws it now ("New": the near tiles' sand from the nearest
+// mipmap level, the far ones in the sand's mean colour lit per vertex,
+// thinned to 12 pixels a cell by the area they cover). The views: the intro's
 // rising camera at 2, 4 and 6 seconds (no tanks yet, the intro's text), a
 // seeded battle 20 seconds after the intro seen through a camera lowered with
 // the wheel (zoom 0.5: oblique, the far side of the battlefield in view), and
