@@ -3,9 +3,12 @@
 // the game drew it before its detail followed the size on screen ("Today":
 // cells thinned to 8 pixels, the sand sampled without mipmaps, every tile
 // textured), with the sand's mipmap chain ("CpuMipmaps"), thinned to 16 or
-// 32 pixels as well ("Thinned16", "Thinned32"), and as the game draws it now
-// ("New": mipmapped sand on the near tiles, the far ones in the sand's mean
-// colour lit per vertex, cells thinned to 16 pixels). The views: the intro's
+// 32 pixels as well ("Thinned16", "Thinned32"), as the game drew it before
+// its far cells were measured at the camera's slant ("Unslanted": the near
+// tiles' sand sampled trilinearly, far cells thinned by their width alone),
+// and as the game draws it now ("New": the near tiles' sand from the nearest
+// mipmap level, the far ones in the sand's mean colour lit per vertex,
+// thinned to 12 pixels a cell by the area they cover). The views: the intro's
 // rising camera at 2, 4 and 6 seconds (no tanks yet, the intro's text), a
 // seeded battle 20 seconds after the intro seen through a camera lowered with
 // the wheel (zoom 0.5: oblique, the far side of the battlefield in view), and
@@ -109,31 +112,38 @@ struct Way {
   const char* name;
   float coarseCellPixels;
   bool mipmappedSand;
+  bool sandBetweenLevels;  // trilinear
   float farCellPixels;
   float farCoarseCellPixels;
+  bool farCellsBySlant;  // far cells measured by their foreshortened area
   bool timed;  // timed without --all-ways
 };
 
 Way ways[] = {
-    {"Today", 8.0f, false, 0.0f, 8.0f, true},
-    {"CpuMipmaps", 8.0f, true, 0.0f, 8.0f, false},
-    {"Thinned16", 16.0f, true, 0.0f, 16.0f, false},
-    {"Thinned32", 32.0f, true, 0.0f, 32.0f, false},
-    {"New", Level::COARSE_CELL_PIXELS, true, Level::FAR_CELL_PIXELS, Level::FAR_COARSE_CELL_PIXELS, true},
+    {"Today", 8.0f, false, false, 0.0f, 8.0f, false, true},
+    {"CpuMipmaps", 8.0f, true, true, 0.0f, 8.0f, false, false},
+    {"Thinned16", 16.0f, true, true, 0.0f, 16.0f, false, false},
+    {"Thinned32", 32.0f, true, true, 0.0f, 32.0f, false, false},
+    {"Unslanted", 16.0f, true, true, 16.0f, 12.0f, false, false},
+    {"New", Level::COARSE_CELL_PIXELS, true, false, Level::FAR_CELL_PIXELS, Level::FAR_COARSE_CELL_PIXELS, true, true},
 };
 
 void useWay(const Way& way) {
   level.coarseCellPixels = way.coarseCellPixels;
   level.mipmappedSand = way.mipmappedSand;
+  level.sandBetweenLevels = way.sandBetweenLevels;
   level.farCellPixels = way.farCellPixels;
   level.farCoarseCellPixels = way.farCoarseCellPixels;
+  level.farCellsBySlant = way.farCellsBySlant;
   level.coarsestStep = Level::COARSEST_STEP;
 }
 
-// The truth's way: the full grid, the sand mipmapped, no far ground.
+// The truth's way: the full grid, the sand mipmapped trilinearly, no far
+// ground.
 void useTruth() {
   level.coarseCellPixels = 0;
   level.mipmappedSand = true;
+  level.sandBetweenLevels = true;
   level.farCellPixels = 0;
   level.coarsestStep = 1;
 }

@@ -128,7 +128,10 @@ void renderLevel(int unit) {
   if (blending) Tesk::Graphics::setRenderState(Tesk::BlendingState, false);
   Tesk::Graphics::setVertexBuffers(level.vertexBuffers, 2);
   Tesk::Graphics::setIndexBuffer(*level.indexBuffer);
-  Tesk::Graphics::setTextureMipmapFilter(unit, level.mipmappedSand ? Tesk::LinearMipFilter : Tesk::NoMipFilter);
+  const Tesk::MipmapFilter sandFilter = !level.mipmappedSand    ? Tesk::NoMipFilter
+                                        : level.sandBetweenLevels ? Tesk::LinearMipFilter
+                                                                  : Tesk::PointMipFilter;
+  Tesk::Graphics::setTextureMipmapFilter(unit, sandFilter);
   if (level.nearIndexCount > 0) Tesk::Graphics::drawIndexedVerticesInstanced(1, 0, level.nearIndexCount);
   // Back to sampling without mipmaps, as every other texture at the unit is.
   Tesk::Graphics::setTextureMipmapFilter(unit, Tesk::NoMipFilter);
@@ -159,8 +162,13 @@ void setLevelView(const mat4& projection, const mat4& view, int viewportHeight) 
       const float cellPixels = tileCellPixels(level.relief, projection, view, viewportHeight, tx, tz);
       const bool far = cellPixels < level.farCellPixels;
       level.tileFar[t] = inView && far;
-      level.tileStep[t] =
-          inView ? tileStep(cellPixels, far ? level.farCoarseCellPixels : level.coarseCellPixels, level.coarsestStep)
-                 : 0;
+      if (!inView) {
+        level.tileStep[t] = 0;
+      } else if (far) {
+        const float slant = level.farCellsBySlant ? tileSlant(level.relief, view, tx, tz) : 1.0f;
+        level.tileStep[t] = tileStep(cellPixels * slant, level.farCoarseCellPixels, level.coarsestStep);
+      } else {
+        level.tileStep[t] = tileStep(cellPixels, level.coarseCellPixels, level.coarsestStep);
+      }
     }
 }

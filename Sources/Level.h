@@ -67,16 +67,25 @@ struct Level : TerrainGrid {
   // The detail of the ground by its size on screen. A tile is thinned to the
   // coarsest step whose cells, where it comes nearest to the camera, cover
   // at most coarseCellPixels pixels. The sand is sampled from its mipmap
-  // chain, trilinearly, when mipmappedSand is set. A tile whose cells cover
+  // chain when mipmappedSand is set: from the one level nearest the size of
+  // its texels on screen, or, with sandBetweenLevels, blended between the two
+  // nearest (trilinear: two bilinear fetches a pixel, for a difference the
+  // eye barely finds on sand). A tile whose cells cover
   // fewer than farCellPixels pixels there shows no grain a pixel could
   // resolve: it is drawn with the far ground's program, the sand's mean
   // colour lit once per vertex (0 draws every tile with the sand).
   float coarseCellPixels = COARSE_CELL_PIXELS;
   bool mipmappedSand = true;
+  bool sandBetweenLevels = false;
   float farCellPixels = FAR_CELL_PIXELS;
   // The far ground's tiles are thinned to farCoarseCellPixels: lit per
   // vertex, they lose the relief's light with every grid line left out.
+  // With farCellsBySlant their cells are measured by the area they cover,
+  // foreshortened as the camera sees them at a slant (tileSlant): seen low
+  // over the ground a cell is as wide as from above but far less high, and
+  // shows as little of the relief's light as a smaller one would.
   float farCoarseCellPixels = FAR_COARSE_CELL_PIXELS;
+  bool farCellsBySlant = true;
   // Which tiles setLevelView gave to the far ground's program.
   bool tileFar[TILES * TILES] = {};
   // How many of the indexCount indices are the near tiles': they come first,

@@ -128,6 +128,14 @@ void tileBox(const TerrainRelief& relief, int tx, int tz, vec3& low, vec3& high)
   high = vec3(tileEnd(tx) * cell - half, relief.tileHighest[t], tileEnd(tz) * cell - half);
 }
 
+// The point of tile (tx, tz)'s box nearest to `eye`.
+vec3 nearestInTile(const TerrainRelief& relief, const vec3& eye, int tx, int tz) {
+  vec3 low, high;
+  tileBox(relief, tx, tz, low, high);
+  return vec3(std::fmax(low.x, std::fmin(high.x, eye.x)), std::fmax(low.y, std::fmin(high.y, eye.y)),
+              std::fmax(low.z, std::fmin(high.z, eye.z)));
+}
+
 }  // namespace
 
 int terrainTriangles(const int* tileSteps, int* indices) { return terrainTriangles(tileSteps, nullptr, false, indices); }
@@ -151,10 +159,7 @@ float tileCellPixels(const TerrainRelief& relief, const mat4& projection, const 
   if (relief.size <= 0 || viewportHeight <= 0) return INFINITE;
   // The camera's position, and the point of the tile's box nearest to it.
   const vec3 eye = eyeOf(view);
-  vec3 low, high;
-  tileBox(relief, tx, tz, low, high);
-  const vec3 nearest(std::fmax(low.x, std::fmin(high.x, eye.x)), std::fmax(low.y, std::fmin(high.y, eye.y)),
-                     std::fmax(low.z, std::fmin(high.z, eye.z)));
+  const vec3 nearest = nearestInTile(relief, eye, tx, tz);
   // Pixels per world unit across the viewport at that distance; a
   // perspective projection divides by the distance, an orthographic one
   // does not.
@@ -166,6 +171,15 @@ float tileCellPixels(const TerrainRelief& relief, const mat4& projection, const 
   }
   const float cellPixels = relief.size / (TerrainGrid::GRID - 1) * std::fabs(unitPixels);
   return cellPixels > 0 ? cellPixels : INFINITE;
+}
+
+float tileSlant(const TerrainRelief& relief, const mat4& view, int tx, int tz) {
+  if (relief.size <= 0) return 1;
+  const vec3 eye = eyeOf(view);
+  const vec3 ray = eye - nearestInTile(relief, eye, tx, tz);
+  const float distance = Tesk::length(ray);
+  if (!(distance > 0)) return 1;
+  return std::fmax(0.7f, std::sqrt(std::fabs(ray.y) / distance));
 }
 
 int tileStep(float cellPixels, float coarseCellPixels, int coarsestStep) {

@@ -20,6 +20,18 @@
 float tileCellPixels(const TerrainRelief& relief, const Tesk::mat4& projection, const Tesk::mat4& view,
                      int viewportHeight, int tx, int tz);
 
+// How much of its width a grid cell of tile (tx, tz) keeps in area on
+// screen, seen through `view` from the camera at a slant: the square root of
+// the cosine between the vertical and the ray from the camera to the tile's
+// nearest point (as for tileCellPixels), but never less than 0.7. 1
+// straight from above or when the camera is within the tile's box, 0.7 from
+// 60° off the vertical on. A cell tileCellPixels wide and this slant covers
+// about as many pixels as a square of tileCellPixels × tileSlant pixels;
+// the floor keeps the grazing far rows, whose relief shows as a skyline
+// rather than as light, from being thinned more than one step further than
+// their width asks.
+float tileSlant(const TerrainRelief& relief, const Tesk::mat4& view, int tx, int tz);
+
 // The step (1, 2, 4 or 8, at most coarsestStep) for a tile whose cells
 // appear cellPixels across: the coarsest whose cells are no larger than
 // coarseCellPixels.

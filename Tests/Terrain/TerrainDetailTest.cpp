@@ -214,6 +214,28 @@ TEST(TerrainTiles, StepGrowsWithTheDistanceFromTheCamera) {
   }
 }
 
+TEST(TerrainTiles, SlantIsOneFromAboveAndShrinksAsTheRayGrazesTheGroundDownToItsFloor) {
+  const TerrainRelief relief = gameTerrain();
+  struct Case {
+    const char* what;
+    mat4 view;
+    int tx, tz;
+    float low, high;
+  };
+  const Case cases[] = {
+      {"the tile straight below", lookingDown(0, 150, 0), 3, 3, 1.0f, 1.0f},
+      {"a corner tile from above, 211 away at 140 up", lookingDown(0, 150, 0), 0, 0, 0.80f, 0.84f},
+      {"the camera within the tile's box", mat4::lookAt(vec3(0, 5, 0), vec3(10, 0, 0), vec3(0, 1, 0)), 3, 3, 1.0f,
+       1.0f},
+      {"850 away, 10 up: the floor", mat4::lookAt(vec3(1000, 10, 0), vec3(0, 0, 0), vec3(0, 1, 0)), 7, 4, 0.7f, 0.7f},
+  };
+  for (const Case& c : cases) {
+    const float slant = tileSlant(relief, c.view, c.tx, c.tz);
+    EXPECT_GE(slant, c.low) << c.what;
+    EXPECT_LE(slant, c.high) << c.what;
+  }
+}
+
 TEST(TerrainTiles, TilesWhoseCellsCoverFewPixelsAreFarGround) {
   // From above after the intro every cell covers about 3 pixels: the whole
   // ground is far, thinned to the far ground's cell size. Low as the intro
@@ -227,12 +249,26 @@ TEST(TerrainTiles, TilesWhoseCellsCoverFewPixelsAreFarGround) {
     EXPECT_TRUE(level.tileFar[t]) << t;
     const float cellPixels = tileCellPixels(level.relief, P, above, 768, t % N, t / N);
     EXPECT_LT(cellPixels, 3.5f) << t;
-    EXPECT_EQ(level.tileStep[t], tileStep(cellPixels, Level::FAR_COARSE_CELL_PIXELS, Level::COARSEST_STEP)) << t;
+    const float slant = tileSlant(level.relief, above, t % N, t / N);
+    EXPECT_GT(slant, 0.8f) << t;
+    EXPECT_EQ(level.tileStep[t], tileStep(cellPixels * slant, Level::FAR_COARSE_CELL_PIXELS, Level::COARSEST_STEP))
+        << t;
   }
   setLevelView(P, camera(0), 768);
   EXPECT_FALSE(level.tileFar[3 * N + 3]);
   EXPECT_EQ(level.tileStep[3 * N + 3], 1);
   EXPECT_TRUE(level.tileFar[7 * N + 3]);
+  // The far row seen low, at a slant, is thinned further than its width on
+  // screen alone would have it; measured by width alone, it is not.
+  const float farRowPixels = tileCellPixels(level.relief, P, camera(0), 768, 3, 7);
+  const float farRowSlant = tileSlant(level.relief, camera(0), 3, 7);
+  EXPECT_LT(farRowSlant, 0.75f);
+  EXPECT_EQ(level.tileStep[7 * N + 3], tileStep(farRowPixels * farRowSlant, Level::FAR_COARSE_CELL_PIXELS, 8));
+  EXPECT_GT(level.tileStep[7 * N + 3], tileStep(farRowPixels, Level::FAR_COARSE_CELL_PIXELS, 8));
+  level.farCellsBySlant = false;
+  setLevelView(P, camera(0), 768);
+  EXPECT_EQ(level.tileStep[7 * N + 3], tileStep(farRowPixels, Level::FAR_COARSE_CELL_PIXELS, 8));
+  level.farCellsBySlant = true;
   // No far ground asked for: every tile in view textured.
   level.farCellPixels = 0;
   setLevelView(P, camera(0), 768);
@@ -435,12 +471,14 @@ class TerrainDetailPictureTest : public WindowFixture {
   }
 
   // The truth of the view: drawn at 4 times the width and height with the
-  // full grid and the mipmapped sand on every tile, box-filtered down.
+  // full grid and the sand mipmapped trilinearly on every tile, box-filtered
+  // down.
   Truth::Picture truth(const mat4& view) {
     const Level settings = level;
     level.coarsestStep = 1;
     level.farCellPixels = 0;
     level.mipmappedSand = true;
+    level.sandBetweenLevels = true;
     const Truth::Picture picture = Truth::drawTruth(WIDTH, HEIGHT, 4, [&](const mat4& piece) {
       setLevelView(piece * gameProjection(), view, HEIGHT);
       drawPlanned(view, piece);
@@ -450,6 +488,7 @@ class TerrainDetailPictureTest : public WindowFixture {
     level.coarsestStep = settings.coarsestStep;
     level.farCellPixels = settings.farCellPixels;
     level.mipmappedSand = settings.mipmappedSand;
+    level.sandBetweenLevels = settings.sandBetweenLevels;
     return picture;
   }
 
