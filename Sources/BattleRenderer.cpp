@@ -147,6 +147,9 @@ BattleRenderer::BattleRenderer(Tesk::VertexStructure** structures, MeshObject* b
   float* records = shellBuffers[1]->lock();
   std::fill(records, records + MAX_PROJECTILES * INSTANCE_FLOATS, 0.0f);
   shellBuffers[1]->unlock();
+  // Room for a system per shell slot (more than the tanks' explosions ever
+  // are), so that no frame grows the list.
+  drawnSystems.reserve(MAX_PROJECTILES);
 }
 
 BattleRenderer::~BattleRenderer() {
@@ -213,17 +216,17 @@ void BattleRenderer::renderShells(const Projectiles& projectiles, float blend, i
   Tesk::Graphics::drawIndexedVerticesInstanced(live);
 
   // The smoke of every shell in flight, in slot order.
-  std::vector<const ParticleSystem*> trails;
+  drawnSystems.clear();
   for (int i = 0; i < projectiles.capacity; ++i) {
-    if (projectiles.bodies[i]->active) trails.push_back(projectiles.trails[i]);
+    if (projectiles.bodies[i]->active) drawnSystems.push_back(projectiles.trails[i]);
   }
-  particles.render(trails.data(), (int)trails.size(), texUnit, view);
+  particles.render(drawnSystems.data(), (int)drawnSystems.size(), texUnit, view);
 }
 
 void BattleRenderer::renderExplosions(const TankSystem& tanks, int texUnit, const mat4& view) {
-  std::vector<const ParticleSystem*> bursts;
+  drawnSystems.clear();
   for (const Explosion* explosion : tanks.explosions) {
-    if (explosion != nullptr) bursts.push_back(explosion);
+    if (explosion != nullptr) drawnSystems.push_back(explosion);
   }
-  particles.render(bursts.data(), (int)bursts.size(), texUnit, view);
+  particles.render(drawnSystems.data(), (int)drawnSystems.size(), texUnit, view);
 }

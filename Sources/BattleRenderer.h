@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include <Tesk/Math.h>
 
 #include "ParticleRenderer.h"
@@ -35,6 +37,9 @@ struct BattleRenderer {
   // record per shell slot.
   Tesk::VertexBuffer* shellBuffers[2];
   ParticleRenderer particles;
+  // The particle systems of one draw (the trails of the shells in flight,
+  // or the explosions), gathered again every frame into room made once.
+  std::vector<const ParticleSystem*> drawnSystems;
 
   // structures: the game's two vertex layouts. Needs the GL context current.
   BattleRenderer(Tesk::VertexStructure** structures, MeshObject* bottomMesh, MeshObject* topMesh,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "Battle/Battle.h"
 #include "Font.h"
@@ -87,7 +88,7 @@ void drawEndScreen(const Assets& assets, const OverlayModel& model) {
 
   // The player's own lines come under the credits, which keep their places.
   text.setFont(assets.font24);
-  if (!model.recordLine.empty()) drawCentered(text, model.recordLine.c_str(), 694, 512);
+  if (model.recordLine[0] != '\0') drawCentered(text, model.recordLine, 694, 512);
   if (model.newWarOffered) drawCentered(text, NEW_WAR_LINE, 730, 512);
 }
 
@@ -137,39 +138,61 @@ const float NOTICE_TOP = 24;
 const float NOTICE_WIDTH = LAYOUT_WIDTH - 2 * 232;
 const float SMALL_LINE = 18;
 
-void drawNotice(const Assets& assets, const std::string& notice) {
+// The longest line of a notice drawn small; a longer one (a single word as
+// wide as several windows) is cut there.
+const size_t NOTICE_LINE_BYTES = 512;
+
+// Writes line, a space and word into out (line alone when word is null),
+// cut to what out holds; returns the length written.
+size_t joinWords(char* out, const char* line, size_t lineLength, const char* word, size_t wordLength) {
+  size_t n = 0;
+  for (size_t i = 0; i < lineLength && n + 1 < NOTICE_LINE_BYTES; ++i) out[n++] = line[i];
+  if (lineLength > 0 && n + 1 < NOTICE_LINE_BYTES) out[n++] = ' ';
+  for (size_t i = 0; i < wordLength && n + 1 < NOTICE_LINE_BYTES; ++i) out[n++] = word[i];
+  out[n] = '\0';
+  return n;
+}
+
+void drawNotice(const Assets& assets, const char* notice) {
   TextRenderer& text = *assets.textRenderer;
-  if (assets.font24->stringWidth(notice.c_str()) <= NOTICE_WIDTH) {
+  if (assets.font24->stringWidth(notice) <= NOTICE_WIDTH) {
     text.setFont(assets.font24);
-    drawCentered(text, notice.c_str(), NOTICE_TOP, 512);
+    drawCentered(text, notice, NOTICE_TOP, 512);
     return;
   }
+  // Broken between words into lines built in fixed buffers: a notice stands
+  // for seconds, and its frames allocate nothing.
   text.setFont(assets.font14);
   float top = NOTICE_TOP;
-  std::string line;
+  char line[NOTICE_LINE_BYTES], longer[NOTICE_LINE_BYTES];
+  size_t lineLength = 0;
+  const size_t size = std::strlen(notice);
   size_t at = 0;
-  while (at < notice.size()) {
-    size_t end = notice.find(' ', at);
-    if (end == std::string::npos) end = notice.size();
-    const std::string word = notice.substr(at, end - at);
-    const std::string longer = line.empty() ? word : line + " " + word;
-    if (!line.empty() && assets.font14->stringWidth(longer.c_str()) > NOTICE_WIDTH) {
-      drawCentered(text, line.c_str(), top, 512);
+  while (at < size) {
+    const char* space = std::strchr(notice + at, ' ');
+    const size_t end = space ? (size_t)(space - notice) : size;
+    const char* word = notice + at;
+    const size_t wordLength = end - at;
+    const size_t longerLength = joinWords(longer, line, lineLength, word, wordLength);
+    if (lineLength > 0 && assets.font14->stringWidth(longer) > NOTICE_WIDTH) {
+      drawCentered(text, line, top, 512);
       top += SMALL_LINE;
-      line = word;
+      lineLength = joinWords(line, nullptr, 0, word, wordLength);
     } else {
-      line = longer;
+      std::memcpy(line, longer, longerLength + 1);
+      lineLength = longerLength;
     }
     at = end + 1;
   }
-  if (!line.empty()) drawCentered(text, line.c_str(), top, 512);
+  if (lineLength > 0) drawCentered(text, line, top, 512);
 }
 
 // A mark is drawn with the overlay's own letters, centred on its point:
 // brackets around a tank to attack, a cross on the ground to drive to.
-void drawMarks(const Assets& assets, const std::vector<OverlayModel::Mark>& marks) {
+void drawMarks(const Assets& assets, const OverlayModel& model) {
   TextRenderer& text = *assets.textRenderer;
-  for (const OverlayModel::Mark& m : marks) {
+  for (int i = 0; i < model.markCount; ++i) {
+    const OverlayModel::Mark& m = model.marks[i];
     Font* font = m.attack ? assets.font44 : assets.font34;
     const char* sign = m.attack ? "[   ]" : "x";
     text.setFont(font);
@@ -195,7 +218,7 @@ OverlayModel overlayModel(const Session& session, const Input& input, double ela
   model.gameOver = session.gameOver;
   model.warDuration = session.warDuration;
   model.killed = session.killed;
-  model.recordLine = session.recordLine;
+  model.recordLine = session.recordLine.c_str();
   model.newWarOffered = !playingDemo(session.demo);
   model.paused = session.paused;
   model.helpShown = input.helpShown;
@@ -203,13 +226,14 @@ OverlayModel overlayModel(const Session& session, const Input& input, double ela
 }
 
 void addNotices(OverlayModel& model, const Notices& notices, const View& view) {
-  model.notice = notices.text;
+  model.notice = notices.text.c_str();
   for (const Notices::Marker& m : notices.markers) {
+    if (model.markCount == OverlayModel::MAX_MARKS) break;
     const vec4 clip = view.projection * (view.view * vec4(m.position.x, m.position.y, m.position.z, 1));
     if (clip.w <= 0) continue;
     const float x = (clip.x / clip.w + 1) / 2 * view.viewWidth;
     const float y = (1 - clip.y / clip.w) / 2 * view.viewHeight;
-    model.marks.push_back(OverlayModel::Mark{x, y, m.attack});
+    model.marks[model.markCount++] = OverlayModel::Mark{x, y, m.attack};
   }
 }
 
@@ -240,7 +264,7 @@ void drawOverlay(const Assets& assets, const View& view, const OverlayModel& mod
       drawHud(assets, model);
     if (model.paused) drawPaused(assets);
   }
-  drawMarks(assets, model.marks);
-  if (!model.notice.empty()) drawNotice(assets, model.notice);
+  drawMarks(assets, model);
+  if (model.notice[0] != '\0') drawNotice(assets, model.notice);
   assets.textRenderer->end();
 }

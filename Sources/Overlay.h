@@ -23,20 +23,24 @@ struct OverlayModel {
   int killed = 0;
   // Below the end screen's lines: the player's longest war (or that this is
   // a new record), and that Enter starts a new war; empty when not shown
-  // (a demo played back).
-  std::string recordLine;
+  // (a demo played back). The texts are the session's and the notices',
+  // read in the frame that draws them, so that a frame copies no string.
+  const char* recordLine = "";
   bool newWarOffered = false;
   bool paused = false;
   bool helpShown = false;
   // What the game says it did, at the top of the window (empty: nothing).
-  std::string notice;
+  const char* notice = "";
   // The marks of the last right-click order, in window pixels: on a tank to
-  // attack, or on the ground to drive to.
+  // attack, or on the ground to drive to; the first markCount are shown
+  // (more marks than there is room for are left out).
   struct Mark {
     float x, y;
     bool attack;
   };
-  std::vector<Mark> marks;
+  static const int MAX_MARKS = 32;
+  Mark marks[MAX_MARKS] = {};
+  int markCount = 0;
 };
 // The model of the session and input as they stand, at the given elapsed time.
 OverlayModel overlayModel(const Session& session, const Input& input, double elapsed);

@@ -12,6 +12,10 @@ Battle::Battle(HeightField* ground)
       ground(ground) {
   projectiles.events = &events;
   tankSystem.events = &events;
+  // Room for more events than a tick has (a shot and an end for every
+  // shell, a collision for every tank), so that the list, emptied after
+  // every tick, never grows in play.
+  events.reserve(EVENTS_RESERVED);
 }
 
 Battle::~Battle() {

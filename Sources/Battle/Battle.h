@@ -25,6 +25,9 @@ const float SPAWN_INTERVAL = 3.0f;  // seconds between pairs of tanks
 const Tesk::vec3 SPAWN_A(-100, 6, -100), SPAWN_B(-100, 6, 100);
 const Tesk::vec3 SPAWN_C(100, 6, -100), SPAWN_D(100, 6, 100);
 
+// The events a battle makes room for at its start.
+const int EVENTS_RESERVED = 256;
+
 // One battle: the physics world, the shells' pool and the tank system, with
 // the tick count, the tick the war ended at, and the events since the game
 // last took them. Plain state and rules: it needs no window, no GL context

@@ -1,5 +1,7 @@
 #include "Battle/Explosion.h"
 
+#include <algorithm>
+
 using Tesk::vec3;
 using Tesk::vec4;
 
@@ -9,6 +11,15 @@ Explosion::Explosion(int count, vec3 position, float halfSize, float gravity)
       finished(false) {
   emitterHalfSize = halfSize;
   setPosition(position);
+}
+
+void Explosion::restart(vec3 position) {
+  std::fill(timeToLive.begin(), timeToLive.end(), 0.0f);
+  spawnTimer = spawnInterval;
+  setVelocity(vec3(0, 1, 0));
+  setPosition(position);
+  spawned = false;
+  finished = false;
 }
 
 void Explosion::update(float dt) {

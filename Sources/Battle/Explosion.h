@@ -11,6 +11,9 @@ class Explosion : public ParticleSystem {
   bool finished;
 
   Explosion(int count, Tesk::vec3 position, float halfSize, float gravity);
+  // Makes a burnt-out explosion a new one at position, as the constructor
+  // would, in the storage it has.
+  void restart(Tesk::vec3 position);
 
   // Emits every particle on the first call only.
   void update(float dt) override;

@@ -53,6 +53,27 @@ PhysicsOrientation turnXOnto(vec3 n) {
 
 }  // namespace
 
+void FreeSlots::insert(int slot) {
+  if (free[slot]) return;
+  free[slot] = 1;
+  ++freeCount;
+}
+
+void FreeSlots::erase(int slot) {
+  if (!free[slot]) return;
+  free[slot] = 0;
+  --freeCount;
+}
+
+int FreeSlots::smallest() const {
+  // The shells in flight are few and hold the smallest slots, so the first
+  // free one is found after a few steps.
+  for (size_t i = 0; i < free.size(); ++i) {
+    if (free[i]) return (int)i;
+  }
+  return -1;
+}
+
 Projectiles::Projectiles(int capacity, float distanceThreshold, PhysicsWorld* world)
     : capacity(capacity),
       distanceThreshold(distanceThreshold),
@@ -62,6 +83,7 @@ Projectiles::Projectiles(int capacity, float distanceThreshold, PhysicsWorld* wo
       bodies(capacity, nullptr),
       trails(capacity, nullptr),
       targets(capacity, nullptr),
+      inactiveProjectiles(capacity),
       previousPositions(capacity),
       world(world) {
   for (int i = 0; i < capacity; ++i) {
@@ -99,7 +121,7 @@ int Projectiles::fire(vec3 position, PhysicsObject* target, float speed, int dam
     events->push_back(shot);
   }
 
-  const int i = *inactiveProjectiles.begin();
+  const int i = inactiveProjectiles.smallest();
   // Fired from the target's own position the shell has no direction yet: it
   // starts upwards, as the arc would take it anyway.
   const vec3 n = directionOr(target->position - position, vec3(0, 1, 0));

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <set>
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include <Tesk/Math.h>
@@ -11,6 +12,28 @@
 
 class ParticleSystem;
 class PhysicsWorld;
+
+// The free slots of a pool, the smallest taken first, kept as one flag a
+// slot in room made once: freeing and taking a slot, as every shot does,
+// touches no heap.
+class FreeSlots {
+ public:
+  explicit FreeSlots(int capacity) : free(capacity, 0) {}
+  // Marks the slot free; a slot already free stays counted once.
+  void insert(int slot);
+  // Marks the slot taken.
+  void erase(int slot);
+  // How many slots are free.
+  size_t size() const { return (size_t)freeCount; }
+  // 1 when the slot is free, else 0.
+  size_t count(int slot) const { return free[slot]; }
+  // The smallest free slot, or -1 when none is.
+  int smallest() const;
+
+ private:
+  std::vector<uint8_t> free;
+  int freeCount = 0;
+};
 
 // The pool of every shell in the battle: a fixed number of slots, each with
 // its own physics body, smoke trail and collision record, made once and
@@ -28,7 +51,7 @@ class Projectiles {
   std::vector<PhysicsObject*> bodies;  // owned
   std::vector<ParticleSystem*> trails;  // owned; a slot's is made at its first shot
   std::vector<PhysicsObject*> targets;
-  std::set<int> inactiveProjectiles;  // the free slots, smallest used first
+  FreeSlots inactiveProjectiles;  // the free slots, smallest used first
   // Every slot's body position at the previous tick, for drawing in between.
   std::vector<Tesk::vec3> previousPositions;
   PhysicsWorld* world;  // not owned

@@ -3,6 +3,7 @@
 #include <Tesk/Random.h>
 
 #include <algorithm>
+#include <new>
 
 #include "Engine/PhysicsWorld.h"
 #include "Battle/Explosion.h"
@@ -34,9 +35,13 @@ TankSystem::TankSystem(PhysicsWorld* world, vec3 spawnA, vec3 spawnB, vec3 spawn
       heightField(heightField) {
   tanks.reserve(MAX_TANKS);
   explosions.reserve(MAX_TANKS);
+  spareTanks.reserve(MAX_TANKS);
+  spareExplosions.reserve(MAX_TANKS);
 }
 
 TankSystem::~TankSystem() {
+  for (Tank* tank : spareTanks) delete tank;
+  for (Explosion* explosion : spareExplosions) delete explosion;
   for (size_t i = 0; i < tanks.size(); ++i) {
     delete explosions[i];
     if (tanks[i] != nullptr) {
@@ -51,7 +56,17 @@ TankSystem::~TankSystem() {
 
 Tank* TankSystem::spawn(int side, vec3 p, vec3 q) {
   const float t = Tesk::Random::get(0, 1000) / 1000.0f;
-  Tank* tank = new Tank(side);
+  Tank* tank;
+  if (spareTanks.empty()) {
+    tank = new Tank(side);
+  } else {
+    // A removed tank's room is made into the new tank, as if it were new:
+    // nothing refers to the removed one any more.
+    tank = spareTanks.back();
+    spareTanks.pop_back();
+    tank->~Tank();
+    new (tank) Tank(side);
+  }
   tank->tanks = &tanks;
   tank->projectiles = projectiles;
   tank->events = events;
@@ -107,7 +122,13 @@ void TankSystem::update(float dt) {
 bool TankSystem::dyingStep(int i) {
   Tank* tank = tanks[i];
   if (explosions[i] == nullptr) {
-    explosions[i] = new Explosion(EXPLOSION_PARTICLES, tank->turretPoint(), EXPLOSION_HALF_SIZE, EXPLOSION_GRAVITY);
+    if (spareExplosions.empty()) {
+      explosions[i] = new Explosion(EXPLOSION_PARTICLES, tank->turretPoint(), EXPLOSION_HALF_SIZE, EXPLOSION_GRAVITY);
+    } else {
+      explosions[i] = spareExplosions.back();
+      spareExplosions.pop_back();
+      explosions[i]->restart(tank->turretPoint());
+    }
     // The pitch is drawn here, in the battle's order, whether or not anyone
     // listens; the game plays it.
     const float pitch = Tesk::Random::get(50, 200) / 100.0f;
@@ -123,7 +144,7 @@ bool TankSystem::dyingStep(int i) {
   if (!explosions[i]->isFinished()) return false;
 
   if (tank->projectileId >= 0 && projectiles != nullptr) projectiles->dropShooter(tank->projectileId);
-  delete explosions[i];
+  spareExplosions.push_back(explosions[i]);
   explosions[i] = nullptr;
   for (Tank* other : tanks) {
     if (other != nullptr) other->forget(tank);
@@ -133,7 +154,7 @@ bool TankSystem::dyingStep(int i) {
   // The player's hand must not keep a tank that no longer exists.
   selection.erase(std::remove(selection.begin(), selection.end(), tank), selection.end());
   if (hovered == tank) hovered = nullptr;
-  delete tank;
+  spareTanks.push_back(tank);
   tanks[i] = nullptr;
   return true;
 }

@@ -35,6 +35,11 @@ class TankSystem {
   Tesk::vec3 spawnC, spawnD;  // side 1 spawns between these
   std::vector<Tank*> tanks;          // live and exploding, in spawn order; owned
   std::vector<Explosion*> explosions;  // parallel to tanks; null while a tank lives; owned
+  // Removed tanks and burnt-out explosions, kept for the next ones: a war
+  // makes and destroys tanks all along, and its ticks allocate nothing once
+  // the field has been full. Owned.
+  std::vector<Tank*> spareTanks;
+  std::vector<Explosion*> spareExplosions;
   Projectiles* projectiles;
   HeightField* heightField;
   // Where the explosions, the orders and (through the tanks it spawns) the

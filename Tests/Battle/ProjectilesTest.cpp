@@ -25,12 +25,22 @@ namespace {
 
 const float DT = 1.0f / 60;
 
+// The pool's free slots, in order.
+std::set<int> freeSlots(const Projectiles& pool) {
+  std::set<int> slots;
+  for (int i = 0; i < pool.capacity; ++i) {
+    if (pool.inactiveProjectiles.count(i)) slots.insert(i);
+  }
+  return slots;
+}
+
 bool finite(vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 TEST_F(ProjectilePool, EverySlotStartsFreeWithAnInactiveShellBodyInTheWorld) {
   makePool(6);
   ASSERT_EQ(world.currentDynamicObjects, 6);
-  EXPECT_EQ(pool->inactiveProjectiles, (std::set<int>{0, 1, 2, 3, 4, 5}));
+  EXPECT_EQ(freeSlots(*pool), (std::set<int>{0, 1, 2, 3, 4, 5}));
+  EXPECT_EQ(pool->inactiveProjectiles.size(), 6u);
   for (int i = 0; i < 6; ++i) {
     const PhysicsObject* body = pool->bodies[i];
     EXPECT_EQ(world.dynamicObjects[i], body);
@@ -74,12 +84,17 @@ TEST_F(ProjectilePool, ShotsTakeTheSmallestFreeSlotAndReuseEndedOnes) {
 
   pool->kill(0, false);
   EXPECT_FALSE(live(0));
+  // A shell ended twice in one tick (its target's contact, then its time)
+  // frees its slot once.
+  pool->kill(0, false);
+  EXPECT_EQ(pool->inactiveProjectiles.size(), 7u);
   ParticleSystem* firstTrail = pool->trails[0];
   EXPECT_EQ(fire(vec3(3, 7, 0), target, shooter), 0);
   // A reused slot keeps its trail.
   EXPECT_EQ(pool->trails[0], firstTrail);
   EXPECT_EQ(fire(vec3(3, 7, 0), target, shooter), 2);
-  EXPECT_EQ(pool->inactiveProjectiles, (std::set<int>{3, 4, 5, 6, 7}));
+  EXPECT_EQ(freeSlots(*pool), (std::set<int>{3, 4, 5, 6, 7}));
+  EXPECT_EQ(pool->inactiveProjectiles.size(), 5u);
 }
 
 TEST_F(ProjectilePool, FullPoolStopsTheProgram) {

@@ -166,6 +166,37 @@ TEST(Particles, ExplosionBurstsOnceAndFinishesAfterTheThirdHalfSecond) {
   EXPECT_TRUE(e.isFinished());
 }
 
+TEST(Particles, ARestartedExplosionBurstsAsANewOneWould) {
+  // A burnt-out explosion kept by the tank system for the next tank that
+  // dies: restarted elsewhere, it draws the same chance and moves the same as
+  // one made there.
+  Explosion kept(200, vec3(0, 10, 0), 3, 10);
+  Tesk::Random::init(1);
+  for (int i = 0; i < 4; ++i) kept.update(0.5f);
+  ASSERT_TRUE(kept.isFinished());
+  const vec3 there(40, 6, -25);
+  kept.restart(there);
+  EXPECT_FALSE(kept.spawned);
+  EXPECT_FALSE(kept.isFinished());
+  EXPECT_EQ(liveCount(kept), 0);
+
+  Explosion made(200, there, 3, 10);
+  Tesk::Random::restart(2);
+  const float dts[] = {0.25f, 0.25f};  // alive still: every particle is compared in flight
+  for (float dt : dts) kept.update(dt);
+  Tesk::Random::restart(2);
+  for (float dt : dts) made.update(dt);
+  ASSERT_EQ(kept.count, made.count);
+  for (int i = 0; i < made.count; ++i) {
+    EXPECT_EQ(kept.positions[i], made.positions[i]) << i;
+    EXPECT_EQ(kept.velocities[i], made.velocities[i]) << i;
+    EXPECT_EQ(kept.timeToLive[i], made.timeToLive[i]) << i;
+  }
+  EXPECT_EQ(kept.isFinished(), made.isFinished());
+  EXPECT_EQ(kept.emitMin, made.emitMin);
+  EXPECT_EQ(kept.emitMax, made.emitMax);
+}
+
 TEST(Particles, ExplosionUpdatedThroughTheBaseStillBurstsOnlyOnce) {
   // The renderer and owners may hold an explosion as a plain particle system:
   // updating it through that pointer must not start a continuous emission.

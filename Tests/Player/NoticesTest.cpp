@@ -116,7 +116,7 @@ TEST_F(PlayerTest, ARightClickMarksWhereTheOrderGoes) {
   poseCamera(game.view);
   OverlayModel model;
   addNotices(model, game.notices, game.view);
-  ASSERT_EQ(model.marks.size(), 1u);
+  ASSERT_EQ(model.markCount, 1);
   const vec3 towardsMark = normalize(unproject(game.view, model.marks[0].x, model.marks[0].y) - game.view.eye);
   const vec3 towardsTank = normalize(enemy->position - game.view.eye);
   EXPECT_GT(towardsMark.dot(towardsTank), 0.9999f);

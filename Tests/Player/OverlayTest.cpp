@@ -275,7 +275,9 @@ TEST_F(OverlayTest, TheOverlayDrawsFromItsModelAlone) {
   helpInWar.paused = true;
   OverlayModel noticed = over;
   noticed.notice = "Volume 70 %";
-  noticed.marks = {{300, 200, true}, {600, 500, false}};
+  noticed.marks[0] = {300, 200, true};
+  noticed.marks[1] = {600, 500, false};
+  noticed.markCount = 2;
   const Case cases[] = {
       {"a notice and the marks", noticed, {"Game over!", "Volume 70 %", "[   ]", "x"}, "Time: 62"},
       {"the counters", hud, {"Time: 62", "Destroyed: 3", "Deserted: 2 / 5"}, "Game over!"},
@@ -381,7 +383,7 @@ TEST_F(OverlayTest, TheNoticeHidesNoLineOfAnyScreen) {
       drawn.clear();
       drawOverlay(game.assets, game.view, model);
       const size_t without = drawn.size();
-      model.notice = c.notice;
+      model.notice = c.notice.c_str();
       drawn.clear();
       drawOverlay(game.assets, game.view, model);
       // The notice's lines: the white strings drawn after the rest.
