@@ -200,8 +200,20 @@ TEST_F(Settings, ADamagedFileStartsWithTheDefaultsAndSaysWhichLines) {
 TEST_F(Settings, ARightClickIsMarkedWhereTheTanksGo) {
   startGame();
   Capture c;
-  ASSERT_TRUE(game.captureUntil([](const Capture& c) { return blobs(c, isBlueTank, 12).size() > 0; }, 90, c))
-      << "no blue tank";
+  // A tank well inside the window: the pointer near an edge scrolls the
+  // camera, paused or not, and the tank would slide from under it before a
+  // busy game reads the click.
+  Blob tank;
+  const auto inside = [&tank](const Capture& c) {
+    const int MARGIN = 80;
+    for (const Blob& b : blobs(c, isBlueTank, 12))
+      if (b.x > MARGIN && b.y > MARGIN && b.x < c.width - MARGIN && b.y < c.height - MARGIN) {
+        tank = b;
+        return true;
+      }
+    return false;
+  };
+  ASSERT_TRUE(game.captureUntil(inside, 90, c)) << "no blue tank away from the edges";
   // Paused, so that the tank stays where the picture shows it: the "Paused"
   // label (white, 44 high from 90, in the middle) says the pause has come,
   // however busy the machine.
@@ -215,8 +227,7 @@ TEST_F(Settings, ARightClickIsMarkedWhereTheTanksGo) {
   game.press(XK_p);
   ASSERT_TRUE(game.captureUntil([&](const Capture& c) { return pausedLabel(c) > labelBefore + 150; }, 30, c))
       << "the pause was not seen";
-  ASSERT_TRUE(game.captureUntil([](const Capture& c) { return blobs(c, isBlueTank, 12).size() > 0; }, 30, c));
-  const Blob tank = blobs(c, isBlueTank, 12)[0];
+  ASSERT_TRUE(game.captureUntil(inside, 30, c)) << "no blue tank away from the edges";
   game.pointAt(tank.x, tank.y);
   game.click(1);
   ASSERT_TRUE(game.captureUntil(
