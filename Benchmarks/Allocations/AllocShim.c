@@ -17,8 +17,7 @@
 // "stack COUNT THREAD PATH+OFFSET..." for each distinct call stack of the
 // game's own allocations (the benchmark resolves the offsets to functions).
 //
-// libepoxy looks glXSwapBuffers up with dlsym on the GL library's handle,
-// which a preloaded definition does not interpose, so dlsym is wrapped too.
+// Frames are counted at each glXSwapBuffers, through the benchmarks' swap hook.
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <execinfo.h>
@@ -32,6 +31,8 @@
 #include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
+
+#include "../Support/SwapHook.h"
 
 extern void* __libc_malloc(size_t);
 extern void* __libc_calloc(size_t, size_t);
@@ -255,32 +256,4 @@ int posix_memalign(void** block, size_t alignment, size_t size) {
   if (!made) return 12;  // ENOMEM
   *block = made;
   return 0;
-}
-
-typedef void (*SwapFunction)(void*, unsigned long);
-typedef void* (*DlsymFunction)(void*, const char*);
-static SwapFunction realSwap;
-static DlsymFunction realDlsym;
-
-static DlsymFunction dlsymFunction(void) {
-  if (!realDlsym) {
-    realDlsym = (DlsymFunction)dlvsym(RTLD_NEXT, "dlsym", "GLIBC_2.34");
-    if (!realDlsym) realDlsym = (DlsymFunction)dlvsym(RTLD_NEXT, "dlsym", "GLIBC_2.2.5");
-  }
-  return realDlsym;
-}
-
-void glXSwapBuffers(void* display, unsigned long drawable) {
-  if (!realSwap) realSwap = (SwapFunction)dlsymFunction()(RTLD_NEXT, "glXSwapBuffers");
-  if (realSwap) realSwap(display, drawable);
-  atSwap();
-}
-
-void* dlsym(void* handle, const char* name) {
-  DlsymFunction next = dlsymFunction();
-  if (strcmp(name, "glXSwapBuffers") == 0) {
-    if (!realSwap) realSwap = (SwapFunction)next(handle, name);
-    return (void*)glXSwapBuffers;
-  }
-  return next(handle, name);
 }

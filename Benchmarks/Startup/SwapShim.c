@@ -4,9 +4,7 @@
 // when BRASTEL_EXIT_AT_SWAP is set, ends the process at once (the frame has
 // been presented; nothing after it is measured).
 //
-// libepoxy looks glXSwapBuffers up with dlsym on the GL library's handle,
-// which a preloaded definition does not interpose, so dlsym is wrapped too
-// and hands out the timing wrapper for that one name.
+// The swap is caught through the benchmarks' swap hook.
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <stdio.h>
@@ -15,20 +13,9 @@
 #include <time.h>
 #include <unistd.h>
 
-typedef void (*SwapFunction)(void*, unsigned long);
-typedef void* (*DlsymFunction)(void*, const char*);
+#include "../Support/SwapHook.h"
 
-static SwapFunction realSwap;
-static DlsymFunction realDlsym;
 static int swapped;
-
-static DlsymFunction dlsymFunction(void) {
-  if (!realDlsym) {
-    realDlsym = (DlsymFunction)dlvsym(RTLD_NEXT, "dlsym", "GLIBC_2.34");
-    if (!realDlsym) realDlsym = (DlsymFunction)dlvsym(RTLD_NEXT, "dlsym", "GLIBC_2.2.5");
-  }
-  return realDlsym;
-}
 
 static void reportSwap(void) {
   struct timespec t;
@@ -42,21 +29,9 @@ static void reportSwap(void) {
   if (getenv("BRASTEL_EXIT_AT_SWAP")) _exit(0);
 }
 
-void glXSwapBuffers(void* display, unsigned long drawable) {
-  if (!realSwap) realSwap = (SwapFunction)dlsymFunction()(RTLD_NEXT, "glXSwapBuffers");
-  if (realSwap) realSwap(display, drawable);
+static void atSwap(void) {
   if (!swapped) {
     swapped = 1;
     reportSwap();
   }
-}
-
-void* dlsym(void* handle, const char* name) {
-  DlsymFunction next = dlsymFunction();
-  if (strcmp(name, "glXSwapBuffers") == 0) {
-    // Remember the library's own function for the wrapper to call.
-    if (!realSwap) realSwap = (SwapFunction)next(handle, name);
-    return (void*)glXSwapBuffers;
-  }
-  return next(handle, name);
 }
