@@ -29,6 +29,29 @@ targets=()
 for area in "${areas[@]}"; do targets+=("${area}Tests"); done
 pattern="^($(IFS='|'; echo "${areas[*]}"))\\."
 
+# LeakSanitizer's own tracer now and then dies as it stops a GL test's threads
+# at the process's end ("LeakSanitizer has encountered a fatal error", seen
+# once in some thousand runs, only on a loaded machine): a fault of the
+# sanitizer that reports no leak. When every failed test failed only so, they
+# run once more and must pass; any other failure stands as it is.
+rerun_lsan_fatal_errors() {
+  local failed lsan
+  failed=$(cut -d: -f2- Testing/Temporary/LastTestsFailed.log | sort)
+  lsan=$(awk '
+    / Testing: / { sub(/^[0-9]+\/[0-9]+ Testing: /, ""); name = $0; fatal = 0; other = 0; next }
+    /LeakSanitizer has encountered a fatal error/ { fatal = 1 }
+    /\[  FAILED  \]|ERROR: AddressSanitizer|ERROR: LeakSanitizer: detected|runtime error:/ { other = 1 }
+    /" end time: / { if (fatal && !other) print name }
+  ' Testing/Temporary/LastTest.log | sort)
+  if [ -z "$failed" ] || [ "$failed" != "$(comm -12 <(echo "$failed") <(echo "$lsan"))" ]; then
+    return 1
+  fi
+  echo "sanitize: LeakSanitizer's tracer died at the end of:"
+  echo "$failed" | sed 's/^/  /'
+  echo "sanitize: running those once more"
+  ctest --rerun-failed --output-on-failure
+}
+
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DBRASTEL_SANITIZE=address,undefined -DBRASTEL_BENCHMARKS=OFF >/dev/null
 cmake --build build-asan -j2 --target "${targets[@]}"
@@ -37,7 +60,8 @@ echo "sanitize: ${areas[*]} under AddressSanitizer and UndefinedBehaviorSanitize
   cd build-asan
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=0
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-  ctest -j2 --output-on-failure -R "$pattern"
+  ctest -j2 --output-on-failure -R "$pattern" && exit 0
+  rerun_lsan_fatal_errors
 ) || status=1
 
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
