@@ -123,10 +123,6 @@ TEST_F(Settings, WhatThePlayerSetIsThereAtTheNextStart) {
   ASSERT_TRUE(waitForSetting("width", "800")) << readFile(path);
   EXPECT_EQ(settingIn(readFile(path), "height"), "600");
 
-  int wx, wy, w, h;
-  windowRootPosition(game.window, wx, wy, w, h);
-  game.originX = wx;
-  game.originY = wy;
   game.pointAt(400, 300);
   expectNoticeFor(XK_m, "M: Sound off");
   EXPECT_TRUE(waitForSetting("on", "no")) << readFile(path);
@@ -154,9 +150,6 @@ TEST_F(Settings, WhatThePlayerSetIsThereAtTheNextStart) {
   game.press(XK_F11);
   EXPECT_TRUE(game.captureUntil([](const Capture& c) { return c.width == 800 && c.height == 600; }, 30, c))
       << c.width << " x " << c.height;
-  windowRootPosition(game.window, wx, wy, w, h);
-  game.originX = wx;
-  game.originY = wy;
   game.pointAt(400, 300);
   game.press(XK_m);
   EXPECT_TRUE(game.waitFor([&] { return rms(recordSource(monitor, 0.5)) > 0.005; }, 30)) << "no music after M";

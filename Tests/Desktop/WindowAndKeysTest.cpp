@@ -167,10 +167,6 @@ TEST_F(Desktop, ResizedAndFullscreenTheBattlefieldKeepsItsProportions) {
     ASSERT_TRUE(game.captureUntil(
         [&](const Capture& c) { return c.width == width && c.height == height && counterPixels(c) > 100; }, 30, c))
         << "the window is " << c.width << " x " << c.height << " with " << counterPixels(c) << " counter pixels";
-    int wx, wy, w, h;
-    windowRootPosition(game.window, wx, wy, w, h);
-    game.originX = wx;
-    game.originY = wy;
     // Over the middle of the battlefield, the pointer away from the edges.
     game.pointAt(width / 2, height / 2);
     game.press(XK_Home);
@@ -321,6 +317,15 @@ TEST_F(Desktop, MinimisedTheWarWaitsWithNextToNoCpu) {
   };
 
   ASSERT_TRUE(minimise()) << "the window was never minimised";
+  // The game hears of it after the X server: on a busy machine the frames it
+  // was drawing meanwhile take their CPU first. Measured once a second of it
+  // has passed quietly.
+  const auto quietSecond = [&] {
+    const double from = now(), cpuFrom = cpuSeconds(game.process->pid);
+    game.waitFor([&] { return now() >= from + 1; }, 2);
+    return cpuSeconds(game.process->pid) - cpuFrom < 0.05 * (now() - from);
+  };
+  ASSERT_TRUE(game.waitFor(quietSecond, 30)) << "the minimised game never quietened";
   const double away = now(), cpuBefore = cpuSeconds(game.process->pid);
   game.waitFor([&] { return now() >= away + 10; }, 20);
   const double cpu = cpuSeconds(game.process->pid) - cpuBefore, seconds = now() - away;

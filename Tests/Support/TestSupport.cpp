@@ -581,8 +581,6 @@ bool GameWindow::start(const std::vector<std::string>& arguments, const std::vec
     problem = "the game window never became viewable";
     return false;
   }
-  int width, height;
-  windowRootPosition(window, originX, originY, width, height);
   pointAt(512, 384);
   return true;
 }
@@ -613,6 +611,11 @@ size_t GameWindow::lines(const std::string& text) const {
 }
 
 void GameWindow::pointAt(double x, double y) {
+  // Where the window is now: the window manager places and frames it after
+  // it first shows (later on a busy machine), and a resize or full screen
+  // moves it again.
+  int originX, originY, width, height;
+  windowRootPosition(window, originX, originY, width, height);
   fakeMotion(originX + (int)std::lround(x), originY + (int)std::lround(y));
 }
 

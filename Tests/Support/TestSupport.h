@@ -133,7 +133,6 @@ std::vector<Blob> blobs(const Capture& c, bool (*test)(uint32_t), int minPixels 
 struct GameWindow {
   std::unique_ptr<ChildProcess> process;
   unsigned long window = 0;
-  int originX = 0, originY = 0;  // the window's top left on the screen
 
   // Starts brastel with the arguments and environment entries and waits until
   // its window is viewable; the pointer then rests in its middle, so that
@@ -147,7 +146,7 @@ struct GameWindow {
   bool captureUntil(const std::function<bool(const Capture&)>& done, double seconds, Capture& last);
   // How often the game's standard output holds the text.
   size_t lines(const std::string& text) const;
-  // Moves the pointer to a window pixel.
+  // Moves the pointer to a pixel of the window where it is now.
   void pointAt(double x, double y);
   void click(unsigned button);
   void press(unsigned long keysym);
