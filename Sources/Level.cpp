@@ -55,9 +55,12 @@ void initLevel(Tesk::VertexStructure** structures, MeshObject* stones, int stone
   // keeps a component of the normal in its alpha channel, so its colour
   // bytes must stay as stored.
   Ground* data = takeGround(size);
+  // The sand's pixels are read once, for its mipmaps and its mean colour,
+  // then drawn from the GL copy alone.
   level.sandTexture = new Tesk::Texture("Data/Textures/sand.png", true);
   level.sandTexture->buildMipmaps();
   level.sandMean = level.sandTexture->meanColour();
+  level.sandTexture->dropPixels();
   createFarProgram(structures);
   level.relief = data->relief;
 
