@@ -1,7 +1,8 @@
 // How much anonymous memory the game holds in a battle, against a bare GL
 // program (glxgears, as it starts and in a window of the game's size) started
 // beside it: the game as built here and, when a second build is named, that
-// build too, all side by side in one run.
+// build too (or several, each named by its own --other), all side by side in
+// one run.
 // Each game plays a seeded war from its own run folder; once the intro is
 // over and the battle has had time to fill the field (20 tanks after 30 s),
 // the resident and anonymous memory of every process is read from
@@ -10,7 +11,7 @@
 //
 // Needs an X display with GLX and a sound server, and glxgears (mesa-utils):
 //   source scripts/services.sh && start_services
-//   build/Benchmarks/MemoryBench [--other=RUN_DIR_OF_ANOTHER_BUILD] [--seconds=N]
+//   build/Benchmarks/MemoryBench [--other=RUN_DIR_OF_ANOTHER_BUILD]... [--seconds=N]
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -75,10 +76,10 @@ double mib(long kb) { return kb / 1024.0; }
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string other;
+  std::vector<std::string> others;
   int seconds = 60;
   for (int i = 1; i < argc; ++i) {
-    if (strncmp(argv[i], "--other=", 8) == 0) other = argv[i] + 8;
+    if (strncmp(argv[i], "--other=", 8) == 0) others.push_back(argv[i] + 8);
     if (strncmp(argv[i], "--seconds=", 10) == 0) seconds = atoi(argv[i] + 10);
   }
   if (!getenv("DISPLAY")) {
@@ -97,7 +98,7 @@ int main(int argc, char** argv) {
   processes.emplace_back();
   processes.back().name = "game (this build)";
   processes.back().pid = start(BRASTEL_RUN_DIR, {std::string(BRASTEL_RUN_DIR) + "/brastel"});
-  if (!other.empty()) {
+  for (const std::string& other : others) {
     processes.emplace_back();
     processes.back().name = "game (" + other + ")";
     processes.back().pid = start(other, {other + "/brastel"});
