@@ -6,6 +6,7 @@
 #include <Tesk/Program.h>
 #include <Tesk/VertexBuffer.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -488,6 +489,62 @@ TEST_F(BufferTest, NonInstancedDrawOfARange) {
   EXPECT_EQ(0xffffffu, readPixel(3 * WIDTH / 4, HEIGHT / 2) & 0xffffff);
   Graphics::drawIndexedVertices();
   EXPECT_EQ(0xffffffu, readPixel(WIDTH / 4, HEIGHT / 2) & 0xffffff);
+}
+
+// 16-bit indices are uploaded at two bytes each and drawn as such: a range
+// from the middle of the list draws the same triangles as with 32-bit ones,
+// and a copy dropped after the upload is read back.
+TEST_F(BufferTest, SixteenBitIndicesDrawAsThirtyTwoBitOnesDo) {
+  VertexStructure layout;
+  layout.add("pos", Float3);
+  VertexStructure* structures[] = {&layout};
+  const char* vs = "#version 330\nin vec3 pos;\nvoid main() { gl_Position = vec4(pos, 1.0); }\n";
+  const char* fs = "#version 330\nout vec4 c;\nvoid main() { c = vec4(1.0); }\n";
+  Program* program = buildProgram(vs, fs, structures, 1);
+  // Left half and right half of the window as two pairs of triangles.
+  float corners[] = {-1, -1, 0, 0, -1, 0, 0, 1, 0, -1, 1, 0, 0, -1, 0, 1, -1, 0, 1, 1, 0, 0, 1, 0};
+  VertexBuffer vertices(8, layout, 0);
+  memcpy(vertices.lock(), corners, sizeof(corners));
+  vertices.unlock();
+  const int list[12] = {0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7};
+  struct Case {
+    IndexSize size;
+    CpuCopy copy;
+    int bytes;  // of the 12 indices uploaded
+  };
+  const Case cases[] = {{Index32, KeepCpuCopy, 48}, {Index16, KeepCpuCopy, 24}, {Index16, DropCpuCopy, 24}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.size == Index16 ? "16-bit" : "32-bit")
+                                    << (c.copy == DropCpuCopy ? ", dropped" : ""));
+    IndexBuffer indices(12, c.copy, c.size);
+    EXPECT_EQ(c.size == Index16, indices.lock() == nullptr);
+    EXPECT_EQ(c.size == Index32, indices.lockShort() == nullptr);
+    if (c.size == Index16) {
+      std::copy(list, list + 12, indices.lockShort());
+    } else {
+      std::copy(list, list + 12, indices.lock());
+    }
+    indices.unlock();
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices.buffer);
+    GLint bytes = -1;
+    glGetBufferParameteriv(GL_ELEMENT_ARRAY_BUFFER, GL_BUFFER_SIZE, &bytes);
+    EXPECT_EQ(bytes, c.bytes);
+    program->set();
+    Graphics::setIndexBuffer(indices);
+    Graphics::setVertexBuffer(vertices);
+    Graphics::clear(ClearColorFlag, 0xff000000, 1.0f, 0);
+    Graphics::drawIndexedVertices(6, 6);
+    EXPECT_EQ(0u, readPixel(WIDTH / 4, HEIGHT / 2) & 0xffffff);
+    EXPECT_EQ(0xffffffu, readPixel(3 * WIDTH / 4, HEIGHT / 2) & 0xffffff);
+    Graphics::clear(ClearColorFlag, 0xff000000, 1.0f, 0);
+    Graphics::drawIndexedVerticesInstanced(1, 0, 6);
+    EXPECT_EQ(0xffffffu, readPixel(WIDTH / 4, HEIGHT / 2) & 0xffffff);
+    EXPECT_EQ(0u, readPixel(3 * WIDTH / 4, HEIGHT / 2) & 0xffffff);
+    if (c.size == Index16) {
+      const uint16_t* back = indices.lockShort();
+      EXPECT_EQ(std::vector<int>(back, back + 12), std::vector<int>(list, list + 12));
+    }
+  }
 }
 
 // Capacities of the fixed tables and a draw without indices are programming
