@@ -140,6 +140,8 @@ void startUpIntro(Game& game) {
       showNotice(game.notices, "No sound device: playing silently, trying it every 2 s", NO_DEVICE_NOTICE_SECONDS);
   }
 
+  // The programs linked in an earlier run are loaded as linked.
+  keepProgramsIn(userCacheFolder() + "/programs");
   FileReader vertexReader("shader.vert");
   FileReader fragmentReader("shader.frag");
   addSceneLayouts(assets.meshStructure, assets.instanceStructure);
