@@ -208,7 +208,8 @@ int writeShellRecords(const Projectiles& projectiles, float blend, float* record
 
 void BattleRenderer::renderShells(const Projectiles& projectiles, float blend, int texUnit, const mat4& view) {
   const int live = writeShellRecords(projectiles, blend, shellBuffers[1]->lock());
-  shellBuffers[1]->unlock();
+  // Only the live shells' records: the pool's other slots are not drawn.
+  shellBuffers[1]->unlock(live);
 
   Tesk::Graphics::setTexture(texUnit, shellMesh->texture);
   Tesk::Graphics::setVertexBuffers(shellBuffers, 2);

@@ -126,6 +126,8 @@ std::string choosePlayerDataFolder() {
 
 std::string userConfigFolder() { return xdgFolder("XDG_CONFIG_HOME", ".config"); }
 
+std::string userCacheFolder() { return xdgFolder("XDG_CACHE_HOME", ".cache"); }
+
 bool makeFolder(const std::string& folder, std::string* problem) {
   std::error_code failure;
   fs::create_directories(folder, failure);

@@ -40,6 +40,10 @@ bool playerFilesOn();
 // The player's folder for the game's settings: $XDG_CONFIG_HOME/brastel, or
 // ~/.config/brastel when XDG_CONFIG_HOME is unset, empty or relative.
 std::string userConfigFolder();
+// The player's folder for what the game keeps only to start faster (the
+// linked shader programs): $XDG_CACHE_HOME/brastel, or ~/.cache/brastel when
+// XDG_CACHE_HOME is unset, empty or relative.
+std::string userCacheFolder();
 // userDataFolder()/name, made (with its parents) when missing. When it
 // cannot be made: "", and the folder's name and what is wrong in *problem
 // when that is given, else in a warning.

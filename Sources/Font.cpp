@@ -25,12 +25,14 @@ std::map<std::string, Font*>& cache() {
 }
 
 // The atlas texture: width x height Grey8 pixels read row by row from the
-// reader, readable so that its pixels stay on the CPU.
+// reader and uploaded; the text is drawn from the GL copy alone, so the CPU
+// pixels are freed.
 Tesk::Texture* createAtlas(Tesk::Reader& reader, int width, int height) {
   Tesk::Texture* texture = new Tesk::Texture(width, height, Tesk::Image::Grey8, true);
   uint8_t* pixels = texture->lock();
   for (int y = 0; y < height; ++y) reader.read(pixels + size_t(y) * width, width);
   texture->unlock();
+  texture->dropPixels();
   return texture;
 }
 

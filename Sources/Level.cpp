@@ -55,9 +55,12 @@ void initLevel(Tesk::VertexStructure** structures, MeshObject* stones, int stone
   // keeps a component of the normal in its alpha channel, so its colour
   // bytes must stay as stored.
   Ground* data = takeGround(size);
+  // The sand's pixels are read once, for its mipmaps and its mean colour,
+  // then drawn from the GL copy alone.
   level.sandTexture = new Tesk::Texture("Data/Textures/sand.png", true);
   level.sandTexture->buildMipmaps();
   level.sandMean = level.sandTexture->meanColour();
+  level.sandTexture->dropPixels();
   createFarProgram(structures);
   level.relief = data->relief;
 
@@ -78,7 +81,9 @@ void initLevel(Tesk::VertexStructure** structures, MeshObject* stones, int stone
   // The triangles change with the camera: the buffer keeps its CPU copy to
   // write them into at every renderLevel. Only as much of it as the
   // triangles in view need is ever written, so only that much takes memory.
-  level.indexBuffer = new Tesk::IndexBuffer(Level::INDICES);
+  // The grid's vertices all have 16-bit numbers: its indices take half the
+  // memory on the CPU and in GL.
+  level.indexBuffer = new Tesk::IndexBuffer(Level::INDICES, Tesk::KeepCpuCopy, Tesk::Index16);
   level.indexCount = 0;
   // The maps and the grid's vertices were needed only to build: the ground's
   // heights and normals are kept in the height field.
@@ -118,7 +123,7 @@ void renderLevel(int unit) {
   level.vertexBuffers[1]->unlock();
 
   // The near tiles' triangles first, the far ones' after them.
-  int* indices = level.indexBuffer->lock();
+  uint16_t* indices = level.indexBuffer->lockShort();
   level.nearIndexCount = terrainTriangles(level.tileStep, level.tileFar, false, indices);
   level.indexCount =
       level.nearIndexCount + terrainTriangles(level.tileStep, level.tileFar, true, indices + level.nearIndexCount);

@@ -11,7 +11,8 @@
 MeshObject::MeshObject(const char* meshFile, const char* textureFile, Tesk::VertexStructure** structures,
                        int maxInstances, float scale) {
   mesh = loadObj(meshFile);
-  texture = new Tesk::Texture(textureFile, true);
+  // Nothing reads the texture's pixels back: only its GL copy is kept.
+  texture = new Tesk::Texture(textureFile, false);
 
   // The mesh's vertices and triangles are uploaded once: their buffers keep
   // no CPU copy (a lock reads them back).

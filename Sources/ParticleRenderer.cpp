@@ -67,7 +67,8 @@ int ParticleRenderer::render(const ParticleSystem* const* systems, int count, in
   for (int i = 0; i < count; ++i) {
     if (systems[i] != nullptr) written += writeParticleRecords(*systems[i], records + written * INSTANCE_FLOATS, V);
   }
-  batch.buffers[1]->unlock();
+  // Only the records written: the capacity above them is not drawn.
+  batch.buffers[1]->unlock(written);
 
   Tesk::Graphics::setRenderState(Tesk::DepthWrite, false);
   Tesk::Graphics::setTexture(unit, texture);

@@ -1,9 +1,49 @@
 #include "SceneProgram.h"
 
 #include <Tesk/Graphics.h>
+#include <Tesk/Log.h>
 #include <Tesk/Shader.h>
 
+#include <cstdio>
+
+#include "DataFiles.h"
+#include "PlayerFiles/WholeFile.h"
+
 using namespace Tesk;
+
+namespace {
+std::string keptFolder;
+bool keepFailed = false;  // said once in the log
+
+std::string keptFile(const char* key) { return keptFolder + "/" + key + ".program"; }
+
+bool loadKeptProgram(const char* key, std::vector<uint8_t>& bytes, void*) {
+  FILE* file = std::fopen(keptFile(key).c_str(), "rb");
+  if (file == nullptr) return false;
+  bytes.clear();
+  uint8_t block[65536];
+  size_t got = 0;
+  while ((got = std::fread(block, 1, sizeof block, file)) > 0) bytes.insert(bytes.end(), block, block + got);
+  const bool read = std::ferror(file) == 0;
+  std::fclose(file);
+  return read && !bytes.empty();
+}
+
+void keepProgram(const char* key, const std::vector<uint8_t>& bytes, void*) {
+  std::string problem;
+  if (makeFolder(keptFolder, &problem) && writeWholeFile(keptFile(key), bytes.data(), bytes.size(), &problem)) return;
+  if (!keepFailed) log(Warning, "Could not keep the linked shaders for the next start: %s.", problem.c_str());
+  keepFailed = true;
+}
+
+const ProgramStore KEPT_PROGRAMS = {loadKeptProgram, keepProgram, nullptr};
+}  // namespace
+
+void keepProgramsIn(const std::string& folder) {
+  keptFolder = folder;
+  keepFailed = false;
+  Program::setStore(&KEPT_PROGRAMS);
+}
 
 void addSceneLayouts(VertexStructure& mesh, VertexStructure& instance) {
   mesh.add("pos", Float3);

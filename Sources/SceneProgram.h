@@ -5,6 +5,8 @@
 #include <Tesk/Program.h>
 #include <Tesk/VertexStructure.h>
 
+#include <string>
+
 // The scene's program: the shaders that draw the terrain, the stones, the
 // tanks, the shells and the particles, linked against two vertex layouts.
 
@@ -31,3 +33,11 @@ SceneProgram createSceneProgram(Tesk::FileReader& vertexReader, Tesk::FileReader
 // depth 1, stencil 0), sets the program with alpha blending and the depth
 // test, and hands it the projection, the view and the light at (100, 100, 100).
 void beginScene(const SceneProgram& scene, const Tesk::mat4& projection, const Tesk::mat4& view);
+
+// Keeps every program linked from now on in `folder` (made when missing), as
+// "KEY.program", and loads it from there in later runs without compiling its
+// shaders: the shader compiler, once it has run, holds megabytes for the
+// rest of the run. A program the folder lacks, or whose file the driver does
+// not take, is compiled and written anew (whole, or not at all); a folder
+// that cannot be written costs only that, with one warning in the log.
+void keepProgramsIn(const std::string& folder);

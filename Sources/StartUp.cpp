@@ -43,7 +43,7 @@ void startUpBattle(Game& game) {
   if (assets.battleRenderer) return;
   assets.projectileMesh =
       new MeshObject("Data/Meshes/projectile.obj", "Data/Textures/projectile.png", assets.structures, 1, 1.0f);
-  assets.particleTexture = new Texture("Data/Textures/particle.png", true);
+  assets.particleTexture = new Texture("Data/Textures/particle.png", false);
   assets.tankTopMesh =
       new MeshObject("Data/Meshes/tank_top.obj", "Data/Textures/tank_top.png", assets.structures, MAX_TANKS, 8.0f);
   assets.tankBottomMesh = new MeshObject("Data/Meshes/tank_bottom.obj", "Data/Textures/tank_bottom.png",
@@ -140,6 +140,8 @@ void startUpIntro(Game& game) {
       showNotice(game.notices, "No sound device: playing silently, trying it every 2 s", NO_DEVICE_NOTICE_SECONDS);
   }
 
+  // The programs linked in an earlier run are loaded as linked.
+  keepProgramsIn(userCacheFolder() + "/programs");
   FileReader vertexReader("shader.vert");
   FileReader fragmentReader("shader.frag");
   addSceneLayouts(assets.meshStructure, assets.instanceStructure);

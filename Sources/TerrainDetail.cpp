@@ -35,7 +35,8 @@ struct Side {
   bool outerFirst;
 };
 
-int* stitch(int* out, const Side& side, const int* outer, int outerCount, const int* inner, int innerCount) {
+template <typename Index>
+Index* stitch(Index* out, const Side& side, const int* outer, int outerCount, const int* inner, int innerCount) {
   auto vertex = [&](int along, int cross) { return side.alongX ? vertexAt(along, cross) : vertexAt(cross, along); };
   int a = 0, b = 0;
   while (a < outerCount - 1 || b < innerCount - 1) {
@@ -49,14 +50,14 @@ int* stitch(int* out, const Side& side, const int* outer, int outerCount, const 
     } else {
       advanceOuter = outer[a + 1] < inner[b + 1];
     }
-    *out++ = vertex(outer[a], side.outerCross);
+    *out++ = (Index)vertex(outer[a], side.outerCross);
     if (advanceOuter) {
-      *out++ = vertex(outer[a + 1], side.outerCross);
-      *out++ = vertex(inner[b], side.innerCross);
+      *out++ = (Index)vertex(outer[a + 1], side.outerCross);
+      *out++ = (Index)vertex(inner[b], side.innerCross);
       ++a;
     } else {
-      *out++ = vertex(inner[b], side.innerCross);
-      *out++ = vertex(inner[b + 1], side.innerCross);
+      *out++ = (Index)vertex(inner[b], side.innerCross);
+      *out++ = (Index)vertex(inner[b + 1], side.innerCross);
       ++b;
     }
   }
@@ -65,7 +66,8 @@ int* stitch(int* out, const Side& side, const int* outer, int outerCount, const 
 
 // The triangles of tile (tx, tz) at `step`, stitched on every side whose
 // neighbour is drawn coarser.
-int* tileTriangles(int* out, int tx, int tz, int step, const int* steps) {
+template <typename Index>
+Index* tileTriangles(Index* out, int tx, int tz, int step, const int* steps) {
   const int T = TerrainGrid::TILE, N = TerrainGrid::TILES;
   const int x0 = tx * T, x1 = tileEnd(tx), z0 = tz * T, z1 = tileEnd(tz);
   int xs[T + 1], zs[T + 1];
@@ -85,7 +87,7 @@ int* tileTriangles(int* out, int tx, int tz, int step, const int* steps) {
     for (int a = ia; a < ib; ++a) {
       const int v00 = vertexAt(xs[a], zs[b]), v10 = vertexAt(xs[a + 1], zs[b]);
       const int v01 = vertexAt(xs[a], zs[b + 1]), v11 = vertexAt(xs[a + 1], zs[b + 1]);
-      const int cell[6] = {v00, v10, v01, v10, v01, v11};
+      const Index cell[6] = {(Index)v00, (Index)v10, (Index)v01, (Index)v10, (Index)v01, (Index)v11};
       out = std::copy(cell, cell + 6, out);
     }
   }
@@ -140,8 +142,10 @@ vec3 nearestInTile(const TerrainRelief& relief, const vec3& eye, int tx, int tz)
 
 int terrainTriangles(const int* tileSteps, int* indices) { return terrainTriangles(tileSteps, nullptr, false, indices); }
 
-int terrainTriangles(const int* tileSteps, const bool* tileFar, bool far, int* indices) {
-  int* out = indices;
+namespace {
+template <typename Index>
+int writeTerrainTriangles(const int* tileSteps, const bool* tileFar, bool far, Index* indices) {
+  Index* out = indices;
   for (int tz = 0; tz < TerrainGrid::TILES; ++tz) {
     for (int tx = 0; tx < TerrainGrid::TILES; ++tx) {
       const int t = tz * TerrainGrid::TILES + tx;
@@ -151,6 +155,16 @@ int terrainTriangles(const int* tileSteps, const bool* tileFar, bool far, int* i
   }
   assert(out - indices <= TerrainGrid::INDICES);
   return (int)(out - indices);
+}
+}  // namespace
+
+int terrainTriangles(const int* tileSteps, const bool* tileFar, bool far, int* indices) {
+  return writeTerrainTriangles(tileSteps, tileFar, far, indices);
+}
+
+int terrainTriangles(const int* tileSteps, const bool* tileFar, bool far, uint16_t* indices) {
+  static_assert(TerrainGrid::VERTICES <= 65536, "16-bit indices reach every vertex of the grid");
+  return writeTerrainTriangles(tileSteps, tileFar, far, indices);
 }
 
 float tileCellPixels(const TerrainRelief& relief, const mat4& projection, const mat4& view, int viewportHeight, int tx,

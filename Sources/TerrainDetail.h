@@ -10,6 +10,8 @@
 // step draws from the one vertex buffer of the full grid.
 #include <Tesk/Math.h>
 
+#include <cstdint>
+
 #include "Ground.h"
 
 // How many pixels across a grid cell of tile (tx, tz) appears, seen through
@@ -52,3 +54,5 @@ int terrainTriangles(const int* tileSteps, int* indices);
 // `far`; every tile when tileFar is null. Tiles left out still count as
 // neighbours for the stitching, so the two sets meet without a crack.
 int terrainTriangles(const int* tileSteps, const bool* tileFar, bool far, int* indices);
+// The same as 16-bit indices: the full grid has fewer than 65536 vertices.
+int terrainTriangles(const int* tileSteps, const bool* tileFar, bool far, uint16_t* indices);

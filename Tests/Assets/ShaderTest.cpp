@@ -1,12 +1,18 @@
 #include <gtest/gtest.h>
 
 #include "GeneratedFiles.h"
+#include "SceneProgram.h"
+#include "Support/TempDirs.h"
 #include "Support/TestSupport.h"
 
 #include <Tesk/Display.h>
+#include <Tesk/IO/FileReader.h>
+#include <Tesk/Program.h>
+#include <Tesk/Shader.h>
 #include <Tesk/System.h>
 #include <epoxy/gl.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -75,4 +81,95 @@ TEST(Shaders, TextProgramLinksWithTheTextLayout) {
     EXPECT_GE(glGetAttribLocation(p, attribute), 0) << attribute << " is not an active input";
   for (const char* uniform : {"projectionMatrix", "tex"})
     EXPECT_GE(glGetUniformLocation(p, uniform), 0) << uniform << " is not an active uniform";
+}
+
+namespace {
+// The scene's program as the start-up makes it, from the shaders beside the
+// game; freed with its shaders.
+struct ScenePrograms {
+  Tesk::VertexStructure mesh, instance;
+  Tesk::VertexStructure* structures[2] = {&mesh, &instance};
+  std::vector<SceneProgram> made;
+  // Room made first: make hands out references that must stay put.
+  ScenePrograms() {
+    addSceneLayouts(mesh, instance);
+    made.reserve(4);
+  }
+  SceneProgram& make() {
+    Tesk::FileReader vertex((TestSupport::runDir() + "/shader.vert").c_str());
+    Tesk::FileReader fragment((TestSupport::runDir() + "/shader.frag").c_str());
+    made.push_back(createSceneProgram(vertex, fragment, structures));
+    return made.back();
+  }
+  ~ScenePrograms() {
+    Tesk::Program::setStore(nullptr);
+    for (SceneProgram& p : made) {
+      delete p.program;
+      delete p.vertexShader;
+      delete p.fragmentShader;
+    }
+  }
+};
+
+int filesIn(const std::string& folder) {
+  std::error_code error;
+  int count = 0;
+  for (std::filesystem::directory_iterator i(folder, error), end; !error && i != end; i.increment(error)) {
+    EXPECT_EQ(i->path().extension(), ".program");
+    ++count;
+  }
+  return count;
+}
+
+GLint linked(const Tesk::Program& program) {
+  GLint ok = 0;
+  glGetProgramiv(program.program, GL_LINK_STATUS, &ok);
+  return ok;
+}
+}  // namespace
+
+// The first start keeps the scene's program in the folder it is given (made
+// when missing); a later start loads it from there without compiling the
+// shaders, and finds the same constants.
+TEST(Shaders, TheSceneProgramIsKeptForLaterStarts) {
+  ASSERT_TRUE(TestSupport::haveDisplay());
+  openWindow();
+  const std::string folder = makeTempDir() + "/cache/programs";
+  ScenePrograms programs;
+  keepProgramsIn(folder);
+  SceneProgram& first = programs.make();
+  EXPECT_EQ(linked(*first.program), GL_TRUE);
+  EXPECT_NE(first.vertexShader->shader, 0u);
+  EXPECT_EQ(filesIn(folder), 1);
+  SceneProgram& later = programs.make();
+  EXPECT_EQ(linked(*later.program), GL_TRUE);
+  EXPECT_EQ(later.vertexShader->shader, 0u) << "loaded, not compiled";
+  EXPECT_EQ(later.pLocation, first.pLocation);
+  EXPECT_EQ(later.vLocation, first.vLocation);
+  EXPECT_EQ(later.lightPosLocation, first.lightPosLocation);
+  EXPECT_EQ(glGetAttribLocation(later.program->program, "N"), 7);
+  EXPECT_EQ(filesIn(folder), 1);
+}
+
+// A folder that cannot be written costs the compiling only: the programs
+// link, and the log says so once.
+TEST(Shaders, AFolderThatCannotBeWrittenIsSaidOnce) {
+  ASSERT_TRUE(TestSupport::haveDisplay());
+  openWindow();
+  const std::string file = makeTempDir() + "/a file";
+  FILE* f = std::fopen(file.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+  ScenePrograms programs;
+  keepProgramsIn(file + "/programs");
+  testing::internal::CaptureStderr();
+  SceneProgram& first = programs.make();
+  SceneProgram& second = programs.make();
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(linked(*first.program), GL_TRUE);
+  EXPECT_EQ(linked(*second.program), GL_TRUE);
+  EXPECT_NE(second.vertexShader->shader, 0u);
+  const std::string warning = "Could not keep the linked shaders for the next start: ";
+  ASSERT_NE(said.find(warning), std::string::npos) << said;
+  EXPECT_EQ(said.find(warning, said.find(warning) + 1), std::string::npos) << said;
 }

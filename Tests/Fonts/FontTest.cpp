@@ -2,6 +2,7 @@
 
 #include "Font.h"
 #include "Support/TestSupport.h"
+#include "Support/TexturePixels.h"
 
 #include <Tesk/Display.h>
 #include <Tesk/System.h>
@@ -29,6 +30,7 @@ struct VexlinFile {
     glyph(' ', {0, 0, 0, 0, 0, 0, 4});
     atlases.push_back(std::vector<uint8_t>(size_t(width) * height, 0));
     atlases[0][0] = 200;
+    atlases[0][size_t(width) * height - 1] = 77;
   }
   void glyph(int code, Glyph g) { glyphs[code - 32] = g; }
 
@@ -147,7 +149,12 @@ TEST(Font, LoadsOnceAndReturnsTheCachedFont) {
   ASSERT_NE(first->texture, nullptr);
   EXPECT_EQ(first->texture->width, 64);
   EXPECT_EQ(first->texture->format, Tesk::Image::Grey8);
-  EXPECT_EQ(first->texture->data[0], 200);
+  // The atlas is drawn from its GL copy alone: the CPU pixels are freed
+  // once uploaded, and the GL texture holds them, first and last.
+  EXPECT_EQ(first->texture->data, nullptr);
+  const std::vector<uint8_t> uploaded = uploadedPixels(*first->texture);
+  EXPECT_EQ(uploaded[0], 200);
+  EXPECT_EQ(uploaded[size_t(first->texture->texWidth) * 31 + 63], 77);
   rmdir(dir.c_str());
 }
 
@@ -184,8 +191,9 @@ TEST(Font, SkipsAtlasesLargerThan4096) {
   EXPECT_EQ(font->height, 8192);
   EXPECT_EQ(font->texture->width, 4096);
   EXPECT_EQ(font->texture->height, 4096);
-  EXPECT_EQ(font->texture->data[0], 2);
-  EXPECT_EQ(font->texture->data[4096 + 3], 77);
+  const std::vector<uint8_t> uploaded = uploadedPixels(*font->texture);
+  EXPECT_EQ(uploaded[0], 2);
+  EXPECT_EQ(uploaded[4096 + 3], 77);
   GlyphQuad q = font->glyphQuad('B' - 32, 0, 0);
   EXPECT_FLOAT_EQ(q.s0, 8.0f / 8192);
   EXPECT_FLOAT_EQ(q.s1, 15.0f / 8192);

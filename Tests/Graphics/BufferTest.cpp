@@ -6,6 +6,7 @@
 #include <Tesk/Program.h>
 #include <Tesk/VertexBuffer.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -255,6 +256,82 @@ TEST_F(BufferTest, IndexBufferUploadsOnlyTheIndicesInUse) {
   }
 }
 
+TEST_F(BufferTest, VertexBufferUploadsOnlyTheVerticesInUse) {
+  VertexStructure layout;
+  layout.add("v", Float2);
+  // At least one vertex, so that the buffer always has storage to bind.
+  struct Case {
+    int used, bytes;
+  };
+  const Case cases[] = {{3, 24}, {2, 16}, {0, 8}, {-1, 8}, {9, 24}};
+  for (const CpuCopy copy : {KeepCpuCopy, DropCpuCopy}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << (copy == KeepCpuCopy ? "kept " : "dropped ") << c.used);
+      VertexBuffer buffer(3, layout, 1, copy);
+      float* data = buffer.lock();
+      for (int k = 0; k < 6; ++k) data[k] = (float)k + 1;
+      buffer.unlock(c.used);
+      EXPECT_TRUE(buffer.initialized);
+      glBindBuffer(GL_ARRAY_BUFFER, buffer.buffer);
+      GLint size = -1;
+      glGetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_SIZE, &size);
+      EXPECT_EQ(size, c.bytes);
+      std::vector<float> uploaded(c.bytes / 4);
+      glGetBufferSubData(GL_ARRAY_BUFFER, 0, c.bytes, uploaded.data());
+      for (int k = 0; k < c.bytes / 4; ++k) EXPECT_EQ(uploaded[k], (float)k + 1);
+      // Locked again, a dropped copy holds what was uploaded and zeros after.
+      const float* again = buffer.lock();
+      for (int k = 0; k < 6; ++k) {
+        const float expected = copy == KeepCpuCopy || k < c.bytes / 4 ? (float)k + 1 : 0.0f;
+        EXPECT_EQ(again[k], expected) << k;
+      }
+    }
+  }
+}
+
+// Instances drawn from the part of a larger buffer that was uploaded: the
+// records above it are never read.
+TEST_F(BufferTest, InstancesDrawnFromThePartUploaded) {
+  VertexStructure meshLayout = meshStructure();
+  VertexStructure instanceLayout = instanceStructure();
+  VertexStructure* structures[] = {&meshLayout, &instanceLayout};
+  Program* program = buildProgram(INSTANCED_VS, COLOR_FS, structures, 2);
+  VertexBuffer mesh(4, meshLayout, 0);
+  float* v = mesh.lock();
+  setVertex(v, 0, 0, 0, 0, 0, 0);
+  setVertex(v, 1, 1, 0, 0, 1, 0);
+  setVertex(v, 2, 1, 1, 0, 1, 1);
+  setVertex(v, 3, 0, 1, 0, 0, 1);
+  mesh.unlock();
+  IndexBuffer indices(6);
+  int quad[6] = {0, 1, 2, 0, 2, 3};
+  memcpy(indices.lock(), quad, sizeof(quad));
+  indices.unlock();
+  const mat4 toClip = mat4::translation(-1, 1, 0) * mat4::scale(2.0f / WIDTH, -2.0f / HEIGHT, 1);
+  VertexBuffer instances(100, instanceLayout, 1);
+  float* data = instances.lock();
+  const int stride = 36;
+  for (int k = 0; k < 2; ++k) {
+    setMat4(data, k, 0, stride, toClip * mat4::translation(20.0f + 100 * k, 20, 0) * mat4::scale(30, 30, 1));
+    setMat4(data, k, 16, stride, mat4::identity());
+    setVec4(data, k, 32, stride, 1, (float)k, 0, 1);
+  }
+  instances.unlock(2);
+
+  Graphics::begin(0);
+  Graphics::clear(ClearColorFlag | ClearDepthFlag, 0xff000000, 1.0f, 0);
+  program->set();
+  Graphics::setIndexBuffer(indices);
+  VertexBuffer* buffers[] = {&mesh, &instances};
+  Graphics::setVertexBuffers(buffers, 2);
+  Graphics::drawIndexedVerticesInstanced(2);
+  EXPECT_EQ((GLenum)GL_NO_ERROR, glGetError());
+  EXPECT_EQ(rgb(255, 0, 0), readPixel(35, 35) & 0xffffff);
+  EXPECT_EQ(rgb(255, 255, 0), readPixel(135, 35) & 0xffffff);
+  EXPECT_EQ(0u, readPixel(85, 35) & 0xffffff);
+  Graphics::end(0);
+}
+
 TEST_F(BufferTest, IndexBufferDestroyedWhileCurrentIsForgotten) {
   IndexBuffer* indices = new IndexBuffer(3);
   IndexBuffer other(3);
@@ -412,6 +489,62 @@ TEST_F(BufferTest, NonInstancedDrawOfARange) {
   EXPECT_EQ(0xffffffu, readPixel(3 * WIDTH / 4, HEIGHT / 2) & 0xffffff);
   Graphics::drawIndexedVertices();
   EXPECT_EQ(0xffffffu, readPixel(WIDTH / 4, HEIGHT / 2) & 0xffffff);
+}
+
+// 16-bit indices are uploaded at two bytes each and drawn as such: a range
+// from the middle of the list draws the same triangles as with 32-bit ones,
+// and a copy dropped after the upload is read back.
+TEST_F(BufferTest, SixteenBitIndicesDrawAsThirtyTwoBitOnesDo) {
+  VertexStructure layout;
+  layout.add("pos", Float3);
+  VertexStructure* structures[] = {&layout};
+  const char* vs = "#version 330\nin vec3 pos;\nvoid main() { gl_Position = vec4(pos, 1.0); }\n";
+  const char* fs = "#version 330\nout vec4 c;\nvoid main() { c = vec4(1.0); }\n";
+  Program* program = buildProgram(vs, fs, structures, 1);
+  // Left half and right half of the window as two pairs of triangles.
+  float corners[] = {-1, -1, 0, 0, -1, 0, 0, 1, 0, -1, 1, 0, 0, -1, 0, 1, -1, 0, 1, 1, 0, 0, 1, 0};
+  VertexBuffer vertices(8, layout, 0);
+  memcpy(vertices.lock(), corners, sizeof(corners));
+  vertices.unlock();
+  const int list[12] = {0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7};
+  struct Case {
+    IndexSize size;
+    CpuCopy copy;
+    int bytes;  // of the 12 indices uploaded
+  };
+  const Case cases[] = {{Index32, KeepCpuCopy, 48}, {Index16, KeepCpuCopy, 24}, {Index16, DropCpuCopy, 24}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.size == Index16 ? "16-bit" : "32-bit")
+                                    << (c.copy == DropCpuCopy ? ", dropped" : ""));
+    IndexBuffer indices(12, c.copy, c.size);
+    EXPECT_EQ(c.size == Index16, indices.lock() == nullptr);
+    EXPECT_EQ(c.size == Index32, indices.lockShort() == nullptr);
+    if (c.size == Index16) {
+      std::copy(list, list + 12, indices.lockShort());
+    } else {
+      std::copy(list, list + 12, indices.lock());
+    }
+    indices.unlock();
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices.buffer);
+    GLint bytes = -1;
+    glGetBufferParameteriv(GL_ELEMENT_ARRAY_BUFFER, GL_BUFFER_SIZE, &bytes);
+    EXPECT_EQ(bytes, c.bytes);
+    program->set();
+    Graphics::setIndexBuffer(indices);
+    Graphics::setVertexBuffer(vertices);
+    Graphics::clear(ClearColorFlag, 0xff000000, 1.0f, 0);
+    Graphics::drawIndexedVertices(6, 6);
+    EXPECT_EQ(0u, readPixel(WIDTH / 4, HEIGHT / 2) & 0xffffff);
+    EXPECT_EQ(0xffffffu, readPixel(3 * WIDTH / 4, HEIGHT / 2) & 0xffffff);
+    Graphics::clear(ClearColorFlag, 0xff000000, 1.0f, 0);
+    Graphics::drawIndexedVerticesInstanced(1, 0, 6);
+    EXPECT_EQ(0xffffffu, readPixel(WIDTH / 4, HEIGHT / 2) & 0xffffff);
+    EXPECT_EQ(0u, readPixel(3 * WIDTH / 4, HEIGHT / 2) & 0xffffff);
+    if (c.size == Index16) {
+      const uint16_t* back = indices.lockShort();
+      EXPECT_EQ(std::vector<int>(back, back + 12), std::vector<int>(list, list + 12));
+    }
+  }
 }
 
 // Capacities of the fixed tables and a draw without indices are programming

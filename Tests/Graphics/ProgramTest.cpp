@@ -5,6 +5,9 @@
 #include <Tesk/VertexBuffer.h>
 
 #include <cstring>
+#include <map>
+#include <string>
+#include <vector>
 
 using namespace Tesk;
 using testing::internal::CaptureStderr;
@@ -364,4 +367,187 @@ void main() {
   Graphics::drawIndexedVertices();
   EXPECT_EQ((GLenum)GL_NO_ERROR, glGetError());
   EXPECT_EQ(rgb(0, 255, 0), readPixel(WIDTH / 2, HEIGHT / 2) & 0xffffff);
+}
+
+namespace {
+// A program store in memory, counting what links ask of it.
+struct MemoryStore {
+  std::map<std::string, std::vector<uint8_t>> kept;
+  int loads = 0, keeps = 0;
+  ProgramStore store = {load, keep, this};
+
+  static bool load(const char* key, std::vector<uint8_t>& bytes, void* user) {
+    MemoryStore& self = *static_cast<MemoryStore*>(user);
+    ++self.loads;
+    auto found = self.kept.find(key);
+    if (found == self.kept.end()) return false;
+    bytes = found->second;
+    return true;
+  }
+  static void keep(const char* key, const std::vector<uint8_t>& bytes, void* user) {
+    MemoryStore& self = *static_cast<MemoryStore*>(user);
+    ++self.keeps;
+    self.kept[key] = bytes;
+  }
+};
+
+// The scene's two layouts.
+VertexStructure meshLayout() {
+  VertexStructure s;
+  s.add("pos", Float3);
+  s.add("tex", Float2);
+  s.add("nor", Float3);
+  return s;
+}
+VertexStructure instanceLayout() {
+  VertexStructure s;
+  s.add("M", Float4x4);
+  s.add("N", Float4x4);
+  s.add("tint", Float4);
+  return s;
+}
+
+const char* GREEN_FS = "#version 330\nin vec4 color; out vec4 c;\nvoid main() { c = vec4(0.0, 1.0, 0.0, 1.0) + 0.0 * color; }\n";
+
+// A program of its own shaders (freed with it) linked against the two scene
+// layouts, or against them the other way round.
+struct LinkedProgram {
+  Shader vertex, fragment;
+  Program program;
+  LinkedProgram(const char* vs, const char* fs, bool swapped = false)
+      : vertex(vs, (int)strlen(vs), VertexShader), fragment(fs, (int)strlen(fs), FragmentShader) {
+    static VertexStructure mesh = meshLayout(), instance = instanceLayout();
+    VertexStructure* structures[] = {swapped ? &instance : &mesh, swapped ? &mesh : &instance};
+    program.setVertexShader(&vertex);
+    program.setFragmentShader(&fragment);
+    program.link(structures, 2);
+  }
+};
+
+// What the program draws: one instance of a triangle over the whole window.
+uint32_t drawnCentre(Program& program) {
+  const VertexStructure meshStructure = meshLayout(), instanceStructure = instanceLayout();
+  VertexBuffer mesh(3, meshStructure, 0);
+  float* v = mesh.lock();
+  const float corners[3][8] = {{-1, -1, 0, 0, 0, 0, 0, 1}, {3, -1, 0, 0, 0, 0, 0, 1}, {-1, 3, 0, 0, 0, 0, 0, 1}};
+  memcpy(v, corners, sizeof corners);
+  mesh.unlock();
+  VertexBuffer instance(1, instanceStructure, 1);
+  float* r = instance.lock();
+  memset(r, 0, 36 * sizeof(float));
+  memcpy(r, mat4::identity().data, 16 * sizeof(float));
+  memcpy(r + 16, mat4::identity().data, 16 * sizeof(float));
+  instance.unlock();
+  IndexBuffer indices(3);
+  int* i = indices.lock();
+  i[0] = 0, i[1] = 1, i[2] = 2;
+  indices.unlock();
+  Graphics::clear(ClearColorFlag, 0xff000000, 1.0f, 0);
+  program.set();
+  Graphics::setIndexBuffer(indices);
+  VertexBuffer* buffers[] = {&mesh, &instance};
+  Graphics::setVertexBuffers(buffers, 2);
+  Graphics::drawIndexedVerticesInstanced(1);
+  return readPixel(WIDTH / 2, HEIGHT / 2) & 0xffffff;
+}
+
+class ProgramStoreTest : public GraphicsTest {
+ protected:
+  void SetUp() override {
+    GraphicsTest::SetUp();
+    Program::setStore(&memory.store);
+  }
+  void TearDown() override {
+    Program::setStore(nullptr);
+    GraphicsTest::TearDown();
+  }
+  MemoryStore memory;
+};
+}  // namespace
+
+// A program linked once is kept; linked again from the same sources, it is
+// loaded as the driver linked it, without compiling a shader, and draws and
+// binds its attributes the same.
+TEST_F(ProgramStoreTest, AProgramKeptIsLoadedWithoutCompilingItsShaders) {
+  LinkedProgram compiled(ALL_ATTRIBUTES_VS, GREEN_FS);
+  ASSERT_EQ(GL_TRUE, linkStatus(compiled.program.program));
+  EXPECT_NE(0u, compiled.vertex.shader);
+  ASSERT_EQ(memory.kept.size(), 1u);
+  const std::string key = memory.kept.begin()->first;
+  EXPECT_EQ(key.size(), 16u);
+  EXPECT_EQ(key.find_first_not_of("0123456789abcdef"), std::string::npos) << key;
+  EXPECT_EQ(memory.keeps, 1);
+
+  LinkedProgram loaded(ALL_ATTRIBUTES_VS, GREEN_FS);
+  EXPECT_EQ(GL_TRUE, linkStatus(loaded.program.program));
+  EXPECT_EQ(0u, loaded.vertex.shader) << "compiled, not loaded";
+  EXPECT_EQ(0u, loaded.fragment.shader);
+  EXPECT_EQ(memory.keeps, 1) << "nothing new to keep";
+  EXPECT_EQ(glGetAttribLocation(loaded.program.program, "M"), 3);
+  EXPECT_EQ(glGetAttribLocation(loaded.program.program, "N"), 7);
+  Graphics::begin(0);
+  EXPECT_EQ(rgb(0, 255, 0), drawnCentre(compiled.program));
+  EXPECT_EQ(rgb(0, 255, 0), drawnCentre(loaded.program));
+  Graphics::end(0);
+}
+
+// The key follows the sources and the attribute locations: a program that
+// differs in either is compiled and kept beside the others.
+TEST_F(ProgramStoreTest, ProgramsThatDifferAreKeptApart) {
+  const char* redFs = "#version 330\nin vec4 color; out vec4 c;\nvoid main() { c = vec4(1.0, 0.0, 0.0, 1.0) + 0.0 * color; }\n";
+  struct Case {
+    const char* what;
+    const char* fs;
+    bool swapped;
+    size_t keptAfter;
+    bool compiled;
+  };
+  const Case cases[] = {
+      {"first", GREEN_FS, false, 1, true},
+      {"the same again", GREEN_FS, false, 1, false},
+      {"another fragment shader", redFs, false, 2, true},
+      {"the layouts the other way round", GREEN_FS, true, 3, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LinkedProgram p(ALL_ATTRIBUTES_VS, c.fs, c.swapped);
+    EXPECT_EQ(GL_TRUE, linkStatus(p.program.program));
+    EXPECT_EQ(memory.kept.size(), c.keptAfter);
+    EXPECT_EQ(p.vertex.shader != 0, c.compiled);
+  }
+  LinkedProgram swapped(ALL_ATTRIBUTES_VS, GREEN_FS, true);
+  EXPECT_EQ(glGetAttribLocation(swapped.program.program, "M"), 0);
+}
+
+// What the driver does not take (damaged bytes, too few of them, another
+// format) is linked anew from the sources and kept again; a program that
+// fails to link is not kept at all.
+TEST_F(ProgramStoreTest, WhatTheDriverDoesNotTakeIsLinkedAnew) {
+  LinkedProgram first(ALL_ATTRIBUTES_VS, GREEN_FS);
+  ASSERT_EQ(memory.kept.size(), 1u);
+  const std::string key = memory.kept.begin()->first;
+  const std::vector<uint8_t> good = memory.kept[key];
+  std::vector<uint8_t> damaged = good;
+  for (size_t k = 8; k < damaged.size(); k += 7) damaged[k] ^= 0x5a;
+  std::vector<uint8_t> otherFormat = good;
+  otherFormat[0] ^= 0xff;
+  const std::vector<std::vector<uint8_t>> stored = {damaged, {1, 2}, otherFormat, {}};
+  for (const std::vector<uint8_t>& bytes : stored) {
+    SCOPED_TRACE(bytes.size());
+    memory.kept[key] = bytes;
+    const int keeps = memory.keeps;
+    CaptureStdout();
+    LinkedProgram again(ALL_ATTRIBUTES_VS, GREEN_FS);
+    EXPECT_EQ("", GetCapturedStdout());
+    EXPECT_EQ(GL_TRUE, linkStatus(again.program.program));
+    EXPECT_NE(0u, again.vertex.shader) << "compiled anew";
+    EXPECT_EQ(memory.keeps, keeps + 1);
+    EXPECT_EQ(memory.kept[key], good);
+    EXPECT_EQ((GLenum)GL_NO_ERROR, glGetError());
+  }
+  const size_t keptBefore = memory.kept.size();
+  CaptureStdout();
+  LinkedProgram broken(ALL_ATTRIBUTES_VS, "#version 330\nout vec4 c;\nvoid notMain() { c = vec4(1.0); }\n");
+  EXPECT_NE(std::string::npos, GetCapturedStdout().find("GLSL linker error: "));
+  EXPECT_EQ(memory.kept.size(), keptBefore);
 }

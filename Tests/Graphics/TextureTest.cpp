@@ -270,6 +270,57 @@ TEST_F(TextureTest, UnlockedPixelsDraw) {
   }
 }
 
+// A texture whose CPU pixels are dropped after the upload draws exactly as
+// before, from its GL copy; what needs the CPU pixels finds none and changes
+// nothing.
+TEST_F(TextureTest, PixelsDroppedAfterUploadStillDraw) {
+  std::string path = writePng(testName() + ".png", 16, 8, pattern);
+  struct Case {
+    const char* name;
+    bool fromFile, readable;
+  };
+  const Case cases[] = {{"file, readable", true, true}, {"size, readable", false, true}, {"size", false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CaptureStdout();
+    Texture texture = c.fromFile ? Texture(path.c_str(), c.readable) : Texture(16, 8, Image::RGBA32, c.readable);
+    GetCapturedStdout();
+    if (!c.fromFile) {
+      uint32_t* p = (uint32_t*)texture.lock();
+      for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 16; ++x) p[y * 16 + x] = pattern(x, y);
+      texture.unlock();
+    }
+    TexturedQuad quad;
+    Graphics::setTexture(quad.unit, &texture);
+    Graphics::setTextureMinificationFilter(quad.unit, PointFilter);
+    Graphics::setTextureMagnificationFilter(quad.unit, PointFilter);
+    auto drawn = [&]() {
+      Graphics::clear(ClearColorFlag, 0xff000000, 1.0f, 0);
+      quad.draw();
+      std::vector<uint32_t> pixels(WIDTH * HEIGHT);
+      glReadPixels(0, 0, WIDTH, HEIGHT, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+      return pixels;
+    };
+    const std::vector<uint32_t> before = drawn();
+    texture.dropPixels();
+    EXPECT_EQ(nullptr, texture.data);
+    EXPECT_EQ(nullptr, texture.floatData);
+    EXPECT_EQ(nullptr, texture.lock());
+    texture.unlock();
+    EXPECT_FALSE(texture.buildMipmaps());
+    EXPECT_EQ(0.0f, texture.meanColour().w);
+    EXPECT_EQ(16, texture.width);
+    EXPECT_EQ(8, texture.height);
+    Graphics::setTexture(quad.unit, &texture);
+    EXPECT_TRUE(drawn() == before);
+    const std::vector<uint32_t> uploaded = texturePixels(texture.texture, 16, 8);
+    EXPECT_EQ(pattern(0, 0), uploaded[0]);
+    EXPECT_EQ(pattern(15, 7), uploaded[7 * 16 + 15]);
+  }
+  remove(path.c_str());
+}
+
 TEST_F(TextureTest, MipmapsGeneratedOrSet) {
   Texture texture(4, 4, Image::RGBA32, true);
   memset(texture.lock(), 200, 4 * 4 * 4);

@@ -16,6 +16,8 @@
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
 
+#include "Support/TexturePixels.h"
+
 #include <unistd.h>
 
 #include <cstdint>
@@ -203,11 +205,15 @@ TEST_F(MeshObjectTest, BuffersTextureAndIndices) {
   ASSERT_EQ(object->indexBuffer->count(), 6);
   const int* indices = object->indexBuffer->lock();
   EXPECT_EQ(std::vector<int>(indices, indices + 6), (std::vector<int>{0, 1, 2, 0, 2, 3}));
-  // The texture stays readable: its pixels are still on the CPU.
-  ASSERT_NE(object->texture->data, nullptr);
+  // The texture's pixels are uploaded and no CPU copy is kept.
+  EXPECT_EQ(object->texture->data, nullptr);
   EXPECT_EQ(object->texture->width, 4);
-  EXPECT_EQ(object->texture->at(0, 0), 0xff0000ffu);
-  EXPECT_EQ(object->texture->at(0, 3), 0xffffffffu);
+  const std::vector<uint8_t> uploaded = uploadedPixels(*object->texture);
+  ASSERT_EQ(uploaded.size(), 4u * object->texture->texHeight * 4);
+  EXPECT_EQ(std::vector<uint8_t>(uploaded.begin(), uploaded.begin() + 4), (std::vector<uint8_t>{0xff, 0, 0, 0xff}));
+  const size_t lastRow = size_t(object->texture->texHeight - 1) * 4 * 4;
+  EXPECT_EQ(std::vector<uint8_t>(uploaded.begin() + lastRow, uploaded.begin() + lastRow + 4),
+            (std::vector<uint8_t>{0xff, 0xff, 0xff, 0xff}));
 }
 
 TEST_F(MeshObjectTest, RenderOfNoInstancesDrawsNothingAndBindsItsBuffers) {

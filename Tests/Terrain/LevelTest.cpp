@@ -190,7 +190,13 @@ TEST_F(LevelTest, TerrainAtStepOneHoldsEveryCellAsTwoTriangles) {
   renderLevel(unit);
   Tesk::Graphics::end(window);
   ASSERT_EQ(level.indexCount, 375000);
-  const int* indices = level.indexBuffer->lock();
+  // 16-bit indices, uploaded as such.
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, level.indexBuffer->buffer);
+  GLint bytes = 0;
+  glGetBufferParameteriv(GL_ELEMENT_ARRAY_BUFFER, GL_BUFFER_SIZE, &bytes);
+  EXPECT_EQ(bytes, 375000 * 2);
+  EXPECT_EQ(level.indexBuffer->lock(), nullptr);
+  const uint16_t* indices = level.indexBuffer->lockShort();
   // Each cell (i, j), v = j × 251 + i, once, as the corner triangle and the
   // opposite one sharing the diagonal from v + 1 to v + 251.
   std::vector<int> seen(250 * 250, 0);

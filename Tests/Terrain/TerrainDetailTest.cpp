@@ -99,10 +99,16 @@ TEST(TerrainTiles, EveryMixOfStepsClosesTheGroundWithoutCracksOrTJunctions) {
       {"other random steps", randomPlan(2024)},
   };
   std::vector<int> indices(Level::INDICES);
+  std::vector<uint16_t> shorts(Level::INDICES);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const int count = terrainTriangles(c.plan.data(), indices.data());
     ASSERT_EQ(count % 3, 0);
+    // Written as 16-bit indices, the same triangles: the grid's vertex
+    // numbers all fit.
+    const int shortCount = terrainTriangles(c.plan.data(), nullptr, false, shorts.data());
+    ASSERT_EQ(shortCount, count);
+    EXPECT_TRUE(std::equal(indices.begin(), indices.begin() + count, shorts.begin()));
     // Every edge inside the terrain is shared by exactly two triangles, and
     // every edge on its border belongs to one: a crack or a vertex in the
     // middle of a neighbour's edge (a T-junction) leaves an inner edge with
@@ -375,7 +381,7 @@ LevelContents contents(MeshObject* stones, HeightField* field, const std::string
   LevelContents c;
   const float* v = level.vertexBuffers[0]->lock();
   c.vertices.assign(v, v + Level::VERTICES * 8);
-  const int* i = level.indexBuffer->lock();
+  const uint16_t* i = level.indexBuffer->lockShort();
   c.indices.assign(i, i + level.indexCount);
   c.heights.assign(field->heights, field->heights + Level::VERTICES);
   const float* records = stones->vertexBuffers[1]->lock();

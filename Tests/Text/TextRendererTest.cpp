@@ -1,4 +1,5 @@
 #include "TextFixture.h"
+#include "Support/TexturePixels.h"
 
 #include <Tesk/Graphics.h>
 #include <Tesk/Texture.h>
@@ -61,7 +62,7 @@ TEST_F(TextTest, BrastelLightsPixelsOnlyInsideItsGlyphQuads) {
   // What is left of the black background under every pixel.
   std::vector<float> uncovered(size_t(WIDTH) * HEIGHT, 1.0f);
   std::vector<int> quadOf(size_t(WIDTH) * HEIGHT, -1);
-  const uint8_t* atlas = font->texture->data;
+  const std::vector<uint8_t> atlas = uploadedPixels(*font->texture);
   float penX = 20;
   int quad = 0;
   for (const char* p = "Brastel!"; *p; ++p, ++quad) {
@@ -73,7 +74,7 @@ TEST_F(TextTest, BrastelLightsPixelsOnlyInsideItsGlyphQuads) {
     ASSERT_LE(q.y1, HEIGHT);
     for (int y = int(q.y0); y < int(q.y1); ++y)
       for (int x = int(q.x0); x < int(q.x1); ++x) {
-        const float a = atlas[size_t(g.y0 + y - int(q.y0)) * font->texture->width + g.x0 + x - int(q.x0)] / 255.0f;
+        const float a = atlas[size_t(g.y0 + y - int(q.y0)) * font->texture->texWidth + g.x0 + x - int(q.x0)] / 255.0f;
         uncovered[size_t(y) * WIDTH + x] *= 1 - a;
         quadOf[size_t(y) * WIDTH + x] = quad;
       }
@@ -383,11 +384,11 @@ TEST_F(TextTest, AGlyphOfAPaddedAtlasIsCopiedPixelForPixel) {
   EXPECT_FLOAT_EQ(draws()[0].at(0, 1, S), 20 / 64.0f);
   EXPECT_FLOAT_EQ(draws()[0].at(0, 0, T), 20 / 32.0f);
   const std::vector<uint8_t> pixels = readRed();
-  const uint8_t* atlas = font->texture->data;
+  const std::vector<uint8_t> atlas = uploadedPixels(*font->texture);
   int wrong = 0;
   for (int y = 0; y < 20; ++y)
     for (int x = 0; x < 30; ++x)
-      if (std::abs(pixels[size_t(50 + y) * WIDTH + 100 + x] - atlas[size_t(y) * 50 + 20 + x]) > 1) ++wrong;
+      if (std::abs(pixels[size_t(50 + y) * WIDTH + 100 + x] - atlas[size_t(y) * 64 + 20 + x]) > 1) ++wrong;
   EXPECT_EQ(wrong, 0);
 
   GLint wrapS = 0, wrapT = 0, minFilter = 0;

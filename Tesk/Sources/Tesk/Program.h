@@ -2,10 +2,27 @@
 
 #include <Tesk/ProgramImpl.h>
 
+#include <cstdint>
+#include <vector>
+
 namespace Tesk {
 
 class Shader;
 struct VertexStructure;
+
+// Where linked programs are kept between runs, as the driver's own binaries:
+// a program found there is loaded without compiling its shaders, which
+// spares the memory the shader compiler would keep for the rest of the run.
+// `key` names the program (its sources, its attribute locations and the
+// driver), 16 hexadecimal digits.
+struct ProgramStore {
+  // Fills `bytes` with what keep stored under the key; false when there is
+  // nothing.
+  bool (*load)(const char* key, std::vector<uint8_t>& bytes, void* user);
+  // Stores `bytes` under the key for later runs.
+  void (*keep)(const char* key, const std::vector<uint8_t>& bytes, void* user);
+  void* user;
+};
 
 // Up to five shaders linked against the vertex layouts that feed them.
 class Program : public ProgramImpl {
@@ -21,7 +38,12 @@ class Program : public ProgramImpl {
   // Compiles the shaders and links them. The structures come in the order in
   // which their vertex buffers will be bound together: attribute locations
   // run on across them (a Float4x4 takes four). Errors are printed, not fatal.
+  // With a store set, a program kept there is loaded instead, and its shaders
+  // are not compiled (their `shader` stays 0); one linked anew is kept.
   void link(VertexStructure** structures, int count);
+  // The store every link looks in from now on; null (the default) for none.
+  // The store must outlive the links.
+  static void setStore(const ProgramStore* store);
   // Makes the program current and points sampler i at texture unit i.
   void set();
   // The program last made current with set(), or null: lets a drawing that

@@ -42,6 +42,11 @@ class Texture : public Image, public TextureImpl {
   // The mean of every pixel of the readable 8-bit image, RGBA from 0 to 1:
   // what the smallest mipmap level holds, before rounding.
   vec4 meanColour() const;
+  // Frees the CPU pixels once they are uploaded (and whatever was to be
+  // computed from them is): the texture draws from its GL copy alone. lock
+  // gives null from then on, and unlock, buildMipmaps and meanColour find no
+  // pixels; the size and format stay.
+  void dropPixels();
 };
 
 }  // namespace Tesk

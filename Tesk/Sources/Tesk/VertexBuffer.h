@@ -16,6 +16,10 @@ class VertexBuffer : public VertexBufferImpl {
   // makes a new one holding what was uploaded last.
   float* lock();
   void unlock();
+  // Uploads only the first `used` vertices (at least one, at most count),
+  // for an instance buffer of which each frame draws a varying part: the GL
+  // copy holds only what is drawn.
+  void unlock(int used);
   int count();
   int stride();
 

@@ -13,7 +13,13 @@ namespace Tesk {
 namespace {
 GLenum primitive() { return Graphics::programUsesTessellation ? GL_PATCHES : GL_TRIANGLES; }
 
-const void* indexOffset(int start) { return (const void*)((intptr_t)start * 4); }
+// The GL type of the current index buffer's indices, and the byte offset of
+// index `start` in it.
+GLenum indexType() { return currentIndexBuffer->size == Index16 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT; }
+
+const void* indexOffset(int start) {
+  return (const void*)((intptr_t)start * (currentIndexBuffer->size == Index16 ? 2 : 4));
+}
 }  // namespace
 
 void Graphics::setVertexBuffers(VertexBuffer** buffers, int count) {
@@ -36,7 +42,7 @@ void Graphics::drawIndexedVertices() {
 
 void Graphics::drawIndexedVertices(int start, int count) {
   assert(currentIndexBuffer != nullptr);
-  glDrawElements(primitive(), count, GL_UNSIGNED_INT, indexOffset(start));
+  glDrawElements(primitive(), count, indexType(), indexOffset(start));
 }
 
 void Graphics::drawIndexedVerticesInstanced(int instanceCount) {
@@ -46,7 +52,7 @@ void Graphics::drawIndexedVerticesInstanced(int instanceCount) {
 
 void Graphics::drawIndexedVerticesInstanced(int instanceCount, int start, int count) {
   assert(currentIndexBuffer != nullptr);
-  glDrawElementsInstanced(primitive(), count, GL_UNSIGNED_INT, indexOffset(start), instanceCount);
+  glDrawElementsInstanced(primitive(), count, indexType(), indexOffset(start), instanceCount);
 }
 
 }  // namespace Tesk

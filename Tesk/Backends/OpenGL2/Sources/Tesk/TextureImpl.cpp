@@ -224,6 +224,13 @@ vec4 Texture::meanColour() const {
   return vec4((float)(sum[0] * scale), (float)(sum[1] * scale), (float)(sum[2] * scale), (float)(sum[3] * scale));
 }
 
+void Texture::dropPixels() {
+  free(data);
+  free(floatData);
+  data = nullptr;
+  floatData = nullptr;
+}
+
 void Graphics::setTexture(int unit, Texture* texture) { texture->set(unit); }
 
 }  // namespace Tesk

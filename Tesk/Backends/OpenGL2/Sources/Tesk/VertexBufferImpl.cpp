@@ -32,7 +32,8 @@ VertexBufferImpl::VertexBufferImpl(int count, const VertexStructure& structure, 
       structure(structure),
       instanceDataStepRate(instanceDataStepRate),
       initialized(false),
-      copy(copy) {
+      copy(copy),
+      uploaded(0) {
   glGenBuffers(1, &buffer);
   data = new float[count * stride / 4];
 }
@@ -115,17 +116,27 @@ float* VertexBuffer::lock() {
   if (data == nullptr) {
     // The copy was dropped after the last upload: read it back, through the
     // copy-read target so that no binding the draws rely on changes.
-    data = new float[count() * stride() / 4];
-    glBindBuffer(GL_COPY_READ_BUFFER, buffer);
-    glGetBufferSubData(GL_COPY_READ_BUFFER, 0, (GLsizeiptr)count() * stride(), data);
-    glBindBuffer(GL_COPY_READ_BUFFER, 0);
+    data = new float[count() * stride() / 4]();
+    if (uploaded > 0) {
+      glBindBuffer(GL_COPY_READ_BUFFER, buffer);
+      glGetBufferSubData(GL_COPY_READ_BUFFER, 0, (GLsizeiptr)uploaded * stride(), data);
+      glBindBuffer(GL_COPY_READ_BUFFER, 0);
+    }
   }
   return data;
 }
 
-void VertexBuffer::unlock() {
+void VertexBuffer::unlock() { unlock(count()); }
+
+void VertexBuffer::unlock(int used) {
+  if (used > count()) used = count();
+  // At least one vertex, so that the buffer always has storage to bind.
+  if (used < 1) used = count() > 0 ? 1 : 0;
+  // New storage of the size in use: the driver need not wait for draws still
+  // reading the old one, and holds no more than the vertices drawn.
   glBindBuffer(GL_ARRAY_BUFFER, buffer);
-  glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)count() * stride(), data, GL_STATIC_DRAW);
+  glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)used * stride(), data, GL_STATIC_DRAW);
+  uploaded = used;
   initialized = true;
   if (copy == DropCpuCopy) {
     delete[] data;

@@ -26,6 +26,9 @@ class VertexBufferImpl {
   bool initialized;
   // Whether the CPU copy stays after an upload.
   CpuCopy copy;
+  // How many vertices the last unlock uploaded: what a new CPU copy reads
+  // back.
+  int32_t uploaded;
 };
 
 }  // namespace Tesk
