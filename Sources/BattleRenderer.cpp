@@ -222,7 +222,12 @@ void BattleRenderer::renderShells(const Projectiles& projectiles, float blend, i
   Tesk::Graphics::setTexture(texUnit, shellMesh->texture);
   Tesk::Graphics::setVertexBuffers(shellBuffers, 2);
   Tesk::Graphics::setIndexBuffer(*shellMesh->indexBuffer);
-  if (parts.shells) Tesk::Graphics::drawIndexedVerticesInstanced(live);
+  if (parts.shells) {
+    // Closed and wound as the hulls are: only the near side is drawn.
+    Tesk::Graphics::setRenderState(Tesk::BackfaceCulling, Tesk::CullFrontFaces);
+    Tesk::Graphics::drawIndexedVerticesInstanced(live);
+    Tesk::Graphics::setRenderState(Tesk::BackfaceCulling, Tesk::CullNone);
+  }
   if (!parts.trails) return;
 
   // The smoke of every shell in flight, in slot order.

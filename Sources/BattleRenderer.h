@@ -59,7 +59,8 @@ struct BattleRenderer {
   // faces turned away from the camera left out), then the status bars over
   // everything.
   void renderTanks(const TankSystem& tanks, float blend, int texUnit, const Tesk::mat4& view);
-  // The live shells with one instanced draw, then their trails.
+  // The live shells with one instanced draw (their far faces left out), then
+  // their trails.
   void renderShells(const Projectiles& projectiles, float blend, int texUnit, const Tesk::mat4& view);
   // The explosions of the tanks that are blowing up.
   void renderExplosions(const TankSystem& tanks, int texUnit, const Tesk::mat4& view);
