@@ -32,9 +32,18 @@
 // Today, New and the truth draw it, side by side at full size, as
 // VIEW-far.png (docs/terrain-far.png comes from there).
 //
+// With --parts it weighs the battle's drawing instead: the two battle views
+// are timed whole and with one part left out at a time (the tanks' meshes,
+// their bars, the shells, their trails, the explosions, the whole battle, the
+// overlay, the terrain), interleaved, and each part is printed as the share
+// of the whole frame that leaving it out saves; with --pictures=DIR the two
+// whole frames, overlay included, are written first as DIR/VIEW.png, to be
+// compared before and after a change.
+//
 // Needs an X display, a sound server and the run folder's assets:
 //   source scripts/services.sh && start_services
 //   (cd build/run && ../Benchmarks/FrameBench [--pictures=DIR] [--battle-seconds=N] [--truth=F] [--all-ways])
+//   (cd build/run && ../Benchmarks/FrameBench --parts [--pictures=DIR] [--battle-seconds=N])
 #include <Tesk/Graphics.h>
 #include <Tesk/Program.h>
 #include <Tesk/System.h>
