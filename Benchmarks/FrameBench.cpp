@@ -32,9 +32,18 @@
 // Today, New and the truth draw it, side by side at full size, as
 // VIEW-far.png (docs/terrain-far.png comes from there).
 //
+// With --parts it weighs the battle's drawing instead: the two battle views
+// are timed whole and with one part left out at a time (the tanks' meshes,
+// their bars, the shells, their trails, the explosions, the whole battle, the
+// overlay, the terrain), interleaved, and each part is printed as the share
+// of the whole frame that leaving it out saves; with --pictures=DIR the two
+// whole frames, overlay included, are written first as DIR/VIEW.png, to be
+// compared before and after a change.
+//
 // Needs an X display, a sound server and the run folder's assets:
 //   source scripts/services.sh && start_services
 //   (cd build/run && ../Benchmarks/FrameBench [--pictures=DIR] [--battle-seconds=N] [--truth=F] [--all-ways])
+//   (cd build/run && ../Benchmarks/FrameBench --parts [--pictures=DIR] [--battle-seconds=N])
 #include <Tesk/Graphics.h>
 #include <Tesk/Program.h>
 #include <Tesk/System.h>
@@ -167,6 +176,11 @@ ViewCase views[] = {
 // multiplied on the left by `piece` (identity for the whole view). The
 // overlay and the swap are left out when `compared`: the pictures are read
 // from the back buffer before it is presented, and judged over the ground.
+// What drawView draws beside the battle; the parts' table leaves them out
+// one at a time.
+bool terrainDrawn = true;
+bool overlayDrawn = true;
+
 void drawView(const ViewCase& view, const mat4& piece, bool compared) {
   ensureStarted();
   game.view.zoom = game.view.previousZoom = view.zoom;
@@ -179,11 +193,11 @@ void drawView(const ViewCase& view, const mat4& piece, bool compared) {
   game.view.projection = piece * game.view.projection;
   Graphics::setMatrix(game.assets.scene.pLocation, game.view.projection);
   setLevelView(game.view.projection, game.view.view, height);
-  renderLevel(game.assets.scene.texUnit);
+  if (terrainDrawn) renderLevel(game.assets.scene.texUnit);
   if (!view.intro && game.assets.battleRenderer && game.session.battle)
     game.assets.battleRenderer->render(*game.session.battle, 1.0f, game.assets.scene.texUnit, game.view.view);
   if (compared) return;
-  drawOverlay(game.assets, game.view, overlayModel(game.session, game.input, elapsed));
+  if (overlayDrawn) drawOverlay(game.assets, game.view, overlayModel(game.session, game.input, elapsed));
   Graphics::end(0);
   Graphics::swapBuffers(0);
 }
@@ -207,6 +221,38 @@ void viewFrame(benchmark::State& state, const ViewCase* view, const Way* way) {
   }
   state.counters["triangles"] = level.indexCount / 3;
   state.counters["far"] = (level.indexCount - level.nearIndexCount) / 3;
+}
+
+// A part of the frame left out, to weigh it against the whole frame.
+struct LeftOut {
+  const char* name;
+  void (*leaveOut)(BattleRenderer::Parts& parts);
+};
+
+LeftOut leftOuts[] = {
+    {"whole", [](BattleRenderer::Parts&) {}},
+    {"no tanks", [](BattleRenderer::Parts& p) { p.tanks = false; }},
+    {"no bars", [](BattleRenderer::Parts& p) { p.bars = false; }},
+    {"no shells", [](BattleRenderer::Parts& p) { p.shells = false; }},
+    {"no trails", [](BattleRenderer::Parts& p) { p.trails = false; }},
+    {"no explosions", [](BattleRenderer::Parts& p) { p.explosions = false; }},
+    {"no battle", [](BattleRenderer::Parts& p) { p = BattleRenderer::Parts{false, false, false, false, false}; }},
+    {"no overlay", nullptr},
+    {"no terrain", nullptr},
+};
+
+void partsFrame(benchmark::State& state, const ViewCase* view, const LeftOut* leftOut) {
+  useWay(ways[sizeof ways / sizeof ways[0] - 1]);
+  BattleRenderer::Parts& parts = game.assets.battleRenderer->parts;
+  if (leftOut->leaveOut) leftOut->leaveOut(parts);
+  overlayDrawn = std::string(leftOut->name) != "no overlay";
+  terrainDrawn = std::string(leftOut->name) != "no terrain";
+  for (auto _ : state) {
+    drawView(*view, mat4::identity(), false);
+    finish();
+  }
+  parts = BattleRenderer::Parts();
+  overlayDrawn = terrainDrawn = true;
 }
 
 Truth::Picture picture(const ViewCase& view) {
@@ -269,6 +315,64 @@ void rate(const MedianReporter& reporter, const std::string& label) {
   if (const BenchTimes* x = reporter.find(label)) printf("%s: %.1f frames per second\n", label.c_str(), 1000 / x->real);
 }
 
+// Writes the whole frame of each battle view, overlay included, as
+// DIRECTORY/VIEW.png: the same frames before and after a change of drawing.
+void writeBattleFrames(const std::string& directory) {
+  useWay(ways[sizeof ways / sizeof ways[0] - 1]);
+  const int width = System::windowWidth(0), height = System::windowHeight(0);
+  for (const ViewCase& view : views) {
+    if (view.intro) continue;
+    drawView(view, mat4::identity(), true);
+    drawOverlay(game.assets, game.view, overlayModel(game.session, game.input, elapsedAtBattle()));
+    const std::vector<uint8_t> bytes = Truth::topDownBytes(Truth::readPicture(width, height));
+    Graphics::end(0);
+    const std::string path = directory + "/" + view.name + ".png";
+    if (stbi_write_png(path.c_str(), width, height, 3, bytes.data(), width * 3)) printf("Wrote %s\n", path.c_str());
+  }
+}
+
+// Times the battle's two views whole and with each part left out, and
+// prints what each part costs as a share of the whole frame.
+int weighParts() {
+  benchmark::RegisterBenchmark("BareClearAndSwap", BareClearAndSwap)
+      ->Unit(benchmark::kMillisecond)
+      ->MinTime(1.0)
+      ->Repetitions(5)
+      ->MeasureProcessCPUTime()
+      ->UseRealTime();
+  for (ViewCase& view : views) {
+    if (view.intro) continue;
+    for (LeftOut& leftOut : leftOuts) {
+      const std::string name = std::string(view.name) + "/" + leftOut.name;
+      benchmark::RegisterBenchmark(name.c_str(), partsFrame, &view, &leftOut)
+          ->Unit(benchmark::kMillisecond)
+          ->MinTime(1.0)
+          ->Repetitions(5)
+          ->MeasureProcessCPUTime()
+          ->UseRealTime();
+    }
+  }
+  MedianReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  printf("\nshare of the whole frame, time / CPU (the whole frame less the frame without the part):\n");
+  for (const ViewCase& view : views) {
+    if (view.intro) continue;
+    const BenchTimes* whole = reporter.find(std::string(view.name) + "/whole");
+    const BenchTimes* bare = reporter.find("BareClearAndSwap");
+    if (!whole || !bare) continue;
+    printf("  %s: whole frame %.2f ms, %.2f ms CPU; bare clear and swap %.0f %% / %.0f %%\n", view.name, whole->real,
+           whole->cpu, 100 * bare->real / whole->real, 100 * bare->cpu / whole->cpu);
+    for (const LeftOut& leftOut : leftOuts) {
+      const BenchTimes* without = reporter.find(std::string(view.name) + "/" + leftOut.name);
+      if (!without || without == whole) continue;
+      printf("    %-14s %5.1f %% / %5.1f %%\n", leftOut.name + 3, 100 * (1 - without->real / whole->real),
+             100 * (1 - without->cpu / whole->cpu));
+    }
+  }
+  benchmark::Shutdown();
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -278,6 +382,9 @@ int main(int argc, char** argv) {
   std::string pictures;
   int factor = 8;
   bool allWays = false;
+  // The battle's frames with one part left out at a time, in place of the
+  // ways and the truth.
+  bool partsOnly = false;
   for (int i = 0; i < argc; ++i) {
     if (strncmp(argv[i], "--pictures=", 11) == 0) {
       pictures = argv[i] + 11;
@@ -291,6 +398,8 @@ int main(int argc, char** argv) {
       sscanf(argv[i] + 6, "%f,%f,%f", &way.coarseCellPixels, &way.farCellPixels, &way.farCoarseCellPixels);
     } else if (strcmp(argv[i], "--all-ways") == 0) {
       allWays = true;
+    } else if (strcmp(argv[i], "--parts") == 0) {
+      partsOnly = true;
     } else {
       args.push_back(argv[i]);
     }
@@ -305,6 +414,10 @@ int main(int argc, char** argv) {
   }
   if (factor < 1) factor = 8;
   ensureStarted();
+  if (partsOnly) {
+    if (!pictures.empty()) writeBattleFrames(pictures);
+    return weighParts();
+  }
   compareWithTruth(pictures, factor);
   benchmark::RegisterBenchmark("BareClearAndSwap", BareClearAndSwap)
       ->Unit(benchmark::kMillisecond)

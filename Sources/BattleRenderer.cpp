@@ -175,9 +175,18 @@ void BattleRenderer::renderTanks(const TankSystem& tanks, float blend, int texUn
   flagMesh->vertexBuffers[1]->unlock();
   barInstances->unlock();
 
-  bottomMesh->render(texUnit, tankCount);
-  topMesh->render(texUnit, tankCount);
-  flagMesh->render(texUnit, tankCount);
+  if (parts.tanks) {
+    // The hull and the turret are closed, their outer faces wound clockwise:
+    // a face turned away from the camera always lies behind the mesh's near
+    // side, and leaving those out halves what the renderer rasterizes of the
+    // tanks. The flag is a thin sheet, seen from both sides.
+    Tesk::Graphics::setRenderState(Tesk::BackfaceCulling, Tesk::CullFrontFaces);
+    bottomMesh->render(texUnit, tankCount);
+    topMesh->render(texUnit, tankCount);
+    Tesk::Graphics::setRenderState(Tesk::BackfaceCulling, Tesk::CullNone);
+    flagMesh->render(texUnit, tankCount);
+  }
+  if (!parts.bars) return;
 
   // The bars are drawn over everything, also over terrain hiding the tank.
   Tesk::Graphics::setRenderState(Tesk::DepthTest, false);
@@ -214,7 +223,13 @@ void BattleRenderer::renderShells(const Projectiles& projectiles, float blend, i
   Tesk::Graphics::setTexture(texUnit, shellMesh->texture);
   Tesk::Graphics::setVertexBuffers(shellBuffers, 2);
   Tesk::Graphics::setIndexBuffer(*shellMesh->indexBuffer);
-  Tesk::Graphics::drawIndexedVerticesInstanced(live);
+  if (parts.shells) {
+    // Closed and wound as the hulls are: only the near side is drawn.
+    Tesk::Graphics::setRenderState(Tesk::BackfaceCulling, Tesk::CullFrontFaces);
+    Tesk::Graphics::drawIndexedVerticesInstanced(live);
+    Tesk::Graphics::setRenderState(Tesk::BackfaceCulling, Tesk::CullNone);
+  }
+  if (!parts.trails) return;
 
   // The smoke of every shell in flight, in slot order.
   drawnSystems.clear();
@@ -225,6 +240,7 @@ void BattleRenderer::renderShells(const Projectiles& projectiles, float blend, i
 }
 
 void BattleRenderer::renderExplosions(const TankSystem& tanks, int texUnit, const mat4& view) {
+  if (!parts.explosions) return;
   drawnSystems.clear();
   for (const Explosion* explosion : tanks.explosions) {
     if (explosion != nullptr) drawnSystems.push_back(explosion);

@@ -40,6 +40,11 @@ struct BattleRenderer {
   // The particle systems of one draw (the trails of the shells in flight,
   // or the explosions), gathered again every frame into room made once.
   std::vector<const ParticleSystem*> drawnSystems;
+  // What render draws: everything, unless a benchmark leaves a part out to
+  // weigh it.
+  struct Parts {
+    bool tanks = true, bars = true, shells = true, trails = true, explosions = true;
+  } parts;
 
   // structures: the game's two vertex layouts. Needs the GL context current.
   BattleRenderer(Tesk::VertexStructure** structures, MeshObject* bottomMesh, MeshObject* topMesh,
@@ -50,10 +55,12 @@ struct BattleRenderer {
 
   // Tanks and bars, shells and trails, explosions, in that order.
   void render(const Battle& battle, float blend, int texUnit, const Tesk::mat4& view);
-  // Hulls, turrets and flags leaned onto the ground, then the status bars
-  // over everything.
+  // Hulls, turrets and flags leaned onto the ground (the hulls' and turrets'
+  // faces turned away from the camera left out), then the status bars over
+  // everything.
   void renderTanks(const TankSystem& tanks, float blend, int texUnit, const Tesk::mat4& view);
-  // The live shells with one instanced draw, then their trails.
+  // The live shells with one instanced draw (their far faces left out), then
+  // their trails.
   void renderShells(const Projectiles& projectiles, float blend, int texUnit, const Tesk::mat4& view);
   // The explosions of the tanks that are blowing up.
   void renderExplosions(const TankSystem& tanks, int texUnit, const Tesk::mat4& view);

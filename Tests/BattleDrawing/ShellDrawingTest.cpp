@@ -62,6 +62,50 @@ vec3 toScreen(const mat4& P, const mat4& V, vec3 p, int width, int height) {
   return vec3((c.x / c.w * 0.5f + 0.5f) * width, (c.y / c.w * 0.5f + 0.5f) * height, c.z / c.w);
 }
 
+// A shell is drawn without its faces turned away from the camera: from every
+// side it looks as its whole mesh does, but for a pixel on its outline where
+// a far face met the near one at the same depth.
+TEST_F(ShellDrawing, LeftOutFacesAreTheHiddenOnes) {
+  TestSupport::GameProgram g = TestSupport::loadGameProgram(structures);
+  makePool(10);
+  Tank* target = addTank(1, vec3(0, 0, 40), false);
+  // Shells fired every way: seen along, across and from behind.
+  const vec3 from[6] = {vec3(-3, 0, -2), vec3(3, 1, -1), vec3(0, 2, 2), vec3(-2, -1, 3), vec3(2, 0, 0), vec3(0, -2, -3)};
+  for (const vec3& p : from) pool->fire(p, target, 1.0f, 1, nullptr);
+  pool->update(0.05f);
+
+  const mat4 P = mat4::perspectiveProjection(1.0f, (float)WIDTH / HEIGHT, 0.1f, 100.0f);
+  const vec3 eyes[3] = {vec3(0, 9, 0.01f), vec3(-9, 1, 0), vec3(2, 3, 10)};
+  for (const vec3& eye : eyes) {
+    const mat4 V = mat4::lookAt(eye, vec3(0, 0, 0), vec3(0, 1, 0));
+    renderer->parts.trails = false;
+    beginScene(window, g, P, V, vec3(100, 100, 100));
+    renderer->renderShells(*pool, 1.0f, g.unit, V);
+    Tesk::Graphics::end(window);
+    glFinish();
+    const std::vector<uint32_t> culled = readPixels(WIDTH, HEIGHT);
+    // The same records, every face drawn.
+    beginScene(window, g, P, V, vec3(100, 100, 100));
+    renderer->parts.shells = false;
+    renderer->renderShells(*pool, 1.0f, g.unit, V);
+    renderer->parts = BattleRenderer::Parts();
+    Tesk::Graphics::setVertexBuffers(renderer->shellBuffers, 2);
+    Tesk::Graphics::drawIndexedVerticesInstanced(6);
+    Tesk::Graphics::end(window);
+    glFinish();
+    const std::vector<uint32_t> whole = readPixels(WIDTH, HEIGHT);
+
+    int shellPixels = 0, differing = 0;
+    for (size_t i = 0; i < whole.size(); ++i) {
+      shellPixels += (whole[i] & 0xffffff) != 0;
+      differing += whole[i] != culled[i];
+    }
+    EXPECT_GT(shellPixels, 300) << "seen from " << eye.x << ", " << eye.y << ", " << eye.z;
+    EXPECT_LE(differing, shellPixels / 100) << "of " << shellPixels << " pixels of shells, seen from " << eye.x
+                                            << ", " << eye.y << ", " << eye.z;
+  }
+}
+
 // The game's scene program draws the pool: the shells in the live slots are
 // drawn, in the frame where the bodies are.
 TEST_F(ShellDrawing, DrawsTheLiveShellsWithTheGameProgram) {

@@ -278,7 +278,10 @@ class TankPicture : public ::testing::Test {
 
   void TearDown() override { battle.reset(); }
 
-  void draw() {
+  // Draws the frame; with `wholeMeshes` the tanks' meshes are drawn again
+  // from the records the renderer wrote, every face of them, in place of the
+  // renderer's own draw.
+  void draw(bool wholeMeshes = false) {
     using namespace Tesk;
     Graphics::begin(resources.window);
     Graphics::clear(ClearColorFlag | ClearDepthFlag | ClearStencilFlag, 0xff000000, 1.0f, 0);
@@ -291,7 +294,17 @@ class TankPicture : public ::testing::Test {
     Graphics::setMatrix(vLocation, view);
     Graphics::setFloat3(lightLocation, 100, 100, 100);
     renderLevel(unit);
+    const bool tanksDrawn = resources.renderer->parts.tanks;
+    if (wholeMeshes) resources.renderer->parts.tanks = false;
     resources.renderer->renderTanks(*battle->tankSystem, 1.0f, unit, view);
+    resources.renderer->parts.tanks = tanksDrawn;
+    if (wholeMeshes) {
+      const int tanks = (int)battle->tankSystem->tanks.size();
+      Graphics::setRenderState(BackfaceCulling, CullNone);
+      resources.bottomMesh->render(unit, tanks);
+      resources.topMesh->render(unit, tanks);
+      resources.flagMesh->render(unit, tanks);
+    }
     Graphics::end(resources.window);
     glFinish();
     pixels.assign(WIDTH * HEIGHT, 0);
@@ -387,5 +400,62 @@ TEST_F(TankPicture, WithoutTanksOnlyTheTerrainIsDrawn) {
   draw();
   EXPECT_EQ(pixels, empty);
 }
+
+// The hull and the turret are drawn without their faces turned away from
+// the camera: seen from any side, the tanks look as their whole meshes do.
+struct CullingView {
+  const char* name;
+  vec3 eye, target;
+};
+
+void PrintTo(const CullingView& c, std::ostream* os) { *os << c.name; }
+
+class TankFaces : public TankPicture, public ::testing::WithParamInterface<CullingView> {};
+
+TEST_P(TankFaces, LeftOutFacesAreTheHiddenOnes) {
+  const CullingView& c = GetParam();
+  view = mat4::lookAt(c.eye, c.target, vec3(0, 1, 0));
+  if (std::abs(c.eye.x - c.target.x) + std::abs(c.eye.z - c.target.z) < 1e-3f)
+    view = mat4::lookAt(c.eye, c.target, vec3(0, 0, 1));
+  // Tanks turned every way, their turrets across their hulls; the bars are
+  // the same in both pictures and would only hide the tanks.
+  const float headings[4] = {0, 0.9f, 2.4f, 4.0f};
+  Tank* tanks[4];
+  for (int i = 0; i < 4; ++i) tanks[i] = battle->addTank(i % 2, vec3(-15.0f + 10 * i, 0, -20.0f + 4 * (i % 2)));
+  battle->step(1 / 60.0f);
+  for (int i = 0; i < 4; ++i) {
+    tanks[i]->heading = tanks[i]->previousHeading = headings[i];
+    tanks[i]->turretAngle = tanks[i]->previousTurretAngle = 1.3f * i;
+  }
+  resources.renderer->parts.bars = false;
+  resources.renderer->parts.tanks = false;
+  draw();
+  const std::vector<uint32_t> ground = pixels;
+  resources.renderer->parts.tanks = true;
+  draw(true);
+  const std::vector<uint32_t> whole = pixels;
+  draw();
+  resources.renderer->parts = BattleRenderer::Parts();
+  if (const char* dir = std::getenv("BRASTEL_TEST_PICTURES")) save(std::string(dir) + "/faces-" + c.name + ".ppm");
+
+  // Where the whole meshes show, the picture is theirs; only a pixel on a
+  // silhouette, where a far face met the near one at the same depth, may
+  // differ.
+  int tankPixels = 0, differing = 0;
+  for (size_t i = 0; i < pixels.size(); ++i) {
+    tankPixels += whole[i] != ground[i];
+    differing += whole[i] != pixels[i];
+  }
+  EXPECT_GT(tankPixels, 400);
+  EXPECT_LE(differing, tankPixels / 200) << "of " << tankPixels << " pixels of tanks";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Views, TankFaces,
+    ::testing::Values(CullingView{"FromAbove", vec3(0, 40, -20), vec3(0, 39, -20)},
+                      CullingView{"LowFromTheSide", vec3(-45, 6, -18), vec3(0, 2, -18)},
+                      CullingView{"AtTankHeightFromTheFront", vec3(0, 3, 10), vec3(0, 3, -20)},
+                      CullingView{"ObliqueFromBehind", vec3(20, 25, -60), vec3(0, 0, -18)}),
+    [](const ::testing::TestParamInfo<CullingView>& info) { return std::string(info.param.name); });
 
 }  // namespace
