@@ -13,7 +13,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -101,19 +103,53 @@ int sandRightEdge(const Capture& c) {
   return right;
 }
 
-// The CPU time a process has used so far, of all its threads, in seconds.
-double cpuSeconds(int pid) {
-  std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-  std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  // The fields after the command's name (in parentheses, which may hold spaces).
-  std::istringstream fields(stat.substr(stat.rfind(')') + 2));
-  std::string field;
-  unsigned long long utime = 0, stime = 0;
-  for (int i = 3; i <= 15 && fields >> field; ++i) {
-    if (i == 14) utime = std::stoull(field);
-    if (i == 15) stime = std::stoull(field);
+// The CPU time each thread of a process has used so far, in seconds, with
+// the thread's name, by thread id. A thread that ends meanwhile is left out.
+struct ThreadTime {
+  std::string name;
+  double seconds = 0;
+};
+std::map<int, ThreadTime> threadTimes(int pid) {
+  std::map<int, ThreadTime> threads;
+  std::error_code failure;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", failure)) {
+    std::ifstream file(task.path() / "stat");
+    const std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    // The fields after the thread's name (in parentheses, which may hold spaces).
+    const size_t open = stat.find('('), close = stat.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close + 2 > stat.size()) continue;
+    std::istringstream fields(stat.substr(close + 2));
+    std::string field;
+    unsigned long long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+      if (i == 14) utime = std::stoull(field);
+      if (i == 15) stime = std::stoull(field);
+    }
+    threads[std::atoi(task.path().filename().c_str())] =
+        ThreadTime{stat.substr(open + 1, close - open - 1), (double)(utime + stime) / (double)sysconf(_SC_CLK_TCK)};
   }
-  return (double)(utime + stime) / (double)sysconf(_SC_CLK_TCK);
+  return threads;
+}
+
+// What the game's frames cost: its main thread, where the war is stepped and
+// drawn, and the software renderer's threads. The sound output's thread goes
+// on playing the music meanwhile, at what the sound server asks of it.
+double frameCpu(int pid, const std::map<int, ThreadTime>& threads) {
+  double seconds = 0;
+  for (const auto& [tid, thread] : threads)
+    if (tid == pid || thread.name.rfind("llvmpipe", 0) == 0) seconds += thread.seconds;
+  return seconds;
+}
+
+// Each thread's CPU time between two readings, for a failure's message.
+std::string threadReport(const std::map<int, ThreadTime>& before, const std::map<int, ThreadTime>& after) {
+  std::ostringstream out;
+  for (const auto& [tid, thread] : after) {
+    const auto was = before.find(tid);
+    out << "  " << tid << " " << thread.name << ": " << thread.seconds - (was == before.end() ? 0 : was->second.seconds)
+        << " s\n";
+  }
+  return out.str();
 }
 
 std::string gameSink() {
@@ -320,18 +356,23 @@ TEST_F(Desktop, MinimisedTheWarWaitsWithNextToNoCpu) {
   // The game hears of it after the X server: on a busy machine the frames it
   // was drawing meanwhile take their CPU first. Measured once a second of it
   // has passed quietly.
+  const int pid = game.process->pid;
   const auto quietSecond = [&] {
-    const double from = now(), cpuFrom = cpuSeconds(game.process->pid);
+    const double from = now(), cpuFrom = frameCpu(pid, threadTimes(pid));
     game.waitFor([&] { return now() >= from + 1; }, 2);
-    return cpuSeconds(game.process->pid) - cpuFrom < 0.05 * (now() - from);
+    return frameCpu(pid, threadTimes(pid)) - cpuFrom < 0.05 * (now() - from);
   };
   ASSERT_TRUE(game.waitFor(quietSecond, 30)) << "the minimised game never quietened";
-  const double away = now(), cpuBefore = cpuSeconds(game.process->pid);
+  const double away = now();
+  const std::map<int, ThreadTime> threadsBefore = threadTimes(pid);
   game.waitFor([&] { return now() >= away + 10; }, 20);
-  const double cpu = cpuSeconds(game.process->pid) - cpuBefore, seconds = now() - away;
+  const std::map<int, ThreadTime> threadsAfter = threadTimes(pid);
+  const double cpu = frameCpu(pid, threadsAfter) - frameCpu(pid, threadsBefore), seconds = now() - away;
   ASSERT_TRUE(restore()) << "the window was never restored";
   std::printf("minimised for %.1f s: %.3f s of CPU (%.1f %% of a core)\n", seconds, cpu, 100 * cpu / seconds);
-  EXPECT_LT(cpu, 0.05 * seconds) << cpu << " s of CPU in " << seconds << " s minimised";
+  EXPECT_LT(cpu, 0.05 * seconds) << cpu << " s of CPU in " << seconds << " s minimised; by thread:\n"
+                                 << threadReport(threadsBefore, threadsAfter) << "the game said:\n"
+                                 << game.process->result.out << game.process->result.err;
 
   // The war goes on: its clock counts again.
   Capture before;
