@@ -30,10 +30,13 @@ for area in "${areas[@]}"; do targets+=("${area}Tests"); done
 pattern="^($(IFS='|'; echo "${areas[*]}"))\\."
 
 # LeakSanitizer's own tracer now and then dies as it stops a GL test's threads
-# at the process's end ("LeakSanitizer has encountered a fatal error", seen
-# once in some thousand runs, only on a loaded machine): a fault of the
-# sanitizer that reports no leak. When every failed test failed only so, they
-# run once more and must pass; any other failure stands as it is.
+# at the process's end ("Tracer caught signal 11", then "LeakSanitizer has
+# encountered a fatal error"): it reads a dynamic TLS block of the driver's at
+# an address that is not one. Whether it happens hangs on the process's
+# environment and layout, not on the test, and it reports no leak. When every
+# failed test failed only so, they run once more with LeakSanitizer not
+# reading threads' TLS (the loader's own block that only TLS reaches is
+# suppressed), and must pass; any other failure stands as it is.
 rerun_lsan_fatal_errors() {
   local failed lsan
   failed=$(cut -d: -f2- Testing/Temporary/LastTestsFailed.log | sort)
@@ -48,8 +51,8 @@ rerun_lsan_fatal_errors() {
   fi
   echo "sanitize: LeakSanitizer's tracer died at the end of:"
   echo "$failed" | sed 's/^/  /'
-  echo "sanitize: running those once more"
-  ctest --rerun-failed --output-on-failure
+  echo "sanitize: running those once more, LeakSanitizer reading no TLS"
+  LSAN_OPTIONS="use_tls=0:suppressions=$PWD/../Tests/LeakSanitizerWithoutTls.supp" ctest --rerun-failed --output-on-failure
 }
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
