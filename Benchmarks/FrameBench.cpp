@@ -331,25 +331,22 @@ void writeBattleFrames(const std::string& directory) {
   }
 }
 
+// Every frame benchmark is timed alike: medians of five runs of at least a
+// second, in milliseconds, the process's CPU (the renderer's threads too)
+// beside the wall clock.
+void timeFrames(benchmark::internal::Benchmark* frames) {
+  frames->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5)->MeasureProcessCPUTime()->UseRealTime();
+}
+
 // Times the battle's two views whole and with each part left out, and
 // prints what each part costs as a share of the whole frame.
 int weighParts() {
-  benchmark::RegisterBenchmark("BareClearAndSwap", BareClearAndSwap)
-      ->Unit(benchmark::kMillisecond)
-      ->MinTime(1.0)
-      ->Repetitions(5)
-      ->MeasureProcessCPUTime()
-      ->UseRealTime();
+  timeFrames(benchmark::RegisterBenchmark("BareClearAndSwap", BareClearAndSwap));
   for (ViewCase& view : views) {
     if (view.intro) continue;
     for (LeftOut& leftOut : leftOuts) {
       const std::string name = std::string(view.name) + "/" + leftOut.name;
-      benchmark::RegisterBenchmark(name.c_str(), partsFrame, &view, &leftOut)
-          ->Unit(benchmark::kMillisecond)
-          ->MinTime(1.0)
-          ->Repetitions(5)
-          ->MeasureProcessCPUTime()
-          ->UseRealTime();
+      timeFrames(benchmark::RegisterBenchmark(name.c_str(), partsFrame, &view, &leftOut));
     }
   }
   MedianReporter reporter;
@@ -419,22 +416,12 @@ int main(int argc, char** argv) {
     return weighParts();
   }
   compareWithTruth(pictures, factor);
-  benchmark::RegisterBenchmark("BareClearAndSwap", BareClearAndSwap)
-      ->Unit(benchmark::kMillisecond)
-      ->MinTime(1.0)
-      ->Repetitions(5)
-      ->MeasureProcessCPUTime()
-      ->UseRealTime();
+  timeFrames(benchmark::RegisterBenchmark("BareClearAndSwap", BareClearAndSwap));
   for (ViewCase& view : views) {
     for (Way& way : ways) {
       if (!way.timed && !allWays) continue;
       const std::string name = std::string(view.name) + "/" + way.name;
-      benchmark::RegisterBenchmark(name.c_str(), viewFrame, &view, &way)
-          ->Unit(benchmark::kMillisecond)
-          ->MinTime(1.0)
-          ->Repetitions(5)
-          ->MeasureProcessCPUTime()
-          ->UseRealTime();
+      timeFrames(benchmark::RegisterBenchmark(name.c_str(), viewFrame, &view, &way));
     }
   }
   MedianReporter reporter;

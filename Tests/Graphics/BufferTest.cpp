@@ -45,6 +45,19 @@ void setVertex(float* data, int vertex, float x, float y, float z, float u, floa
   memcpy(&data[vertex * 8], values, sizeof(values));
 }
 
+// A unit quad from (0, 0) to (1, 1), two triangles.
+void fillUnitQuad(VertexBuffer& mesh, IndexBuffer& indices) {
+  float* v = mesh.lock();
+  setVertex(v, 0, 0, 0, 0, 0, 0);
+  setVertex(v, 1, 1, 0, 0, 1, 0);
+  setVertex(v, 2, 1, 1, 0, 1, 1);
+  setVertex(v, 3, 0, 1, 0, 0, 1);
+  mesh.unlock();
+  int quad[6] = {0, 1, 2, 0, 2, 3};
+  memcpy(indices.lock(), quad, sizeof(quad));
+  indices.unlock();
+}
+
 const char* INSTANCED_VS = R"(#version 330
 in vec3 pos; in vec2 tex; in vec3 nor; in mat4 M; in mat4 N; in vec4 tint;
 out vec4 color;
@@ -297,16 +310,8 @@ TEST_F(BufferTest, InstancesDrawnFromThePartUploaded) {
   VertexStructure* structures[] = {&meshLayout, &instanceLayout};
   Program* program = buildProgram(INSTANCED_VS, COLOR_FS, structures, 2);
   VertexBuffer mesh(4, meshLayout, 0);
-  float* v = mesh.lock();
-  setVertex(v, 0, 0, 0, 0, 0, 0);
-  setVertex(v, 1, 1, 0, 0, 1, 0);
-  setVertex(v, 2, 1, 1, 0, 1, 1);
-  setVertex(v, 3, 0, 1, 0, 0, 1);
-  mesh.unlock();
   IndexBuffer indices(6);
-  int quad[6] = {0, 1, 2, 0, 2, 3};
-  memcpy(indices.lock(), quad, sizeof(quad));
-  indices.unlock();
+  fillUnitQuad(mesh, indices);
   const mat4 toClip = mat4::translation(-1, 1, 0) * mat4::scale(2.0f / WIDTH, -2.0f / HEIGHT, 1);
   VertexBuffer instances(100, instanceLayout, 1);
   float* data = instances.lock();
@@ -370,18 +375,9 @@ TEST_F(BufferTest, InstancedQuadsLandWhereTheirMatricesPutThem) {
   VertexStructure* structures[] = {&meshLayout, &instanceLayout};
   Program* program = buildProgram(INSTANCED_VS, COLOR_FS, structures, 2);
 
-  // A unit quad from (0, 0) to (1, 1), two triangles.
   VertexBuffer mesh(4, meshLayout, 0);
-  float* v = mesh.lock();
-  setVertex(v, 0, 0, 0, 0, 0, 0);
-  setVertex(v, 1, 1, 0, 0, 1, 0);
-  setVertex(v, 2, 1, 1, 0, 1, 1);
-  setVertex(v, 3, 0, 1, 0, 0, 1);
-  mesh.unlock();
   IndexBuffer indices(6);
-  int quad[6] = {0, 1, 2, 0, 2, 3};
-  memcpy(indices.lock(), quad, sizeof(quad));
-  indices.unlock();
+  fillUnitQuad(mesh, indices);
 
   // Squares in window pixels (x, y from the top, size) and their colours.
   struct Square {
