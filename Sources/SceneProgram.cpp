@@ -43,6 +43,9 @@ void keepProgramsIn(const std::string& folder) {
   keptFolder = folder;
   keepFailed = false;
   Program::setStore(&KEPT_PROGRAMS);
+  // What is not kept yet is compiled where the compiler's memory does not
+  // stay with the game.
+  Program::setCompileApart(true);
 }
 
 void addSceneLayouts(VertexStructure& mesh, VertexStructure& instance) {

@@ -40,4 +40,6 @@ void beginScene(const SceneProgram& scene, const Tesk::mat4& projection, const T
 // rest of the run. A program the folder lacks, or whose file the driver does
 // not take, is compiled and written anew (whole, or not at all); a folder
 // that cannot be written costs only that, with one warning in the log.
+// Those are compiled in a scratch context that ends with the link, so that
+// even a first start does not keep the compiler's memory.
 void keepProgramsIn(const std::string& folder);

@@ -103,6 +103,7 @@ struct ScenePrograms {
   }
   ~ScenePrograms() {
     Tesk::Program::setStore(nullptr);
+    Tesk::Program::setCompileApart(false);
     for (SceneProgram& p : made) {
       delete p.program;
       delete p.vertexShader;
@@ -139,11 +140,12 @@ TEST(Shaders, TheSceneProgramIsKeptForLaterStarts) {
   keepProgramsIn(folder);
   SceneProgram& first = programs.make();
   EXPECT_EQ(linked(*first.program), GL_TRUE);
-  EXPECT_NE(first.vertexShader->shader, 0u);
+  EXPECT_TRUE(first.vertexShader->compiled);
+  EXPECT_EQ(first.vertexShader->shader, 0u) << "compiled in a scratch context, whose names are gone";
   EXPECT_EQ(filesIn(folder), 1);
   SceneProgram& later = programs.make();
   EXPECT_EQ(linked(*later.program), GL_TRUE);
-  EXPECT_EQ(later.vertexShader->shader, 0u) << "loaded, not compiled";
+  EXPECT_FALSE(later.vertexShader->compiled) << "loaded, not compiled";
   EXPECT_EQ(later.pLocation, first.pLocation);
   EXPECT_EQ(later.vLocation, first.vLocation);
   EXPECT_EQ(later.lightPosLocation, first.lightPosLocation);
@@ -168,7 +170,7 @@ TEST(Shaders, AFolderThatCannotBeWrittenIsSaidOnce) {
   const std::string said = testing::internal::GetCapturedStderr();
   EXPECT_EQ(linked(*first.program), GL_TRUE);
   EXPECT_EQ(linked(*second.program), GL_TRUE);
-  EXPECT_NE(second.vertexShader->shader, 0u);
+  EXPECT_TRUE(second.vertexShader->compiled);
   const std::string warning = "Could not keep the linked shaders for the next start: ";
   ASSERT_NE(said.find(warning), std::string::npos) << said;
   EXPECT_EQ(said.find(warning, said.find(warning) + 1), std::string::npos) << said;

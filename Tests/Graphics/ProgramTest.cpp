@@ -3,6 +3,7 @@
 #include <Tesk/GraphicsState.h>
 #include <Tesk/IndexBuffer.h>
 #include <Tesk/VertexBuffer.h>
+#include <epoxy/glx.h>
 
 #include <cstring>
 #include <map>
@@ -550,4 +551,101 @@ TEST_F(ProgramStoreTest, WhatTheDriverDoesNotTakeIsLinkedAnew) {
   LinkedProgram broken(ALL_ATTRIBUTES_VS, "#version 330\nout vec4 c;\nvoid notMain() { c = vec4(1.0); }\n");
   EXPECT_NE(std::string::npos, GetCapturedStdout().find("GLSL linker error: "));
   EXPECT_EQ(memory.kept.size(), keptBefore);
+}
+
+namespace {
+// Links compiled in a scratch context, which ends with each link.
+class ProgramApartTest : public GraphicsTest {
+ protected:
+  void SetUp() override {
+    GraphicsTest::SetUp();
+    Program::setCompileApart(true);
+  }
+  void TearDown() override {
+    Program::setCompileApart(false);
+    Program::setStore(nullptr);
+    GraphicsTest::TearDown();
+  }
+  MemoryStore memory;
+};
+
+size_t occurrences(const std::string& text, const std::string& what) {
+  size_t count = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
+  return count;
+}
+}  // namespace
+
+// Compiled apart, a program is linked in the window's context all the same:
+// it draws and binds its attributes as one compiled in place, the window's
+// context and its program stay current, and the shaders' names went with
+// the scratch context. With a store, it is kept and loaded as any other.
+TEST_F(ProgramApartTest, AProgramCompiledApartDrawsAsOneCompiledInPlace) {
+  Program::setCompileApart(false);
+  LinkedProgram inPlace(ALL_ATTRIBUTES_VS, GREEN_FS);
+  Program::setCompileApart(true);
+  for (const bool withStore : {false, true}) {
+    SCOPED_TRACE(withStore ? "with a store" : "without a store");
+    Program::setStore(withStore ? &memory.store : nullptr);
+    inPlace.program.set();
+    const GLXContext context = glXGetCurrentContext();
+    CaptureStdout();
+    LinkedProgram apart(ALL_ATTRIBUTES_VS, GREEN_FS);
+    EXPECT_EQ("", GetCapturedStdout());
+    EXPECT_EQ(glXGetCurrentContext(), context);
+    GLint current = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+    EXPECT_EQ((GLuint)current, inPlace.program.program);
+    ASSERT_EQ(GL_TRUE, linkStatus(apart.program.program));
+    EXPECT_TRUE(apart.vertex.compiled);
+    EXPECT_TRUE(apart.fragment.compiled);
+    EXPECT_EQ(0u, apart.vertex.shader);
+    EXPECT_EQ(0u, apart.fragment.shader);
+    EXPECT_EQ(glGetAttribLocation(apart.program.program, "M"), 3);
+    EXPECT_EQ(glGetAttribLocation(apart.program.program, "N"), 7);
+    Graphics::begin(0);
+    EXPECT_EQ(rgb(0, 255, 0), drawnCentre(inPlace.program));
+    EXPECT_EQ(rgb(0, 255, 0), drawnCentre(apart.program));
+    Graphics::end(0);
+    EXPECT_EQ(memory.kept.size(), withStore ? 1u : 0u);
+    EXPECT_EQ((GLenum)GL_NO_ERROR, glGetError());
+  }
+  LinkedProgram loaded(ALL_ATTRIBUTES_VS, GREEN_FS);
+  EXPECT_EQ(GL_TRUE, linkStatus(loaded.program.program));
+  EXPECT_FALSE(loaded.vertex.compiled) << "kept by the link apart, loaded";
+  EXPECT_EQ(memory.keeps, 1);
+}
+
+// Shaders that do not compile or link apart are said once, as in place; the
+// program stays unlinked, nothing is kept, the window's context is current
+// again, and the next link apart works.
+TEST_F(ProgramApartTest, ErrorsApartAreSaidOnceAndTheNextLinkWorks) {
+  struct Case {
+    const char* what;
+    const char* fs;
+    size_t compilerErrors;
+  };
+  const Case cases[] = {
+      {"does not compile", "#version 330\nout vec4 c;\nvoid main() { c = undefinedThing; }\n", 1},
+      {"compiles but does not link", "#version 330\nout vec4 c;\nvoid notMain() { c = vec4(1.0); }\n", 0},
+  };
+  Program::setStore(&memory.store);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const GLXContext context = glXGetCurrentContext();
+    CaptureStdout();
+    LinkedProgram broken(ALL_ATTRIBUTES_VS, c.fs);
+    const std::string out = GetCapturedStdout();
+    EXPECT_EQ(occurrences(out, "GLSL compiler error: "), c.compilerErrors) << out;
+    EXPECT_EQ(occurrences(out, "GLSL linker error: "), 1u) << out;
+    EXPECT_EQ(GL_FALSE, linkStatus(broken.program.program));
+    EXPECT_EQ(glXGetCurrentContext(), context);
+    EXPECT_TRUE(memory.kept.empty());
+    EXPECT_EQ((GLenum)GL_NO_ERROR, glGetError());
+  }
+  LinkedProgram good(ALL_ATTRIBUTES_VS, GREEN_FS);
+  EXPECT_EQ(GL_TRUE, linkStatus(good.program.program));
+  Graphics::begin(0);
+  EXPECT_EQ(rgb(0, 255, 0), drawnCentre(good.program));
+  Graphics::end(0);
 }

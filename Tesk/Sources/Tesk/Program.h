@@ -40,7 +40,14 @@ class Program : public ProgramImpl {
   // run on across them (a Float4x4 takes four). Errors are printed, not fatal.
   // With a store set, a program kept there is loaded instead, and its shaders
   // are not compiled (their `shader` stays 0); one linked anew is kept.
+  // Compiled apart (below), the shaders' `shader` is 0 afterwards too.
   void link(VertexStructure** structures, int count);
+  // From now on, links compile and link in a scratch context of their own and
+  // load the driver's binary of the result into the window's context, where
+  // the driver gives binaries. The shader compiler's memory, which the
+  // driver would otherwise keep for the rest of the run, goes with the
+  // scratch context. Off by default.
+  static void setCompileApart(bool apart);
   // The store every link looks in from now on; null (the default) for none.
   // The store must outlive the links.
   static void setStore(const ProgramStore* store);

@@ -1,10 +1,12 @@
 // X11 windows with GLX rendering contexts, and the table that holds them.
 #include <Tesk/Display.h>
 #include <Tesk/Log.h>
+#include <Tesk/ScratchContext.h>
 #include <Tesk/System.h>
 #include <epoxy/glx.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <malloc.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -42,6 +44,7 @@ int lastWindow = -1;
 int current = -1;
 ::Display* connection = nullptr;
 Atom deleteWindowAtom = None;
+GLXContext scratchContext = nullptr;
 
 WindowData* windowData(int id) {
   return id >= 0 && id <= lastWindow ? windows[id] : nullptr;
@@ -267,6 +270,48 @@ void System::makeCurrent(int id) {
 }
 
 void System::clearCurrent() { current = -1; }
+
+// The window whose context the scratch context stands in for: the current
+// one, or window 0 between frames, when none is marked current although its
+// context still is.
+namespace {
+WindowData* scratchWindow() { return windowData(current >= 0 ? current : 0); }
+}  // namespace
+
+bool beginScratchContext() {
+  WindowData* w = scratchWindow();
+  if (w == nullptr || connection == nullptr || scratchContext != nullptr) return false;
+  // The same visual as the window's, which the context must match to be
+  // made current on it.
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(connection, w->window, &attributes)) return false;
+  XVisualInfo wanted = {};
+  wanted.visualid = XVisualIDFromVisual(attributes.visual);
+  int found = 0;
+  XVisualInfo* visual = XGetVisualInfo(connection, VisualIDMask, &wanted, &found);
+  if (visual == nullptr) return false;
+  scratchContext = glXCreateContext(connection, visual, nullptr, True);
+  XFree(visual);
+  if (scratchContext == nullptr) return false;
+  if (!glXMakeCurrent(connection, w->window, scratchContext)) {
+    glXMakeCurrent(connection, w->window, w->context);
+    glXDestroyContext(connection, scratchContext);
+    scratchContext = nullptr;
+    return false;
+  }
+  return true;
+}
+
+void endScratchContext() {
+  if (scratchContext == nullptr) return;
+  WindowData* w = scratchWindow();
+  glXMakeCurrent(connection, w->window, w->context);
+  glXDestroyContext(connection, scratchContext);
+  scratchContext = nullptr;
+  // The compiler's memory was freed into the C library's heap; without a
+  // trim most of it would stay with the process.
+  malloc_trim(0);
+}
 
 void System::swapBuffers(int id) {
   WindowData* w = windowData(id);

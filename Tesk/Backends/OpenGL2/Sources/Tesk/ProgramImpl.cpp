@@ -1,6 +1,7 @@
 #include <Tesk/GraphicsState.h>
 #include <Tesk/Log.h>
 #include <Tesk/Program.h>
+#include <Tesk/ScratchContext.h>
 #include <Tesk/Shader.h>
 #include <Tesk/VertexStructure.h>
 #include <epoxy/gl.h>
@@ -49,12 +50,11 @@ std::string programKey(Shader* const* slots, int slotCount, VertexStructure** st
   return key;
 }
 
-// Loads the program kept under `key`: its binary format, then the driver's
-// bytes. False, with the program left to be linked anew, when none is kept
-// or the driver does not take it (another driver, a damaged file).
-bool loadKept(unsigned program, const std::string& key) {
-  std::vector<uint8_t> bytes;
-  if (!store->load(key.c_str(), bytes, store->user) || bytes.size() <= sizeof(GLenum)) return false;
+// Gives the program the driver's binary `bytes` (its format, then the
+// driver's own bytes). False, with the program left unlinked, where the
+// driver does not take it (another driver, damaged bytes).
+bool loadBinary(unsigned program, const std::vector<uint8_t>& bytes) {
+  if (bytes.size() <= sizeof(GLenum)) return false;
   GLenum format = 0;
   memcpy(&format, bytes.data(), sizeof format);
   glProgramBinary(program, format, bytes.data() + sizeof format, (GLsizei)(bytes.size() - sizeof format));
@@ -65,23 +65,25 @@ bool loadKept(unsigned program, const std::string& key) {
   return status == GL_TRUE;
 }
 
-// Hands the linked program's binary, after its format, to the store.
-void keep(unsigned program, const std::string& key) {
+// Fills `bytes` with the linked program's binary, after its format; false
+// where the driver gives none.
+bool binaryOf(unsigned program, std::vector<uint8_t>& bytes) {
   GLint length = 0;
   glGetProgramiv(program, GL_PROGRAM_BINARY_LENGTH, &length);
-  if (length <= 0) return;
-  std::vector<uint8_t> bytes(sizeof(GLenum) + (size_t)length);
+  if (length <= 0) return false;
+  bytes.assign(sizeof(GLenum) + (size_t)length, 0);
   GLenum format = 0;
   GLsizei written = 0;
   glGetProgramBinary(program, length, &written, &format, bytes.data() + sizeof format);
-  if (written <= 0) return;
+  if (written <= 0) return false;
   memcpy(bytes.data(), &format, sizeof format);
   bytes.resize(sizeof format + (size_t)written);
-  store->keep(key.c_str(), bytes, store->user);
+  return true;
 }
 
 void compileShader(Shader* shader, GLenum type) {
   shader->shader = glCreateShader(type);
+  shader->compiled = true;
   const GLchar* source = shader->source;
   glShaderSource(shader->shader, 1, &source, nullptr);
   glCompileShader(shader->shader);
@@ -97,6 +99,72 @@ void compileShader(Shader* shader, GLenum type) {
     fflush(stdout);
     delete[] message;
   }
+}
+
+// The shader slots of a program in order, and the stage of each.
+const int SLOTS = 5;
+const GLenum SLOT_TYPES[SLOTS] = {GL_VERTEX_SHADER, GL_FRAGMENT_SHADER, GL_GEOMETRY_SHADER, GL_TESS_CONTROL_SHADER,
+                                  GL_TESS_EVALUATION_SHADER};
+
+// Compiles the shaders in the slots, attaches them, binds the attributes the
+// structures give and links. Errors are printed. True when linked.
+bool compileAndLink(unsigned program, Shader* const* slots, VertexStructure** structures, int count) {
+  for (int s = 0; s < SLOTS; ++s)
+    if (slots[s] != nullptr) compileShader(slots[s], SLOT_TYPES[s]);
+  for (int s = 0; s < SLOTS; ++s)
+    if (slots[s] != nullptr) glAttachShader(program, slots[s]->shader);
+
+  int location = 0;
+  for (int s = 0; s < count; ++s) {
+    const VertexStructure* structure = structures[s];
+    for (int e = 0; e < structure->size; ++e) {
+      glBindAttribLocation(program, location, structure->elements[e].name);
+      location += structure->elements[e].data == Float4x4 ? 4 : 1;
+    }
+  }
+
+  glLinkProgram(program);
+  GLint status = GL_FALSE;
+  glGetProgramiv(program, GL_LINK_STATUS, &status);
+  if (status == GL_TRUE) return true;
+  GLint length = 0;
+  glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
+  char* message = new char[length + 1];
+  message[0] = 0;
+  glGetProgramInfoLog(program, length + 1, nullptr, message);
+  printf("GLSL linker error: %s\n", message);
+  fflush(stdout);
+  delete[] message;
+  return false;
+}
+
+bool compileApart = false;
+
+enum class Apart { Unavailable, Failed, Linked };
+
+// Compiles and links the shaders in a scratch context and fills `bytes` with
+// the linked binary, for the window's own context to load. The shaders'
+// names die with the scratch context: their `shader` is 0 afterwards.
+// Unavailable where the driver gives no binaries or no scratch context can
+// be made; Failed, with the errors printed, where the shaders do not compile
+// or link.
+Apart linkApart(Shader* const* slots, VertexStructure** structures, int count, std::vector<uint8_t>& bytes) {
+  GLint formats = 0;
+  glGetIntegerv(GL_NUM_PROGRAM_BINARY_FORMATS, &formats);
+  if (formats <= 0 || !beginScratchContext()) return Apart::Unavailable;
+  const unsigned scratch = glCreateProgram();
+  glProgramParameteri(scratch, GL_PROGRAM_BINARY_RETRIEVABLE_HINT, GL_TRUE);
+  const bool linked = compileAndLink(scratch, slots, structures, count);
+  const bool binary = linked && binaryOf(scratch, bytes);
+  for (int s = 0; s < SLOTS; ++s) {
+    if (slots[s] == nullptr) continue;
+    glDeleteShader(slots[s]->shader);
+    slots[s]->shader = 0;
+  }
+  glDeleteProgram(scratch);
+  endScratchContext();
+  if (!linked) return Apart::Failed;
+  return binary ? Apart::Linked : Apart::Unavailable;
 }
 }  // namespace
 
@@ -132,52 +200,35 @@ void Program::setTessellationEvaluationShader(Shader* shader) { tessellationEval
 
 void Program::setStore(const ProgramStore* programStore) { store = programStore; }
 
+void Program::setCompileApart(bool apart) { compileApart = apart; }
+
 void Program::link(VertexStructure** structures, int count) {
   assert(vertexShader != nullptr && fragmentShader != nullptr);
+  Shader* const slots[SLOTS] = {vertexShader, fragmentShader, geometryShader, tessellationControlShader,
+                                tessellationEvaluationShader};
   std::string key;
+  std::vector<uint8_t> bytes;
   if (store != nullptr) {
-    Shader* slots[] = {vertexShader, fragmentShader, geometryShader, tessellationControlShader,
-                       tessellationEvaluationShader};
-    key = programKey(slots, 5, structures, count);
-    if (loadKept(program, key)) return;
-    glProgramParameteri(program, GL_PROGRAM_BINARY_RETRIEVABLE_HINT, GL_TRUE);
+    key = programKey(slots, SLOTS, structures, count);
+    if (store->load(key.c_str(), bytes, store->user) && loadBinary(program, bytes)) return;
   }
-  compileShader(vertexShader, GL_VERTEX_SHADER);
-  compileShader(fragmentShader, GL_FRAGMENT_SHADER);
-  if (geometryShader) compileShader(geometryShader, GL_GEOMETRY_SHADER);
-  if (tessellationControlShader) compileShader(tessellationControlShader, GL_TESS_CONTROL_SHADER);
-  if (tessellationEvaluationShader) compileShader(tessellationEvaluationShader, GL_TESS_EVALUATION_SHADER);
-
-  glAttachShader(program, vertexShader->shader);
-  glAttachShader(program, fragmentShader->shader);
-  if (geometryShader) glAttachShader(program, geometryShader->shader);
-  if (tessellationControlShader) glAttachShader(program, tessellationControlShader->shader);
-  if (tessellationEvaluationShader) glAttachShader(program, tessellationEvaluationShader->shader);
-
-  int location = 0;
-  for (int s = 0; s < count; ++s) {
-    const VertexStructure* structure = structures[s];
-    for (int e = 0; e < structure->size; ++e) {
-      glBindAttribLocation(program, location, structure->elements[e].name);
-      location += structure->elements[e].data == Float4x4 ? 4 : 1;
+  if (compileApart) {
+    switch (linkApart(slots, structures, count, bytes)) {
+      case Apart::Failed:
+        return;  // said; the program stays unlinked, as one that fails here
+      case Apart::Linked:
+        if (loadBinary(program, bytes)) {
+          if (store != nullptr) store->keep(key.c_str(), bytes, store->user);
+          return;
+        }
+        break;  // the driver refused its own binary: compiled here instead
+      case Apart::Unavailable:
+        break;
     }
   }
-
-  glLinkProgram(program);
-  GLint status = GL_FALSE;
-  glGetProgramiv(program, GL_LINK_STATUS, &status);
-  if (status != GL_TRUE) {
-    GLint length = 0;
-    glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
-    char* message = new char[length + 1];
-    message[0] = 0;
-    glGetProgramInfoLog(program, length + 1, nullptr, message);
-    printf("GLSL linker error: %s\n", message);
-    fflush(stdout);
-    delete[] message;
-  } else if (store != nullptr) {
-    keep(program, key);
-  }
+  if (store != nullptr) glProgramParameteri(program, GL_PROGRAM_BINARY_RETRIEVABLE_HINT, GL_TRUE);
+  if (compileAndLink(program, slots, structures, count) && store != nullptr && binaryOf(program, bytes))
+    store->keep(key.c_str(), bytes, store->user);
 }
 
 Program* Program::current() { return currentProgram; }
