@@ -20,7 +20,7 @@ out vec3 colour;
 
 void main() {
   vec4 world = M * vec4(pos, 1.0);
-  gl_Position = P * V * world;
+  gl_Position = P * (V * world);
   vec3 normal = mat3(N) * nor;
   float len = length(normal);
   float diffuse = len > 0.0 ? abs(dot(normal / len, normalize(lightPos - world.xyz))) : 1.0;

@@ -19,7 +19,7 @@ flat out vec4 colour;  // the tint of the instance: the same at every vertex
 
 void main() {
   vec4 world = M * vec4(pos, 1.0);
-  gl_Position = P * V * world;
+  gl_Position = P * (V * world);
   texCoord = tex;
   normal = mat3(N) * nor;
   toLight = lightPos - world.xyz;
