@@ -42,7 +42,12 @@ void frame(void* running) {
     // sleeps until the window system has news. The time away is not caught
     // up once the window is back: its first frame feeds the clock nothing.
     session.lastFrameTime = -1;
+    const double waitFrom = System::monotonicTime();
     System::waitForEvents(ICONIFIED_WAIT_SECONDS);
+    // A time demo's rate is of the frames it drew in the time it spent
+    // drawing them: the time away moves its start on by as much.
+    if (session.demo.mode == DemoSession::TimeDemo && session.demo.frames > 0)
+      session.demo.startedAt += System::monotonicTime() - waitFrom;
     return;
   }
   // The pointer scrolls at an edge only while it is over the window and the

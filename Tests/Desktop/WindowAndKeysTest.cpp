@@ -3,7 +3,7 @@
 // the counters stay and a click still selects the tank under it; Home finds
 // the battlefield again; Enter on the end screen starts a new war; M
 // silences the game and brings its music back; minimised, the war waits
-// with next to no CPU; the pointer that left the window scrolls nothing.
+// with next to no CPU, and a time demo leaves the time away out of its rate; the pointer that left the window scrolls nothing.
 #include <gtest/gtest.h>
 // X11 after gtest: it defines macros such as None and Bool.
 #include <X11/Xlib.h>
@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -403,6 +404,63 @@ TEST_F(Desktop, MinimisedTheWarWaitsWithNextToNoCpu) {
   const long long ticks = std::atoll(r.out.c_str() + at + 9);
   EXPECT_GT(ticks, 0);
   EXPECT_LT(ticks, (long long)((ran - 10 + 1) * 60)) << ticks << " ticks in " << ran << " s";
+  unlink(demo.c_str());
+  rmdir(folder);
+}
+
+// A time demo minimised for ten seconds waits and then plays on; the rate
+// it reports is of the frames it drew in the time it drew them, the time
+// away left out.
+TEST_F(Desktop, AMinimisedTimeDemoLeavesTheTimeAwayOutOfItsRate) {
+  ASSERT_TRUE(x.start(true)) << "no X server with a window manager";
+  char folder[] = "/tmp/brastel-timed-away-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string demo = std::string(folder) + "/war.demo";
+  const std::vector<std::string> environment = {"PULSE_SINK=" + gameSink()};
+  std::string problem;
+  // A war of twenty seconds or more, to time.
+  ASSERT_TRUE(game.start({"--seed", "7", "--record", demo}, environment, problem)) << problem;
+  const double recording = now();
+  game.waitFor([&] { return now() >= recording + 20; }, 40);
+  const ProcessResult& recorded = game.quit(60);
+  ASSERT_EQ(recorded.exitStatus, 0) << recorded.err;
+
+  const double started = now();
+  ASSERT_TRUE(game.start({"--timedemo", demo}, environment, problem)) << problem;
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr);
+  auto viewable = [&] {
+    XWindowAttributes a;
+    return XGetWindowAttributes(display, game.window, &a) && a.map_state == IsViewable;
+  };
+  XIconifyWindow(display, game.window, DefaultScreen(display));
+  XFlush(display);
+  ASSERT_TRUE(game.waitFor([&] { return !viewable(); }, 20)) << "the window was never minimised";
+  const double away = now();
+  game.waitFor([&] { return now() >= away + 10; }, 20);
+  const double awaySeconds = now() - away;
+  XMapRaised(display, game.window);
+  XFlush(display);
+  ASSERT_TRUE(game.waitFor([&] { return viewable() || !game.process->running(); }, 20))
+      << "the window was never restored";
+  XCloseDisplay(display);
+  game.waitFor([&] { return !game.process->running(); }, 300);
+  const ProcessResult& timed = game.quit(10);
+  const double ran = now() - started;
+  ASSERT_EQ(timed.exitStatus, 0) << timed.err;
+  const size_t rate = timed.out.rfind(" frames per second");
+  ASSERT_NE(rate, std::string::npos) << timed.out.substr(timed.out.size() > 2000 ? timed.out.size() - 2000 : 0);
+  const size_t line = timed.out.rfind('\n', rate);
+  long long frames = 0;
+  double seconds = 0;
+  ASSERT_EQ(std::sscanf(timed.out.c_str() + (line == std::string::npos ? 0 : line + 1), "%lld frames, %lf seconds",
+                        &frames, &seconds),
+            2);
+  EXPECT_GT(frames, 0);
+  // The game ran `ran` seconds, start-up and all; its rate counts at most
+  // that less the time away (a second of which may pass before it hears).
+  EXPECT_LT(seconds, ran - (awaySeconds - 1)) << seconds << " s reported of " << ran << " s run, " << awaySeconds
+                                              << " s of them minimised";
   unlink(demo.c_str());
   rmdir(folder);
 }
