@@ -3,7 +3,8 @@
 // the counters stay and a click still selects the tank under it; Home finds
 // the battlefield again; Enter on the end screen starts a new war; M
 // silences the game and brings its music back; minimised, the war waits
-// with next to no CPU, and a time demo leaves the time away out of its rate; the pointer that left the window scrolls nothing.
+// with next to no CPU, and a time demo leaves the time away out of its
+// rate; the pointer that left the window scrolls nothing.
 #include <gtest/gtest.h>
 // X11 after gtest: it defines macros such as None and Bool.
 #include <X11/Xlib.h>
@@ -156,6 +157,26 @@ std::string threadReport(const std::map<int, ThreadTime>& before, const std::map
 std::string gameSink() {
   const char* sink = getenv("BRASTEL_GAME_SINK");
   return sink ? sink : "";
+}
+
+// Whether the X server shows the game's window.
+bool viewable(Display* display, const GameWindow& game) {
+  XWindowAttributes a;
+  return XGetWindowAttributes(display, game.window, &a) && a.map_state == IsViewable;
+}
+// Minimises the game's window as the window manager's button does; true
+// once the X server no longer shows it.
+bool minimise(Display* display, GameWindow& game) {
+  XIconifyWindow(display, game.window, DefaultScreen(display));
+  XFlush(display);
+  return game.waitFor([&] { return !viewable(display, game); }, 20);
+}
+// Brings the minimised window back; true once it is shown again, or once the
+// game has ended (a time demo can end as soon as it plays on).
+bool restore(Display* display, GameWindow& game) {
+  XMapRaised(display, game.window);
+  XFlush(display);
+  return game.waitFor([&] { return viewable(display, game) || !game.process->running(); }, 20);
 }
 
 class Desktop : public testing::Test {
@@ -338,22 +359,7 @@ TEST_F(Desktop, MinimisedTheWarWaitsWithNextToNoCpu) {
 
   Display* display = XOpenDisplay(nullptr);
   ASSERT_NE(display, nullptr);
-  auto viewable = [&] {
-    XWindowAttributes a;
-    return XGetWindowAttributes(display, game.window, &a) && a.map_state == IsViewable;
-  };
-  auto minimise = [&] {
-    XIconifyWindow(display, game.window, DefaultScreen(display));
-    XFlush(display);
-    return game.waitFor([&] { return !viewable(); }, 20);
-  };
-  auto restore = [&] {
-    XMapRaised(display, game.window);
-    XFlush(display);
-    return game.waitFor(viewable, 20);
-  };
-
-  ASSERT_TRUE(minimise()) << "the window was never minimised";
+  ASSERT_TRUE(minimise(display, game)) << "the window was never minimised";
   // The game hears of it after the X server: on a busy machine the frames it
   // was drawing meanwhile take their CPU first. Measured once a second of it
   // has passed quietly.
@@ -369,7 +375,7 @@ TEST_F(Desktop, MinimisedTheWarWaitsWithNextToNoCpu) {
   game.waitFor([&] { return now() >= away + 10; }, 20);
   const std::map<int, ThreadTime> threadsAfter = threadTimes(pid);
   const double cpu = frameCpu(pid, threadsAfter) - frameCpu(pid, threadsBefore), seconds = now() - away;
-  ASSERT_TRUE(restore()) << "the window was never restored";
+  ASSERT_TRUE(restore(display, game)) << "the window was never restored";
   std::printf("minimised for %.1f s: %.3f s of CPU (%.1f %% of a core)\n", seconds, cpu, 100 * cpu / seconds);
   EXPECT_LT(cpu, 0.05 * seconds) << cpu << " s of CPU in " << seconds << " s minimised; by thread:\n"
                                  << threadReport(threadsBefore, threadsAfter) << "the game said:\n"
@@ -388,8 +394,8 @@ TEST_F(Desktop, MinimisedTheWarWaitsWithNextToNoCpu) {
   game.press(XK_p);
   ASSERT_TRUE(game.captureUntil([&](const Capture& p) { return pausedLabelPixels(p) > labelBefore + 150; }, 30, c))
       << "no \"Paused\" label";
-  ASSERT_TRUE(minimise());
-  ASSERT_TRUE(restore());
+  ASSERT_TRUE(minimise(display, game));
+  ASSERT_TRUE(restore(display, game));
   EXPECT_TRUE(game.captureUntil([&](const Capture& p) { return pausedLabelPixels(p) > labelBefore + 150; }, 30, c))
       << "the war is no longer paused";
   XCloseDisplay(display);
@@ -429,20 +435,11 @@ TEST_F(Desktop, AMinimisedTimeDemoLeavesTheTimeAwayOutOfItsRate) {
   ASSERT_TRUE(game.start({"--timedemo", demo}, environment, problem)) << problem;
   Display* display = XOpenDisplay(nullptr);
   ASSERT_NE(display, nullptr);
-  auto viewable = [&] {
-    XWindowAttributes a;
-    return XGetWindowAttributes(display, game.window, &a) && a.map_state == IsViewable;
-  };
-  XIconifyWindow(display, game.window, DefaultScreen(display));
-  XFlush(display);
-  ASSERT_TRUE(game.waitFor([&] { return !viewable(); }, 20)) << "the window was never minimised";
+  ASSERT_TRUE(minimise(display, game)) << "the window was never minimised";
   const double away = now();
   game.waitFor([&] { return now() >= away + 10; }, 20);
   const double awaySeconds = now() - away;
-  XMapRaised(display, game.window);
-  XFlush(display);
-  ASSERT_TRUE(game.waitFor([&] { return viewable() || !game.process->running(); }, 20))
-      << "the window was never restored";
+  ASSERT_TRUE(restore(display, game)) << "the window was never restored";
   XCloseDisplay(display);
   game.waitFor([&] { return !game.process->running(); }, 300);
   const ProcessResult& timed = game.quit(10);

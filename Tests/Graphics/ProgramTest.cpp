@@ -452,6 +452,17 @@ uint32_t drawnCentre(Program& program) {
   return readPixel(WIDTH / 2, HEIGHT / 2) & 0xffffff;
 }
 
+// The second program binds the scene's layouts as the first does (M from
+// location 3, N from 7), and both draw the triangle green.
+void expectBindsAndDrawsAsTheFirst(Program& first, Program& second) {
+  EXPECT_EQ(glGetAttribLocation(second.program, "M"), 3);
+  EXPECT_EQ(glGetAttribLocation(second.program, "N"), 7);
+  Graphics::begin(0);
+  EXPECT_EQ(rgb(0, 255, 0), drawnCentre(first));
+  EXPECT_EQ(rgb(0, 255, 0), drawnCentre(second));
+  Graphics::end(0);
+}
+
 class ProgramStoreTest : public GraphicsTest {
  protected:
   void SetUp() override {
@@ -484,12 +495,7 @@ TEST_F(ProgramStoreTest, AProgramKeptIsLoadedWithoutCompilingItsShaders) {
   EXPECT_EQ(0u, loaded.vertex.shader) << "compiled, not loaded";
   EXPECT_EQ(0u, loaded.fragment.shader);
   EXPECT_EQ(memory.keeps, 1) << "nothing new to keep";
-  EXPECT_EQ(glGetAttribLocation(loaded.program.program, "M"), 3);
-  EXPECT_EQ(glGetAttribLocation(loaded.program.program, "N"), 7);
-  Graphics::begin(0);
-  EXPECT_EQ(rgb(0, 255, 0), drawnCentre(compiled.program));
-  EXPECT_EQ(rgb(0, 255, 0), drawnCentre(loaded.program));
-  Graphics::end(0);
+  expectBindsAndDrawsAsTheFirst(compiled.program, loaded.program);
 }
 
 // The key follows the sources and the attribute locations: a program that
@@ -601,12 +607,7 @@ TEST_F(ProgramApartTest, AProgramCompiledApartDrawsAsOneCompiledInPlace) {
     EXPECT_TRUE(apart.fragment.compiled);
     EXPECT_EQ(0u, apart.vertex.shader);
     EXPECT_EQ(0u, apart.fragment.shader);
-    EXPECT_EQ(glGetAttribLocation(apart.program.program, "M"), 3);
-    EXPECT_EQ(glGetAttribLocation(apart.program.program, "N"), 7);
-    Graphics::begin(0);
-    EXPECT_EQ(rgb(0, 255, 0), drawnCentre(inPlace.program));
-    EXPECT_EQ(rgb(0, 255, 0), drawnCentre(apart.program));
-    Graphics::end(0);
+    expectBindsAndDrawsAsTheFirst(inPlace.program, apart.program);
     EXPECT_EQ(memory.kept.size(), withStore ? 1u : 0u);
     EXPECT_EQ((GLenum)GL_NO_ERROR, glGetError());
   }

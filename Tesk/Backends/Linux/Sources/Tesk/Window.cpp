@@ -50,6 +50,11 @@ WindowData* windowData(int id) {
   return id >= 0 && id <= lastWindow ? windows[id] : nullptr;
 }
 
+// The window whose context the scratch context stands in for: the current
+// one, or window 0 between frames, when none is marked current although its
+// context still is.
+WindowData* scratchWindow() { return windowData(current >= 0 ? current : 0); }
+
 // What docks, task switchers and pagers read to tell the window apart: the
 // class its desktop entry names, the process that owns it (with the machine
 // it runs on, without which the id means nothing), the title in UTF-8 and
@@ -270,13 +275,6 @@ void System::makeCurrent(int id) {
 }
 
 void System::clearCurrent() { current = -1; }
-
-// The window whose context the scratch context stands in for: the current
-// one, or window 0 between frames, when none is marked current although its
-// context still is.
-namespace {
-WindowData* scratchWindow() { return windowData(current >= 0 ? current : 0); }
-}  // namespace
 
 bool beginScratchContext() {
   WindowData* w = scratchWindow();
