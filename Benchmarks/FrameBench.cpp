@@ -8,7 +8,9 @@
 // tiles' sand sampled trilinearly, far cells thinned by their width alone),
 // and as the game draws it now ("New": the near tiles' sand from the nearest
 // mipmap level, the far ones in the sand's mean colour lit per vertex,
-// thinned to 12 pixels a cell by the area they cover). The views: the intro's
+// thinned to 12 pixels a cell by the area they cover; the stones under 24
+// pixels across with the far stone's mesh, every other way draws every stone
+// in full). The views: the intro's
 // rising camera at 2, 4 and 6 seconds (no tanks yet, the intro's text), a
 // seeded battle 20 seconds after the intro seen through a camera lowered with
 // the wheel (zoom 0.5: oblique, the far side of the battlefield in view), and
@@ -126,6 +128,7 @@ struct Way {
   float farCoarseCellPixels;
   bool farCellsBySlant;  // far cells measured by their foreshortened area
   bool timed;  // timed without --all-ways
+  float farStonePixels = 0;  // 0: every stone with its full mesh
 };
 
 Way ways[] = {
@@ -134,7 +137,8 @@ Way ways[] = {
     {"Thinned16", 16.0f, true, true, 0.0f, 16.0f, false, false},
     {"Thinned32", 32.0f, true, true, 0.0f, 32.0f, false, false},
     {"Unslanted", 16.0f, true, true, 16.0f, 12.0f, false, false},
-    {"New", Level::COARSE_CELL_PIXELS, true, false, Level::FAR_CELL_PIXELS, Level::FAR_COARSE_CELL_PIXELS, true, true},
+    {"New", Level::COARSE_CELL_PIXELS, true, false, Level::FAR_CELL_PIXELS, Level::FAR_COARSE_CELL_PIXELS, true, true,
+     Level::FAR_STONE_PIXELS},
 };
 
 void useWay(const Way& way) {
@@ -145,6 +149,7 @@ void useWay(const Way& way) {
   level.farCoarseCellPixels = way.farCoarseCellPixels;
   level.farCellsBySlant = way.farCellsBySlant;
   level.coarsestStep = Level::COARSEST_STEP;
+  level.farStonePixels = way.farStonePixels;
 }
 
 // The truth's way: the full grid, the sand mipmapped trilinearly, no far
@@ -155,6 +160,7 @@ void useTruth() {
   level.sandBetweenLevels = true;
   level.farCellPixels = 0;
   level.coarsestStep = 1;
+  level.farStonePixels = 0;
 }
 
 struct ViewCase {

@@ -14,6 +14,7 @@
 #include "Battle/HeightField.h"
 #include "InstanceData.h"
 #include "MeshObject.h"
+#include "ScreenSize.h"
 
 using Tesk::mat4;
 using Tesk::vec3;
@@ -47,6 +48,56 @@ void createFarProgram(Tesk::VertexStructure** structures) {
   level.farSandMean = level.farProgram->getConstantLocation("sandMean");
 }
 
+enum StoneDetail { StoneOutOfView, StoneFar, StoneNear };
+
+// How the stone of an instance record is drawn from the last setLevelView's
+// camera: the sphere about its place that holds the stone's mesh decides.
+StoneDetail stoneDetail(const float* record) {
+  if (level.viewportHeight <= 0) return StoneNear;
+  mat4 M;
+  std::copy(record, record + 16, M.data);
+  const vec3 centre(M.get(0, 3), M.get(1, 3), M.get(2, 3));
+  const float radius = modelRadius(M, level.stones->radius);
+  if (!sphereInView(level.projection, level.view, centre, radius)) return StoneOutOfView;
+  const float pixels = spherePixels(level.projection, level.view, level.viewportHeight, centre, radius);
+  return pixels < level.farStonePixels ? StoneFar : StoneNear;
+}
+
+// Draws the stones in view, each with the mesh its size on screen asks for,
+// with the stones' texture at `unit`.
+void renderStones(int unit) {
+  if (level.stones == nullptr) return;
+  float* nearRecords = level.nearStoneInstances->lock();
+  float* farRecords = level.farStones->vertexBuffers[1]->lock();
+  int nearCount = 0, farCount = 0;
+  for (int k = 0; k < level.stoneCount; ++k) {
+    const float* record = &level.stoneRecords[(size_t)k * INSTANCE_FLOATS];
+    const StoneDetail detail = stoneDetail(record);
+    if (detail == StoneOutOfView) continue;
+    float* to = detail == StoneFar ? farRecords + (size_t)farCount++ * INSTANCE_FLOATS
+                                   : nearRecords + (size_t)nearCount++ * INSTANCE_FLOATS;
+    std::copy(record, record + INSTANCE_FLOATS, to);
+  }
+  // Only the drawn records are uploaded (an upload takes at least one).
+  level.nearStoneInstances->unlock(std::max(nearCount, 1));
+  level.farStones->vertexBuffers[1]->unlock(std::max(farCount, 1));
+  level.nearStonesDrawn = nearCount;
+  level.farStonesDrawn = farCount;
+
+  Tesk::Graphics::setTexture(unit, level.stones->texture);
+  if (nearCount > 0) {
+    Tesk::VertexBuffer* buffers[2] = {level.stones->vertexBuffers[0], level.nearStoneInstances};
+    Tesk::Graphics::setVertexBuffers(buffers, 2);
+    Tesk::Graphics::setIndexBuffer(*level.stones->indexBuffer);
+    Tesk::Graphics::drawIndexedVerticesInstanced(nearCount);
+  }
+  if (farCount > 0) {
+    Tesk::Graphics::setVertexBuffers(level.farStones->vertexBuffers, 2);
+    Tesk::Graphics::setIndexBuffer(*level.farStones->indexBuffer);
+    Tesk::Graphics::drawIndexedVerticesInstanced(farCount);
+  }
+}
+
 }  // namespace
 
 void initLevel(Tesk::VertexStructure** structures, MeshObject* stones, int stoneCount, HeightField** heightField,
@@ -69,9 +120,14 @@ void initLevel(Tesk::VertexStructure** structures, MeshObject* stones, int stone
 
   level.stones = stones;
   level.stoneCount = stoneCount;
-  assert(stoneCount <= stones->vertexBuffers[1]->count());
-  placeStones(stones->vertexBuffers[1]->lock(), stoneCount, **heightField);
+  const int stoneCapacity = stones->vertexBuffers[1]->count();
+  assert(stoneCount <= stoneCapacity);
+  float* records = stones->vertexBuffers[1]->lock();
+  placeStones(records, stoneCount, **heightField);
+  level.stoneRecords.assign(records, records + (size_t)stoneCount * INSTANCE_FLOATS);
   stones->vertexBuffers[1]->unlock();
+  level.farStones = new MeshObject("Data/Meshes/stone_far.obj", nullptr, structures, stoneCapacity, 1.0f);
+  level.nearStoneInstances = new Tesk::VertexBuffer(stoneCapacity, *structures[1], 1);
 
   // The vertices are uploaded once and never changed: no CPU copy is kept.
   level.vertexBuffers[0] = new Tesk::VertexBuffer(Level::VERTICES, *structures[0], 0, Tesk::DropCpuCopy);
@@ -96,6 +152,7 @@ void showWarStones(const std::vector<float>& records, int placement) {
   const int count = std::min((int)(records.size() / INSTANCE_FLOATS), instances.count());
   std::copy(records.begin(), records.begin() + (size_t)count * INSTANCE_FLOATS, instances.lock());
   instances.unlock();
+  level.stoneRecords.assign(records.begin(), records.begin() + (size_t)count * INSTANCE_FLOATS);
   level.stoneCount = count;
   level.stonesPlaced = placement;
 }
@@ -109,6 +166,8 @@ void releaseLevel() {
   delete level.farProgram;
   delete level.farShaders[0];
   delete level.farShaders[1];
+  delete level.farStones;
+  delete level.nearStoneInstances;
   level = Level();
 }
 
@@ -154,12 +213,13 @@ void renderLevel(int unit) {
   }
   if (blending) Tesk::Graphics::setRenderState(Tesk::BlendingState, true);
 
-  level.stones->render(unit, level.stoneCount);
+  renderStones(unit);
 }
 
 void setLevelView(const mat4& projection, const mat4& view, int viewportHeight) {
   level.projection = projection;
   level.view = view;
+  level.viewportHeight = viewportHeight;
   for (int tz = 0; tz < Level::TILES; ++tz)
     for (int tx = 0; tx < Level::TILES; ++tx) {
       const int t = tz * Level::TILES + tx;

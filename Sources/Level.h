@@ -43,6 +43,22 @@ struct Level : TerrainGrid {
   int indexCount = 0;  // how many of them the last renderLevel drew
   MeshObject* stones = nullptr;  // not owned
   int stoneCount = 0;
+  // The placed stones' instance records, stoneCount of them, as the stones'
+  // own instance buffer holds them: every renderLevel picks from them the
+  // stones it draws, and with which mesh.
+  std::vector<float> stoneRecords;
+  // A stone whose sphere covers fewer than farStonePixels pixels across
+  // shows no facet a pixel could resolve: it is drawn with the far stone's
+  // mesh ("Data/Meshes/stone_far.obj", the same rock with a quarter of the
+  // triangles, which is what the software renderer spends its time on). 0
+  // draws every stone with its own mesh. A stone wholly outside the view is
+  // left out. Until the first setLevelView every stone is drawn in full.
+  float farStonePixels = FAR_STONE_PIXELS;
+  MeshObject* farStones = nullptr;  // owned; drawn with the stones' texture
+  // The records of the stones drawn with their own mesh at the last
+  // renderLevel (the far ones' go into farStones' instance buffer).
+  Tesk::VertexBuffer* nearStoneInstances = nullptr;
+  int nearStonesDrawn = 0, farStonesDrawn = 0;
   // Which of the session's placements of stones is drawn (showWarStones);
   // 0 for the start-up's.
   int stonesPlaced = 0;
@@ -98,12 +114,14 @@ struct Level : TerrainGrid {
   Tesk::Shader* farShaders[2] = {nullptr, nullptr};
   int farP = -1, farV = -1, farLightPos = -1, farSandMean = -1;
   Tesk::vec4 sandMean;  // the sand's mean colour
-  Tesk::mat4 projection, view;
+  Tesk::mat4 projection = Tesk::mat4::identity(), view = Tesk::mat4::identity();
+  int viewportHeight = 0;  // 0 until the first setLevelView
 
   // The defaults of the detail by size on screen.
   static constexpr float COARSE_CELL_PIXELS = 16.0f;
   static constexpr float FAR_CELL_PIXELS = 16.0f;
   static constexpr float FAR_COARSE_CELL_PIXELS = 12.0f;
+  static constexpr float FAR_STONE_PIXELS = 24.0f;
 
   Level() {
     for (int& step : tileStep) step = 1;
@@ -135,12 +153,14 @@ void showWarStones(const std::vector<float>& records, int placement);
 void releaseLevel();
 
 // Draws the tiles of the terrain at their steps (level.tileStep), and its
-// stones, with their textures at `unit`. The terrain is drawn without
-// blending when opaqueTerrain is set; the blending state is back as it was
-// for the stones.
+// stones in view, each with the mesh its size on screen asks for, with their
+// textures at `unit`. The terrain is drawn without blending when
+// opaqueTerrain is set; the blending state is back as it was for the
+// stones.
 void renderLevel(int unit);
 
 // Fits the terrain's drawing to the camera, for the frames that follow: each
 // tile's step, or 0 for the tiles out of view, and whether it is drawn as far
-// ground. Keeps the matrices for the far ground's program.
+// ground. Keeps the matrices for the far ground's program and, with the
+// viewport's height, for the choice of the stones' meshes.
 void setLevelView(const Tesk::mat4& projection, const Tesk::mat4& view, int viewportHeight);

@@ -1,5 +1,7 @@
 #include "MeshObject.h"
 
+#include <cmath>
+
 #include <Tesk/Graphics.h>
 #include <Tesk/IndexBuffer.h>
 #include <Tesk/Texture.h>
@@ -12,7 +14,7 @@ MeshObject::MeshObject(const char* meshFile, const char* textureFile, Tesk::Vert
                        int maxInstances, float scale) {
   mesh = loadObj(meshFile);
   // Nothing reads the texture's pixels back: only its GL copy is kept.
-  texture = new Tesk::Texture(textureFile, false);
+  texture = textureFile != nullptr ? new Tesk::Texture(textureFile, false) : nullptr;
 
   // The mesh's vertices and triangles are uploaded once: their buffers keep
   // no CPU copy (a lock reads them back).
@@ -26,6 +28,7 @@ MeshObject::MeshObject(const char* meshFile, const char* textureFile, Tesk::Vert
     to[0] = from[0] * scale;
     to[1] = from[1] * scale;
     to[2] = from[2] * scale;
+    radius = std::fmax(radius, std::sqrt(to[0] * to[0] + to[1] * to[1] + to[2] * to[2]));
     to[3] = from[3];
     to[4] = 1.0f - from[4];
     to[5] = from[5];

@@ -21,9 +21,14 @@ class MeshObject {
   Tesk::VertexBuffer* vertexBuffers[2];
   Tesk::IndexBuffer* indexBuffer;
   Mesh* mesh;              // kept: the terrain and the physics read it
-  Tesk::Texture* texture;  // readable: its pixels stay on the CPU
+  Tesk::Texture* texture;  // nullptr for a mesh drawn with another's texture
+  // The radius about the mesh's origin that holds its uploaded (scaled)
+  // vertices: with the instance's model matrix, the sphere a drawing judges
+  // the instance's size on screen by.
+  float radius = 0;
 
-  // Loads the mesh and the texture (a missing file ends the program) and
+  // Loads the mesh and the texture, if textureFile is not nullptr (a
+  // missing file ends the program), and
   // uploads the vertices with positions scaled by `scale` and the texture
   // coordinate v flipped. structures: the vertex layout and the instance
   // layout. Needs the GL context current.

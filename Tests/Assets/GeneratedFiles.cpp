@@ -15,7 +15,7 @@ namespace GeneratedFiles {
 
 const std::vector<std::string>& names() {
   static const std::vector<std::string> list = {
-      "Data/Meshes/stone.obj",        "Data/Meshes/projectile.obj",   "Data/Meshes/tank_bottom.obj",
+      "Data/Meshes/stone.obj",        "Data/Meshes/stone_far.obj",    "Data/Meshes/projectile.obj",   "Data/Meshes/tank_bottom.obj",
       "Data/Meshes/tank_top.obj",     "Data/Meshes/flag.obj",         "Data/Textures/stone.png",
       "Data/Textures/projectile.png", "Data/Textures/particle.png",   "Data/Textures/tank_top.png",
       "Data/Textures/tank_bottom.png", "Data/Textures/flag.png",      "Data/Textures/sand.png",

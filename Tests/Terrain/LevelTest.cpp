@@ -350,4 +350,69 @@ TEST_F(LevelTest, RenderDrawsTheTerrainOnceAndItsStones) {
   EXPECT_EQ(Tesk::currentIndexBuffer, stones->indexBuffer);
 }
 
+// The stones drawn by one renderLevel from the camera of `view` (none
+// before any setLevelView when `view` is null): the records of those drawn
+// with their own mesh and of those drawn with the far mesh.
+struct DrawnStones {
+  std::vector<std::vector<float>> near, far;
+};
+
+TEST_F(LevelTest, StonesSmallOnScreenTakeTheFarMeshAndThoseOutOfViewAreLeftOut) {
+  build(64);
+  loadGameProgram();
+  const mat4 P = mat4::perspectiveProjection(1.5707964f, 160.0f / 120, 1.0f, 2000.0f);
+  auto record = [](const float* records, int k) {
+    return std::vector<float>(records + k * 36, records + (k + 1) * 36);
+  };
+  auto draw = [&](const mat4* view) {
+    if (view != nullptr) setLevelView(P, *view, 120);
+    Tesk::Graphics::begin(window);
+    program->set();
+    Tesk::Graphics::setMatrix(pLocation, P);
+    Tesk::Graphics::setMatrix(vLocation, view != nullptr ? *view : mat4::identity());
+    renderLevel(unit);
+    Tesk::Graphics::end(window);
+    DrawnStones drawn;
+    const float* nearRecords = level.nearStoneInstances->lock();
+    for (int k = 0; k < level.nearStonesDrawn; ++k) drawn.near.push_back(record(nearRecords, k));
+    const float* farRecords = level.farStones->vertexBuffers[1]->lock();
+    for (int k = 0; k < level.farStonesDrawn; ++k) drawn.far.push_back(record(farRecords, k));
+    return drawn;
+  };
+  std::vector<std::vector<float>> placed;
+  for (int k = 0; k < 64; ++k) placed.push_back(record(level.stoneRecords.data(), k));
+  const vec3 first(placed[0][12], placed[0][13], placed[0][14]);
+
+  // Until a camera is known, every stone in full.
+  DrawnStones drawn = draw(nullptr);
+  EXPECT_EQ(drawn.near, placed);
+  EXPECT_TRUE(drawn.far.empty());
+
+  // From 1000 above the middle the whole terrain is in view and every stone
+  // is a pixel or two wide.
+  const mat4 high = mat4::lookAt(vec3(0, 1000, 0), vec3(0, 0, 0), vec3(0, 0, 1));
+  drawn = draw(&high);
+  EXPECT_TRUE(drawn.near.empty());
+  EXPECT_EQ(drawn.far, placed);
+  // With no size for the far mesh, every stone in full.
+  level.farStonePixels = 0;
+  drawn = draw(&high);
+  EXPECT_EQ(drawn.near, placed);
+  EXPECT_TRUE(drawn.far.empty());
+  level.farStonePixels = Level::FAR_STONE_PIXELS;
+
+  // Looking down on the first stone from 4 above: it is drawn in full, and
+  // the stones beyond the few units around it that the view takes in are
+  // left out.
+  const mat4 close = mat4::lookAt(first + vec3(0, 4, 0), first, vec3(0, 0, 1));
+  drawn = draw(&close);
+  ASSERT_FALSE(drawn.near.empty());
+  EXPECT_EQ(drawn.near[0], placed[0]);
+  EXPECT_LT(drawn.near.size() + drawn.far.size(), 64u);
+  for (const std::vector<float>& r : drawn.near) {
+    const float dx = r[12] - first.x, dz = r[14] - first.z;
+    EXPECT_LT(std::sqrt(dx * dx + dz * dz), 20.0f) << "a stone drawn from far outside the view";
+  }
+}
+
 }  // namespace

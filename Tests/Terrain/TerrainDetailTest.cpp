@@ -477,14 +477,15 @@ class TerrainDetailPictureTest : public WindowFixture {
   }
 
   // The truth of the view: drawn at 4 times the width and height with the
-  // full grid and the sand mipmapped trilinearly on every tile, box-filtered
-  // down.
+  // full grid, the sand mipmapped trilinearly on every tile and every stone
+  // in full, box-filtered down.
   Truth::Picture truth(const mat4& view) {
     const Level settings = level;
     level.coarsestStep = 1;
     level.farCellPixels = 0;
     level.mipmappedSand = true;
     level.sandBetweenLevels = true;
+    level.farStonePixels = 0;
     const Truth::Picture picture = Truth::drawTruth(WIDTH, HEIGHT, 4, [&](const mat4& piece) {
       setLevelView(piece * gameProjection(), view, HEIGHT);
       drawPlanned(view, piece);
@@ -495,6 +496,7 @@ class TerrainDetailPictureTest : public WindowFixture {
     level.farCellPixels = settings.farCellPixels;
     level.mipmappedSand = settings.mipmappedSand;
     level.sandBetweenLevels = settings.sandBetweenLevels;
+    level.farStonePixels = settings.farStonePixels;
     return picture;
   }
 
@@ -522,12 +524,14 @@ class TerrainDetailPictureTest : public WindowFixture {
 TEST_F(TerrainDetailPictureTest, BattlefieldStaysCloseToTheTruthAtTheDetailTheCameraChooses) {
   // The terrain as it was drawn before its detail followed the size on
   // screen: cells thinned to 8 pixels, the sand without mipmaps, every tile
-  // textured. Its distance from the truth is the bound's measure: the
-  // detail chosen now must come at least that much closer to the truth.
+  // textured, every stone in full. Its distance from the truth is the
+  // bound's measure: the detail chosen now must come at least that much
+  // closer to the truth.
   Level before = level;
   before.coarseCellPixels = before.farCoarseCellPixels = 8;
   before.mipmappedSand = false;
   before.farCellPixels = 0;
+  before.farStonePixels = 0;
   const Level now = level;
   struct Case {
     const char* what;

@@ -82,10 +82,13 @@ void TerrainFixture::SetUp() {
   std::vector<uint8_t> sand(4 * 4 * 4, 200);
   ASSERT_NE(stbi_write_png((dir + "/Data/Textures/sand.png").c_str(), 4, 4, 4, sand.data(), 16), 0);
   ASSERT_NE(stbi_write_png((dir + "/Data/Textures/stone.png").c_str(), 4, 4, 4, sand.data(), 16), 0);
-  FILE* f = fopen((dir + "/Data/Meshes/stone.obj").c_str(), "wb");
-  ASSERT_NE(f, nullptr);
-  fputs(STONE_OBJ, f);
-  fclose(f);
+  // One small mesh serves as the stone seen near and far.
+  for (const char* mesh : {"/Data/Meshes/stone.obj", "/Data/Meshes/stone_far.obj"}) {
+    FILE* f = fopen((dir + mesh).c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    fputs(STONE_OBJ, f);
+    fclose(f);
+  }
   // The far ground's shaders, which the level reads beside the game.
   for (const char* shader : {"farground.vert", "farground.frag"})
     std::filesystem::copy_file(TestSupport::runDir() + "/" + shader, dir + "/" + shader);

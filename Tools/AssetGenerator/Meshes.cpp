@@ -52,8 +52,11 @@ void extrudeX(MeshBuilder& m, const std::vector<std::array<float, 2>>& zy, float
   m.loft(a, b, uv);
 }
 
-std::string stone() {
-  // A lumpy faceted rock: a once-subdivided icosahedron pushed in and out by noise.
+// A lumpy faceted rock: a once-subdivided icosahedron pushed in and out by
+// noise. Not subdivided, the same rock with a quarter of the faces, for the
+// stones too far away for their facets to show: its corners are the fine
+// rock's own, pushed by the same noise.
+std::string stone(bool subdivided) {
   const float g = 1.6180339f;
   std::vector<V3> p = {v3(-1, g, 0), v3(1, g, 0), v3(-1, -g, 0), v3(1, -g, 0), v3(0, -1, g), v3(0, 1, g),
                        v3(0, -1, -g), v3(0, 1, -g), v3(g, 0, -1), v3(g, 0, 1), v3(-g, 0, -1), v3(-g, 0, 1)};
@@ -84,10 +87,24 @@ std::string stone() {
               0.08f * stb_perlin_noise3(q.x * 3.1f, q.y * 3.1f, q.z * 3.1f, 0, 0, 0);
     q = v3(q.x * r * 2.0f, q.y * r * 1.2f, q.z * r * 1.6f);
   }
+  if (!subdivided) {
+    // The far rock's flat faces cut inside the fine rock's: grown about its
+    // centre to the fine rock's volume, it covers as many pixels as the fine
+    // rock does.
+    auto volume = [&](const std::vector<std::array<int, 3>>& faces) {
+      float sum = 0;
+      for (auto& t : faces) sum += dot(p[t[0]], cross(p[t[1]], p[t[2]]));
+      return std::fabs(sum) / 6;
+    };
+    const float grow = std::cbrt(volume(fine) / volume(f));
+    // The icosahedron's twelve corners come first.
+    for (int k = 0; k < 12; ++k) p[k] = p[k] * grow;
+  }
   MeshBuilder m;
   UVMap uv = boxProjection(0.3f);
-  for (auto& t : fine) m.face({p[t[0]], p[t[1]], p[t[2]]}, v3(0, 0, 0), uv);
-  return m.obj("Stone: a faceted rock about 4 units across.");
+  for (auto& t : subdivided ? fine : f) m.face({p[t[0]], p[t[1]], p[t[2]]}, v3(0, 0, 0), uv);
+  return m.obj(subdivided ? "Stone: a faceted rock about 4 units across."
+                          : "Far stone: the same rock with a quarter of its faces, for stones a few pixels wide.");
 }
 
 std::string projectile() {
@@ -190,7 +207,8 @@ std::string flag() {
 
 void generateMeshes(const std::string& dataDir) {
   const std::string dir = dataDir + "/Meshes/";
-  writeText(dir + "stone.obj", stone());
+  writeText(dir + "stone.obj", stone(true));
+  writeText(dir + "stone_far.obj", stone(false));
   writeText(dir + "projectile.obj", projectile());
   writeText(dir + "tank_bottom.obj", tankBottom());
   writeText(dir + "tank_top.obj", tankTop());
