@@ -9,8 +9,8 @@
 // and as the game draws it now ("New": the near tiles' sand from the nearest
 // mipmap level, the far ones in the sand's mean colour lit per vertex,
 // thinned to 12 pixels a cell by the area they cover; the stones under 24
-// pixels across with the far stone's mesh, every other way draws every stone
-// in full). The views: the intro's
+// pixels across with the far stone's mesh and the tanks under 48 pixels with
+// the far tank's meshes; every other way draws them all in full). The views: the intro's
 // rising camera at 2, 4 and 6 seconds (no tanks yet, the intro's text), a
 // seeded battle 20 seconds after the intro seen through a camera lowered with
 // the wheel (zoom 0.5: oblique, the far side of the battlefield in view), and
@@ -129,6 +129,7 @@ struct Way {
   bool farCellsBySlant;  // far cells measured by their foreshortened area
   bool timed;  // timed without --all-ways
   float farStonePixels = 0;  // 0: every stone with its full mesh
+  float farTankPixels = 0;   // 0: every tank with its full meshes
 };
 
 Way ways[] = {
@@ -138,10 +139,11 @@ Way ways[] = {
     {"Thinned32", 32.0f, true, true, 0.0f, 32.0f, false, false},
     {"Unslanted", 16.0f, true, true, 16.0f, 12.0f, false, false},
     {"New", Level::COARSE_CELL_PIXELS, true, false, Level::FAR_CELL_PIXELS, Level::FAR_COARSE_CELL_PIXELS, true, true,
-     Level::FAR_STONE_PIXELS},
+     Level::FAR_STONE_PIXELS, BattleRenderer::FAR_TANK_PIXELS},
 };
 
 void useWay(const Way& way) {
+  ensureStarted();
   level.coarseCellPixels = way.coarseCellPixels;
   level.mipmappedSand = way.mipmappedSand;
   level.sandBetweenLevels = way.sandBetweenLevels;
@@ -150,17 +152,20 @@ void useWay(const Way& way) {
   level.farCellsBySlant = way.farCellsBySlant;
   level.coarsestStep = Level::COARSEST_STEP;
   level.farStonePixels = way.farStonePixels;
+  if (game.assets.battleRenderer) game.assets.battleRenderer->farTankPixels = way.farTankPixels;
 }
 
 // The truth's way: the full grid, the sand mipmapped trilinearly, no far
 // ground.
 void useTruth() {
+  ensureStarted();
   level.coarseCellPixels = 0;
   level.mipmappedSand = true;
   level.sandBetweenLevels = true;
   level.farCellPixels = 0;
   level.coarsestStep = 1;
   level.farStonePixels = 0;
+  if (game.assets.battleRenderer) game.assets.battleRenderer->farTankPixels = 0;
 }
 
 struct ViewCase {
@@ -199,6 +204,7 @@ void drawView(const ViewCase& view, const mat4& piece, bool compared) {
   game.view.projection = piece * game.view.projection;
   Graphics::setMatrix(game.assets.scene.pLocation, game.view.projection);
   setLevelView(game.view.projection, game.view.view, height);
+  if (game.assets.battleRenderer) game.assets.battleRenderer->setCamera(game.view.projection, height);
   if (terrainDrawn) renderLevel(game.assets.scene.texUnit);
   if (!view.intro && game.assets.battleRenderer && game.session.battle)
     game.assets.battleRenderer->render(*game.session.battle, 1.0f, game.assets.scene.texUnit, game.view.view);

@@ -14,6 +14,7 @@
 #include "InstanceData.h"
 #include "Battle/HeightField.h"
 #include "MeshObject.h"
+#include "ScreenSize.h"
 
 using Tesk::mat4;
 using Tesk::vec3;
@@ -34,6 +35,10 @@ mat4 translation(vec3 v) { return mat4::translation(v.x, v.y, v.z); }
 const float BAR_HALF_WIDTH = 2.0f;
 const float BAR_HALF_HEIGHT = 0.5f;
 const int BARS_PER_TANK = 4;
+
+// Where the turret and the flag stand above the tank's centre.
+const float TURRET_RISE = 1.0f;
+const float FLAG_RISE = 3.0f;
 
 // A bar of the given fill centred at c, facing the camera of rotation R: its
 // white background at instance b, its fill at b + 1.
@@ -100,9 +105,9 @@ void writeTankRecords(const TankSystem& system, float blend, float* hulls, float
     // matrix, unlike the rest of the scene's: their shading turns with the
     // camera.
     writeInstance(hulls, k, H, normalMatrix(H * view), colour);
-    const mat4 turret = mat4::translation(0, 1, 0) * H * mat4::rotationY(turretAngle);
+    const mat4 turret = mat4::translation(0, TURRET_RISE, 0) * H * mat4::rotationY(turretAngle);
     writeInstance(turrets, k, turret, normalMatrix(turret * view), colour);
-    const mat4 flag = mat4::translation(0, 3, 0) * H * mat4::rotationY(PI / 4);
+    const mat4 flag = mat4::translation(0, FLAG_RISE, 0) * H * mat4::rotationY(PI / 4);
     writeInstance(flags, k, flag, normalMatrix(flag * view), colour);
     ++k;
 
@@ -125,6 +130,12 @@ BattleRenderer::BattleRenderer(Tesk::VertexStructure** structures, MeshObject* b
       flagMesh(flagMesh),
       shellMesh(shellMesh),
       particles(structures, particleTexture) {
+  const char* farFiles[3] = {"Data/Meshes/tank_bottom_far.obj", "Data/Meshes/tank_top_far.obj",
+                             "Data/Meshes/flag_far.obj"};
+  const MeshObject* fine[3] = {bottomMesh, topMesh, flagMesh};
+  for (int part = 0; part < 3; ++part)
+    farMeshes[part] = new MeshObject(farFiles[part], nullptr, structures, MAX_TANKS, fine[part]->scale);
+  tankRadius = std::max(bottomMesh->radius, std::max(TURRET_RISE + topMesh->radius, FLAG_RISE + flagMesh->radius));
   whiteTexture = new Tesk::Texture("Data/Textures/white.png", true);
 
   barVertices = new Tesk::VertexBuffer(4, *structures[0], 0);
@@ -153,6 +164,7 @@ BattleRenderer::BattleRenderer(Tesk::VertexStructure** structures, MeshObject* b
 }
 
 BattleRenderer::~BattleRenderer() {
+  for (MeshObject* mesh : farMeshes) delete mesh;
   delete barVertices;
   delete barInstances;
   delete barIndices;
@@ -166,14 +178,47 @@ void BattleRenderer::render(const Battle& battle, float blend, int texUnit, cons
   renderExplosions(battle.tankSystem, texUnit, view);
 }
 
+void BattleRenderer::setCamera(const mat4& projection, int viewportHeight) {
+  this->projection = projection;
+  this->viewportHeight = viewportHeight;
+}
+
 void BattleRenderer::renderTanks(const TankSystem& tanks, float blend, int texUnit, const mat4& view) {
+  MeshObject* fine[3] = {bottomMesh, topMesh, flagMesh};
+  float* records[3];
+  for (int part = 0; part < 3; ++part) records[part] = fine[part]->vertexBuffers[1]->lock();
   int tankCount = 0, barCount = 0;
-  writeTankRecords(tanks, blend, bottomMesh->vertexBuffers[1]->lock(), topMesh->vertexBuffers[1]->lock(),
-                   flagMesh->vertexBuffers[1]->lock(), barInstances->lock(), view, tankCount, barCount);
-  bottomMesh->vertexBuffers[1]->unlock();
-  topMesh->vertexBuffers[1]->unlock();
-  flagMesh->vertexBuffers[1]->unlock();
+  writeTankRecords(tanks, blend, records[0], records[1], records[2], barInstances->lock(), view, tankCount, barCount);
   barInstances->unlock();
+
+  // Each tank's three records stay among the fine meshes' (moved down over
+  // those left out) or go to the far meshes', by the tank's size on screen.
+  float* farRecords[3];
+  for (int part = 0; part < 3; ++part) farRecords[part] = farMeshes[part]->vertexBuffers[1]->lock();
+  int nearCount = 0, farCount = 0;
+  for (int k = 0; k < tankCount; ++k) {
+    bool far = false;
+    if (viewportHeight > 0) {
+      const float* M = records[0] + (size_t)k * INSTANCE_FLOATS;
+      const vec3 centre(M[12], M[13], M[14]);
+      if (!sphereInView(projection, view, centre, tankRadius)) continue;
+      far = spherePixels(projection, view, viewportHeight, centre, tankRadius) < farTankPixels;
+    }
+    for (int part = 0; part < 3; ++part) {
+      const float* from = records[part] + (size_t)k * INSTANCE_FLOATS;
+      float* to = far ? farRecords[part] + (size_t)farCount * INSTANCE_FLOATS
+                      : records[part] + (size_t)nearCount * INSTANCE_FLOATS;
+      if (to != from) std::copy(from, from + INSTANCE_FLOATS, to);
+    }
+    ++(far ? farCount : nearCount);
+  }
+  // Only the drawn records are uploaded (an upload takes at least one).
+  for (int part = 0; part < 3; ++part) {
+    fine[part]->vertexBuffers[1]->unlock(std::max(nearCount, 1));
+    farMeshes[part]->vertexBuffers[1]->unlock(std::max(farCount, 1));
+  }
+  nearTanksDrawn = nearCount;
+  farTanksDrawn = farCount;
 
   if (parts.tanks) {
     // The hull and the turret are closed, their outer faces wound clockwise:
@@ -181,10 +226,17 @@ void BattleRenderer::renderTanks(const TankSystem& tanks, float blend, int texUn
     // side, and leaving those out halves what the renderer rasterizes of the
     // tanks. The flag is a thin sheet, seen from both sides.
     Tesk::Graphics::setRenderState(Tesk::BackfaceCulling, Tesk::CullFrontFaces);
-    bottomMesh->render(texUnit, tankCount);
-    topMesh->render(texUnit, tankCount);
+    if (nearCount > 0) {
+      bottomMesh->render(texUnit, nearCount);
+      topMesh->render(texUnit, nearCount);
+    }
+    if (farCount > 0) {
+      farMeshes[0]->renderWith(bottomMesh->texture, texUnit, farCount);
+      farMeshes[1]->renderWith(topMesh->texture, texUnit, farCount);
+    }
     Tesk::Graphics::setRenderState(Tesk::BackfaceCulling, Tesk::CullNone);
-    flagMesh->render(texUnit, tankCount);
+    if (nearCount > 0) flagMesh->render(texUnit, nearCount);
+    if (farCount > 0) farMeshes[2]->renderWith(flagMesh->texture, texUnit, farCount);
   }
   if (!parts.bars) return;
 

@@ -29,6 +29,21 @@ struct BattleRenderer {
   MeshObject* topMesh;     // turrets; not owned
   MeshObject* flagMesh;    // not owned
   MeshObject* shellMesh;   // not owned
+  // The tanks a few dozen pixels long on screen, or less, are drawn with
+  // coarser meshes of about half the triangles ("tank_bottom_far.obj",
+  // "tank_top_far.obj", "flag_far.obj", owned, drawn with the fine meshes'
+  // textures): a tank whose sphere covers fewer than farTankPixels pixels
+  // across. 0 draws every tank with the fine meshes. A tank wholly outside
+  // the view is left out (its bars are drawn still). Until the first
+  // setCamera every tank is drawn in full.
+  MeshObject* farMeshes[3];  // hulls, turrets, flags
+  float farTankPixels = FAR_TANK_PIXELS;
+  static constexpr float FAR_TANK_PIXELS = 48.0f;
+  // The radius about a tank's centre that holds its hull, turret and flag.
+  float tankRadius;
+  Tesk::mat4 projection = Tesk::mat4::identity();
+  int viewportHeight = 0;
+  int nearTanksDrawn = 0, farTanksDrawn = 0;  // by the last renderTanks
   Tesk::VertexBuffer* barVertices;   // the status bar quad
   Tesk::VertexBuffer* barInstances;  // its instance records, four per tank at most
   Tesk::IndexBuffer* barIndices;
@@ -53,10 +68,14 @@ struct BattleRenderer {
   BattleRenderer(const BattleRenderer&) = delete;
   BattleRenderer& operator=(const BattleRenderer&) = delete;
 
+  // The projection and the viewport's height of the frames that follow, by
+  // which the tanks' meshes are chosen.
+  void setCamera(const Tesk::mat4& projection, int viewportHeight);
   // Tanks and bars, shells and trails, explosions, in that order.
   void render(const Battle& battle, float blend, int texUnit, const Tesk::mat4& view);
   // Hulls, turrets and flags leaned onto the ground (the hulls' and turrets'
-  // faces turned away from the camera left out), then the status bars over
+  // faces turned away from the camera left out), each tank in view with the
+  // meshes its size on screen asks for, then the status bars over
   // everything.
   void renderTanks(const TankSystem& tanks, float blend, int texUnit, const Tesk::mat4& view);
   // The live shells with one instanced draw (their far faces left out), then

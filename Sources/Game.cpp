@@ -101,6 +101,7 @@ void drawFrame(Game& game, double elapsed, float blend) {
   beginSceneFrame(assets, view, blend);
 
   setLevelView(view.projection, view.view, System::windowHeight(WINDOW));
+  if (assets.battleRenderer) assets.battleRenderer->setCamera(view.projection, System::windowHeight(WINDOW));
   // The stones of a new war, once, from its first frame.
   showWarStones(session.stones, session.stonesPlaced);
   renderLevel(assets.scene.texUnit);

@@ -84,18 +84,14 @@ void renderStones(int unit) {
   level.nearStonesDrawn = nearCount;
   level.farStonesDrawn = farCount;
 
-  Tesk::Graphics::setTexture(unit, level.stones->texture);
   if (nearCount > 0) {
+    Tesk::Graphics::setTexture(unit, level.stones->texture);
     Tesk::VertexBuffer* buffers[2] = {level.stones->vertexBuffers[0], level.nearStoneInstances};
     Tesk::Graphics::setVertexBuffers(buffers, 2);
     Tesk::Graphics::setIndexBuffer(*level.stones->indexBuffer);
     Tesk::Graphics::drawIndexedVerticesInstanced(nearCount);
   }
-  if (farCount > 0) {
-    Tesk::Graphics::setVertexBuffers(level.farStones->vertexBuffers, 2);
-    Tesk::Graphics::setIndexBuffer(*level.farStones->indexBuffer);
-    Tesk::Graphics::drawIndexedVerticesInstanced(farCount);
-  }
+  if (farCount > 0) level.farStones->renderWith(level.stones->texture, unit, farCount);
 }
 
 }  // namespace

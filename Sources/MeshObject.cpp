@@ -11,7 +11,8 @@
 #include "ObjLoader.h"
 
 MeshObject::MeshObject(const char* meshFile, const char* textureFile, Tesk::VertexStructure** structures,
-                       int maxInstances, float scale) {
+                       int maxInstances, float scale)
+    : scale(scale) {
   mesh = loadObj(meshFile);
   // Nothing reads the texture's pixels back: only its GL copy is kept.
   texture = textureFile != nullptr ? new Tesk::Texture(textureFile, false) : nullptr;
@@ -60,7 +61,9 @@ MeshObject::~MeshObject() {
   delete mesh;
 }
 
-void MeshObject::render(int unit, int count) {
+void MeshObject::render(int unit, int count) { renderWith(texture, unit, count); }
+
+void MeshObject::renderWith(Tesk::Texture* texture, int unit, int count) {
   Tesk::Graphics::setTexture(unit, texture);
   Tesk::Graphics::setVertexBuffers(vertexBuffers, 2);
   Tesk::Graphics::setIndexBuffer(*indexBuffer);

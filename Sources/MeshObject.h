@@ -26,6 +26,7 @@ class MeshObject {
   // vertices: with the instance's model matrix, the sphere a drawing judges
   // the instance's size on screen by.
   float radius = 0;
+  float scale;  // the positions' scale at upload
 
   // Loads the mesh and the texture, if textureFile is not nullptr (a
   // missing file ends the program), and
@@ -41,4 +42,7 @@ class MeshObject {
   // Draws the first `count` instance records (at most the maximum given at
   // construction) with the texture bound at `unit`.
   void render(int unit, int count);
+  // The same with another texture: a coarser mesh drawn with its finer
+  // mesh's.
+  void renderWith(Tesk::Texture* texture, int unit, int count);
 };

@@ -16,7 +16,8 @@ namespace GeneratedFiles {
 const std::vector<std::string>& names() {
   static const std::vector<std::string> list = {
       "Data/Meshes/stone.obj",        "Data/Meshes/stone_far.obj",    "Data/Meshes/projectile.obj",   "Data/Meshes/tank_bottom.obj",
-      "Data/Meshes/tank_top.obj",     "Data/Meshes/flag.obj",         "Data/Textures/stone.png",
+      "Data/Meshes/tank_bottom_far.obj", "Data/Meshes/tank_top.obj",  "Data/Meshes/tank_top_far.obj",
+      "Data/Meshes/flag.obj",         "Data/Meshes/flag_far.obj",         "Data/Textures/stone.png",
       "Data/Textures/projectile.png", "Data/Textures/particle.png",   "Data/Textures/tank_top.png",
       "Data/Textures/tank_bottom.png", "Data/Textures/flag.png",      "Data/Textures/sand.png",
       "Data/Textures/white.png",      "Data/Textures/map.png",        "Data/Textures/mapnormals.png",

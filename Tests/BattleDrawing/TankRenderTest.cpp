@@ -195,6 +195,68 @@ TEST_F(TankRecords, HullLeansOntoTheGroundUnderItsHeading) {
   }
 }
 
+TEST_F(TankRecords, TanksSmallOnScreenTakeTheFarMeshesAndThoseOutOfViewAreLeftOut) {
+  const std::vector<vec3> places = {vec3(0, 0, 0), vec3(100, 0, 100), vec3(-120, 0, -130)};
+  for (vec3 p : places) battle->addTank(0, p);
+  BattleRenderer& renderer = *resources.renderer;
+  // The renderer is the process's: it goes back to choosing no meshes.
+  struct Restore {
+    BattleRenderer& renderer;
+    ~Restore() {
+      renderer.setCamera(mat4::identity(), 0);
+      renderer.farTankPixels = BattleRenderer::FAR_TANK_PIXELS;
+    }
+  } restore{renderer};
+  const mat4 P = mat4::perspectiveProjection(PI / 2, 1.3333334f, 0.1f, 1000);
+  // The records every tank gets, in the tanks' order.
+  int tanks = 0, bars = 0;
+  std::vector<std::vector<float>> written(3);
+  writeTankRecords(*system(), 1.0f, resources.bottomMesh->vertexBuffers[1]->data,
+                   resources.topMesh->vertexBuffers[1]->data, resources.flagMesh->vertexBuffers[1]->data,
+                   renderer.barInstances->data, topView(), tanks, bars);
+  ASSERT_EQ(tanks, 3);
+  const float* fine[3] = {hulls(), turrets(), flags()};
+  for (int part = 0; part < 3; ++part) written[part].assign(fine[part], fine[part] + 3 * INSTANCE_FLOATS);
+
+  struct Case {
+    const char* what;
+    mat4 view;
+    int viewportHeight;
+    float farTankPixels;
+    std::vector<int> near, far;  // which tanks, in order
+  };
+  const Case cases[] = {
+      {"no camera given yet: every tank in full", topView(), 0, BattleRenderer::FAR_TANK_PIXELS, {0, 1, 2}, {}},
+      {"from 150 above, about 40 pixels long", topView(), 768, BattleRenderer::FAR_TANK_PIXELS, {}, {0, 1, 2}},
+      {"the same with no size for the far meshes", topView(), 768, 0, {0, 1, 2}, {}},
+      {"the same on a window twice as high", topView(), 1536, BattleRenderer::FAR_TANK_PIXELS, {0, 1, 2}, {}},
+      {"from 30 above the first: the others out of view",
+       mat4::lookAt(vec3(0, 30, 0), vec3(0, 29, 0), vec3(0, 0, 1)), 768, BattleRenderer::FAR_TANK_PIXELS, {0}, {}},
+      {"from 30 above the second",
+       mat4::lookAt(vec3(100, 30, 100), vec3(100, 29, 100), vec3(0, 0, 1)), 768, BattleRenderer::FAR_TANK_PIXELS,
+       {1}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    renderer.setCamera(P, c.viewportHeight);
+    renderer.farTankPixels = c.farTankPixels;
+    // The view moves only the normal matrices, which the choice does not
+    // read: the records are compared with those written for topView().
+    renderer.renderTanks(*system(), 1.0f, 0, c.view);
+    ASSERT_EQ(renderer.nearTanksDrawn, (int)c.near.size());
+    ASSERT_EQ(renderer.farTanksDrawn, (int)c.far.size());
+    for (int part = 0; part < 3; ++part) {
+      const float* far = renderer.farMeshes[part]->vertexBuffers[1]->data;
+      for (size_t k = 0; k < c.near.size(); ++k)
+        for (int f = 0; f < 16; ++f)
+          EXPECT_EQ(fine[part][k * INSTANCE_FLOATS + f], written[part][c.near[k] * INSTANCE_FLOATS + f]);
+      for (size_t k = 0; k < c.far.size(); ++k)
+        for (int f = 0; f < 16; ++f)
+          EXPECT_EQ(far[k * INSTANCE_FLOATS + f], written[part][c.far[k] * INSTANCE_FLOATS + f]);
+    }
+  }
+}
+
 struct BarCase {
   const char* name;
   int health, hits;

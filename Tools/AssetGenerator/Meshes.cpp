@@ -122,7 +122,11 @@ std::string projectile() {
   return m.obj("Shell: 2.2 units long along +x (drawn at half size).");
 }
 
-std::string tankBottom() {
+// The tank's meshes in full, or (far) for tanks a few dozen pixels long:
+// without the parts under a pixel or two there (the exhausts, the
+// headlights) and with rounder parts of fewer sides, at about half the
+// triangles.
+std::string tankBottom(bool far) {
   MeshBuilder m;
   UVMap armour = boxProjection(0.75f, 0.0f, 0.0f, 1.0f, 0.75f);
   // Tracks: tread texture in the bottom quarter, running along the track.
@@ -143,6 +147,7 @@ std::string tankBottom() {
   m.box(v3(-0.4f, -0.05f, -0.54f), v3(-0.24f, -0.03f, 0.52f), armour);
   // Engine deck grille, exhausts and headlights.
   m.box(v3(-0.16f, 0.1f, -0.43f), v3(0.16f, 0.12f, -0.2f), armour);
+  if (far) return m.obj("Far tank hull: the hull without its exhausts and headlights.");
   UVMap dark = boxProjection(0.75f, 0.0f, 0.75f, 1.0f, 0.02f);
   m.cylinder(v3(0.15f, 0.0f, -0.5f), v3(0.15f, 0.0f, -0.57f), 0.03f, 10, dark, 0.0f, 0.8f, 0.2f, 0.05f);
   m.cylinder(v3(-0.15f, 0.0f, -0.5f), v3(-0.15f, 0.0f, -0.57f), 0.03f, 10, dark, 0.0f, 0.8f, 0.2f, 0.05f);
@@ -151,8 +156,9 @@ std::string tankBottom() {
   return m.obj("Tank hull: front along +z, tracks resting at y = -0.2.");
 }
 
-std::string tankTop() {
+std::string tankTop(bool far) {
   MeshBuilder m;
+  const int round = far ? 6 : 12;  // the sides of the gun, its brake and the hatch
   UVMap armour = boxProjection(0.9f);
   // Turret: a sloped six-sided casting, narrow at the front (-z).
   std::vector<std::array<float, 2>> xz = {{-0.13f, -0.31f}, {0.13f, -0.31f}, {0.28f, -0.1f},
@@ -167,13 +173,14 @@ std::string tankTop() {
   m.box(v3(-0.2f, 0.02f, 0.2f), v3(0.2f, 0.14f, 0.32f), armour);
   m.box(v3(-0.08f, 0.04f, -0.35f), v3(0.08f, 0.15f, -0.26f), armour);
   // The gun along -z with a muzzle brake, and the commander's hatch.
-  m.cylinder(v3(0, 0.095f, -0.3f), v3(0, 0.095f, -0.78f), 0.03f, 12, armour, 0.0f, 0.0f, 1.0f, 0.1f);
-  m.cylinder(v3(0, 0.095f, -0.74f), v3(0, 0.095f, -0.81f), 0.042f, 12, armour, 0.0f, 0.1f, 1.0f, 0.05f);
-  m.cylinder(v3(0.1f, 0.16f, 0.06f), v3(0.1f, 0.2f, 0.06f), 0.07f, 12, armour, 0.0f, 0.5f, 1.0f, 0.05f);
-  return m.obj("Tank turret: the gun points along -z, base at y = 0.");
+  m.cylinder(v3(0, 0.095f, -0.3f), v3(0, 0.095f, -0.78f), 0.03f, round, armour, 0.0f, 0.0f, 1.0f, 0.1f);
+  m.cylinder(v3(0, 0.095f, -0.74f), v3(0, 0.095f, -0.81f), 0.042f, round, armour, 0.0f, 0.1f, 1.0f, 0.05f);
+  m.cylinder(v3(0.1f, 0.16f, 0.06f), v3(0.1f, 0.2f, 0.06f), 0.07f, round, armour, 0.0f, 0.5f, 1.0f, 0.05f);
+  return m.obj(far ? "Far tank turret: the turret with a six-sided gun and hatch."
+                   : "Tank turret: the gun points along -z, base at y = 0.");
 }
 
-std::string flag() {
+std::string flag(bool far) {
   MeshBuilder m;
   // The game turns the flag a quarter of a right angle further than the hull
   // (pi / 4), so these directions are chosen in the hull's frame and turned
@@ -182,9 +189,9 @@ std::string flag() {
   V3 back = rotateY(v3(0, 0, -1), -PI / 4);
   V3 side = cross(v3(0, 1, 0), back);
   UVMap pole = [](V3 p, V3 n) { return UV{0.8f + 0.15f * clamp01(n.x * 0.5f + 0.5f), 0.5f}; };
-  m.cylinder(base, base + v3(0, 2.0f, 0), 0.03f, 8, pole, 0.78f, 0.0f, 0.2f, 1.0f);
+  m.cylinder(base, base + v3(0, 2.0f, 0), 0.03f, far ? 4 : 8, pole, 0.78f, 0.0f, 0.2f, 1.0f);
   // The cloth: one wavy sheet, 0.75 long and 0.4 high, near the pole's top.
-  const int steps = 10;
+  const int steps = far ? 5 : 10;
   int first = int(m.vertices.size());
   for (int i = 0; i <= steps; ++i) {
     float s = float(i) / steps;
@@ -200,7 +207,8 @@ std::string flag() {
     m.triangle(a, a + 1, a + 3);
     m.triangle(a, a + 3, a + 2);
   }
-  return m.obj("Flag: pole and cloth, drawn twice as large on the hull.");
+  return m.obj(far ? "Far flag: a four-sided pole and the cloth in half the strips."
+                   : "Flag: pole and cloth, drawn twice as large on the hull.");
 }
 
 }  // namespace
@@ -210,9 +218,12 @@ void generateMeshes(const std::string& dataDir) {
   writeText(dir + "stone.obj", stone(true));
   writeText(dir + "stone_far.obj", stone(false));
   writeText(dir + "projectile.obj", projectile());
-  writeText(dir + "tank_bottom.obj", tankBottom());
-  writeText(dir + "tank_top.obj", tankTop());
-  writeText(dir + "flag.obj", flag());
+  writeText(dir + "tank_bottom.obj", tankBottom(false));
+  writeText(dir + "tank_bottom_far.obj", tankBottom(true));
+  writeText(dir + "tank_top.obj", tankTop(false));
+  writeText(dir + "tank_top_far.obj", tankTop(true));
+  writeText(dir + "flag.obj", flag(false));
+  writeText(dir + "flag_far.obj", flag(true));
 }
 
 }  // namespace AssetGen
