@@ -301,11 +301,20 @@ TEST_F(Desktop, EnterOnTheEndScreenStartsANewWar) {
   // The counters of a war that has just begun: no tank destroyed or deserted.
   Capture start;
   ASSERT_TRUE(game.captureUntil([](const Capture& c) { return counterPixels(c) > 100; }, 20, start));
-  auto countersBelowTime = [](const Capture& c) {
-    std::vector<bool> white;
+  // The pixels of the counters below the time that one capture shows
+  // white and the other not. A letter's edge, nearly white, passes for white
+  // over the sand and not over the black beyond the battlefield's edge,
+  // which crosses the corner: a pixel nearly white in both is the same
+  // letter's edge, not another letter.
+  auto countersDiffer = [](const Capture& a, const Capture& b) {
+    auto nearlyWhite = [](uint32_t p) { return red(p) > 200 && green(p) > 200 && blue(p) > 200; };
+    int n = 0;
     for (int y = 40; y < 100; ++y)
-      for (int x = 0; x < 210; ++x) white.push_back(isWhite(c.at(x, y)));
-    return white;
+      for (int x = 0; x < 210; ++x) {
+        const uint32_t p = a.at(x, y), q = b.at(x, y);
+        n += isWhite(p) != isWhite(q) && !(nearlyWhite(p) && nearlyWhite(q));
+      }
+    return n;
   };
   // "Game over!" in big letters over the middle of the window.
   auto gameOver = [](const Capture& c) {
@@ -316,12 +325,18 @@ TEST_F(Desktop, EnterOnTheEndScreenStartsANewWar) {
   };
   Capture over;
   ASSERT_TRUE(game.captureUntil(gameOver, 300, over)) << "no end screen";
-  EXPECT_FALSE(countersBelowTime(over) == countersBelowTime(start));
+  EXPECT_GT(countersDiffer(over, start), 0);
   game.press(XK_Return);
   ASSERT_TRUE(game.waitFor([&] { return game.lines("Random seed") == 2; }, 20)) << "no new seed logged";
   Capture fresh;
   ASSERT_TRUE(game.captureUntil([&](const Capture& c) { return !gameOver(c) && counterPixels(c) > 100; }, 20, fresh));
-  EXPECT_TRUE(countersBelowTime(fresh) == countersBelowTime(start)) << "the counters are not back at zero";
+  const int differing = countersDiffer(fresh, start);
+  EXPECT_EQ(differing, 0) << "the counters are not back at zero";
+  const char* dir = getenv("BRASTEL_SCREENSHOT_DIR");
+  if (differing != 0 && dir != nullptr && *dir != 0) {
+    savePpm(start, std::string(dir) + "/new-war-start.ppm");
+    savePpm(fresh, std::string(dir) + "/new-war-fresh.ppm");
+  }
   // The new war's first pair comes three seconds in.
   EXPECT_TRUE(game.captureUntil(
       [](const Capture& c) { return !blobs(c, isBlueTank).empty() && !blobs(c, isRedTank).empty(); }, 60, fresh))
