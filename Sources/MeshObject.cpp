@@ -11,11 +11,16 @@
 #include "ObjLoader.h"
 
 MeshObject::MeshObject(const char* meshFile, const char* textureFile, Tesk::VertexStructure** structures,
-                       int maxInstances, float scale)
+                       int maxInstances, float scale, bool mipmapped)
     : scale(scale) {
   mesh = loadObj(meshFile);
-  // Nothing reads the texture's pixels back: only its GL copy is kept.
-  texture = textureFile != nullptr ? new Tesk::Texture(textureFile, false) : nullptr;
+  // Nothing reads the texture's pixels back: only its GL copy is kept (its
+  // mipmaps are built from the pixels first).
+  texture = textureFile != nullptr ? new Tesk::Texture(textureFile, mipmapped) : nullptr;
+  if (texture != nullptr && mipmapped) {
+    texture->buildMipmaps();
+    texture->dropPixels();
+  }
 
   // The mesh's vertices and triangles are uploaded once: their buffers keep
   // no CPU copy (a lock reads them back).

@@ -33,8 +33,11 @@ class MeshObject {
   // uploads the vertices with positions scaled by `scale` and the texture
   // coordinate v flipped. structures: the vertex layout and the instance
   // layout. Needs the GL context current.
+  // With `mipmapped` the texture is sampled from its mipmap chain, built
+  // on the CPU: a thing a few pixels wide shows the mean of the texels it
+  // covers, not a few of them at random.
   MeshObject(const char* meshFile, const char* textureFile, Tesk::VertexStructure** structures, int maxInstances,
-             float scale);
+             float scale, bool mipmapped = false);
   ~MeshObject();
   MeshObject(const MeshObject&) = delete;
   MeshObject& operator=(const MeshObject&) = delete;

@@ -61,7 +61,7 @@ void startUp(Game& game) {
 }
 
 void createLevel(VertexStructure** structures, int texUnit, int seed, MeshObject** stones, HeightField** heightField) {
-  *stones = new MeshObject("Data/Meshes/stone.obj", "Data/Textures/stone.png", structures, STONE_COUNT, 1.0f);
+  *stones = new MeshObject("Data/Meshes/stone.obj", "Data/Textures/stone.png", structures, STONE_COUNT, 1.0f, true);
   Graphics::setRenderState(DepthTest, true);
   Graphics::setRenderState(DepthTestCompare, ZCompareLess);
   Graphics::setTextureAddressing(texUnit, U, Repeat);

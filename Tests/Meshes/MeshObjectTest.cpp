@@ -20,6 +20,7 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -214,6 +215,34 @@ TEST_F(MeshObjectTest, BuffersTextureAndIndices) {
   const size_t lastRow = size_t(object->texture->texHeight - 1) * 4 * 4;
   EXPECT_EQ(std::vector<uint8_t>(uploaded.begin() + lastRow, uploaded.begin() + lastRow + 4),
             (std::vector<uint8_t>{0xff, 0xff, 0xff, 0xff}));
+}
+
+TEST_F(MeshObjectTest, RadiusHoldsTheScaledMeshAndTheTextureIsOptionalOrMipmapped) {
+  // The square's corners lie sqrt(2) from its origin.
+  std::unique_ptr<MeshObject> plain(make("square.obj", 1, 3));
+  EXPECT_FLOAT_EQ(plain->radius, 3 * std::sqrt(2.0f));
+  EXPECT_EQ(plain->scale, 3.0f);
+
+  // A coarser mesh drawn with another's texture loads none.
+  std::unique_ptr<MeshObject> bare(new MeshObject(path("square.obj").c_str(), nullptr, structures, 1, 1));
+  EXPECT_EQ(bare->texture, nullptr);
+
+  // Mipmapped: the 1 x 1 level holds the mean of the red and the white half,
+  // and no CPU copy is kept.
+  std::unique_ptr<MeshObject> mipmapped(
+      new MeshObject(path("square.obj").c_str(), path("halves.png").c_str(), structures, 1, 1, true));
+  EXPECT_EQ(mipmapped->texture->data, nullptr);
+  glBindTexture(GL_TEXTURE_2D, mipmapped->texture->texture);
+  uint8_t mean[4] = {};
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glGetTexImage(GL_TEXTURE_2D, 2, GL_RGBA, GL_UNSIGNED_BYTE, mean);
+  GLint minFilter = 0;
+  glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minFilter);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  EXPECT_EQ(mean[0], 255);
+  EXPECT_NEAR(mean[1], 127.5, 0.5);
+  EXPECT_NEAR(mean[2], 127.5, 0.5);
+  EXPECT_EQ(minFilter, GL_LINEAR_MIPMAP_LINEAR);
 }
 
 TEST_F(MeshObjectTest, RenderOfNoInstancesDrawsNothingAndBindsItsBuffers) {
