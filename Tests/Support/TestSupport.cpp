@@ -281,18 +281,33 @@ std::string windowName(unsigned long window) {
   return result;
 }
 
+namespace {
+// The window of that name below `window`, the deepest first: a window
+// manager puts the game's window into a frame of its own, which may carry
+// the same name.
+unsigned long searchForName(Display* d, Window window, const std::string& name) {
+  Window root, parent, *children = nullptr;
+  unsigned count = 0;
+  unsigned long found = 0;
+  if (XQueryTree(d, window, &root, &parent, &children, &count)) {
+    for (unsigned i = 0; i < count && !found; ++i) {
+      found = searchForName(d, children[i], name);
+      if (!found && windowName(children[i]) == name) found = children[i];
+    }
+    if (children) XFree(children);
+  }
+  return found;
+}
+}  // namespace
+
 unsigned long findWindow(const std::string& name, double timeoutSeconds) {
   Display* d = inputConnection();
   double deadline = now() + timeoutSeconds;
   do {
-    Window root, parent, *children = nullptr;
-    unsigned count = 0;
-    unsigned long found = 0;
-    if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) {
-      for (unsigned i = 0; i < count && !found; ++i)
-        if (windowName(children[i]) == name) found = children[i];
-      if (children) XFree(children);
-    }
+    // The whole tree: once the window manager has framed the window it is
+    // no longer among the root's children, and a poll that came too late
+    // for the moment before would not find it.
+    const unsigned long found = searchForName(d, DefaultRootWindow(d), name);
     if (found) return found;
     usleep(20000);
   } while (now() < deadline);
