@@ -197,13 +197,11 @@ void BattleRenderer::renderTanks(const TankSystem& tanks, float blend, int texUn
   for (int part = 0; part < 3; ++part) farRecords[part] = farMeshes[part]->vertexBuffers[1]->lock();
   int nearCount = 0, farCount = 0;
   for (int k = 0; k < tankCount; ++k) {
-    bool far = false;
-    if (viewportHeight > 0) {
-      const float* M = records[0] + (size_t)k * INSTANCE_FLOATS;
-      const vec3 centre(M[12], M[13], M[14]);
-      if (!sphereInView(projection, view, centre, tankRadius)) continue;
-      far = spherePixels(projection, view, viewportHeight, centre, tankRadius) < farTankPixels;
-    }
+    const float* M = records[0] + (size_t)k * INSTANCE_FLOATS;
+    const Detail detail =
+        detailOf(projection, view, viewportHeight, vec3(M[12], M[13], M[14]), tankRadius, farTankPixels);
+    if (detail == OutOfView) continue;
+    const bool far = detail == Far;
     for (int part = 0; part < 3; ++part) {
       const float* from = records[part] + (size_t)k * INSTANCE_FLOATS;
       float* to = far ? farRecords[part] + (size_t)farCount * INSTANCE_FLOATS

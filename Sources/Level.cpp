@@ -48,19 +48,14 @@ void createFarProgram(Tesk::VertexStructure** structures) {
   level.farSandMean = level.farProgram->getConstantLocation("sandMean");
 }
 
-enum StoneDetail { StoneOutOfView, StoneFar, StoneNear };
-
 // How the stone of an instance record is drawn from the last setLevelView's
 // camera: the sphere about its place that holds the stone's mesh decides.
-StoneDetail stoneDetail(const float* record) {
-  if (level.viewportHeight <= 0) return StoneNear;
+Detail stoneDetail(const float* record) {
   mat4 M;
   std::copy(record, record + 16, M.data);
   const vec3 centre(M.get(0, 3), M.get(1, 3), M.get(2, 3));
-  const float radius = modelRadius(M, level.stones->radius);
-  if (!sphereInView(level.projection, level.view, centre, radius)) return StoneOutOfView;
-  const float pixels = spherePixels(level.projection, level.view, level.viewportHeight, centre, radius);
-  return pixels < level.farStonePixels ? StoneFar : StoneNear;
+  return detailOf(level.projection, level.view, level.viewportHeight, centre, modelRadius(M, level.stones->radius),
+                  level.farStonePixels);
 }
 
 // Draws the stones in view, each with the mesh its size on screen asks for,
@@ -72,9 +67,9 @@ void renderStones(int unit) {
   int nearCount = 0, farCount = 0;
   for (int k = 0; k < level.stoneCount; ++k) {
     const float* record = &level.stoneRecords[(size_t)k * INSTANCE_FLOATS];
-    const StoneDetail detail = stoneDetail(record);
-    if (detail == StoneOutOfView) continue;
-    float* to = detail == StoneFar ? farRecords + (size_t)farCount++ * INSTANCE_FLOATS
+    const Detail detail = stoneDetail(record);
+    if (detail == OutOfView) continue;
+    float* to = detail == Far ? farRecords + (size_t)farCount++ * INSTANCE_FLOATS
                                    : nearRecords + (size_t)nearCount++ * INSTANCE_FLOATS;
     std::copy(record, record + INSTANCE_FLOATS, to);
   }

@@ -40,6 +40,13 @@ float spherePixels(const mat4& projection, const mat4& view, int viewportHeight,
   return 2 * radius * unitPixels;
 }
 
+Detail detailOf(const mat4& projection, const mat4& view, int viewportHeight, vec3 centre, float radius,
+                float farPixels) {
+  if (viewportHeight <= 0) return Near;
+  if (!sphereInView(projection, view, centre, radius)) return OutOfView;
+  return spherePixels(projection, view, viewportHeight, centre, radius) < farPixels ? Far : Near;
+}
+
 float modelRadius(const mat4& model, float meshRadius) {
   float stretch = 0;
   for (int c = 0; c < 3; ++c) {

@@ -18,6 +18,14 @@ bool sphereInView(const Tesk::mat4& projection, const Tesk::mat4& view, Tesk::ve
 float spherePixels(const Tesk::mat4& projection, const Tesk::mat4& view, int viewportHeight, Tesk::vec3 centre,
                    float radius);
 
+// How a thing is drawn from a camera: left out when wholly outside the
+// view, with its coarser mesh when its sphere covers fewer than farPixels
+// pixels across, in full otherwise. In full whatever its size when the
+// viewport has no height (no camera given yet).
+enum Detail { OutOfView, Far, Near };
+Detail detailOf(const Tesk::mat4& projection, const Tesk::mat4& view, int viewportHeight, Tesk::vec3 centre,
+                float radius, float farPixels);
+
 // The radius of the sphere about the origin that holds a model's vertices
 // once `model` has carried them (its largest axis's stretch times
 // `meshRadius`); the sphere's centre is model's translation.
