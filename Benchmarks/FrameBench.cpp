@@ -1,38 +1,42 @@
 // What a frame of the game costs on this machine, and how far its picture
 // stands from the truth, with the terrain drawn in each of several ways: as
-// the game drew it before its detail followed the size on screen ("Today":
-// cells thinned to 8 pixels, the sand sampled without mipmaps, every tile
-// textured), with the sand's mipmap chain ("CpuMipmaps"), thinned to 16 or
-// 32 pixels as well ("Thinned16", "Thinned32"), as the game drew it before
-// its far cells were measured at the camera's slant ("Unslanted": the near
-// tiles' sand sampled trilinearly, far cells thinned by their width alone),
-// and as the game draws it now ("New": the near tiles' sand from the nearest
-// mipmap level, the far ones in the sand's mean colour lit per vertex,
-// thinned to 12 pixels a cell by the area they cover; the stones under 24
-// pixels across with the far stone's mesh and the tanks under 48 pixels with
-// the far tank's meshes; every other way draws them all in full). The views: the intro's
-// rising camera at 2, 4 and 6 seconds (no tanks yet, the intro's text), a
-// seeded battle 20 seconds after the intro seen through a camera lowered with
-// the wheel (zoom 0.5: oblique, the far side of the battlefield in view), and
-// the same battle straight from above as after the intro; and a bare
-// clear-and-swap.
+// f9914e8 drew it, before its detail followed the size on screen
+// ("F9914e8": cells thinned to 8 pixels, the sand sampled without mipmaps,
+// every tile textured, nothing beyond the battlefield's edges), with the
+// sand's mipmap chain ("CpuMipmaps"), thinned to 16 or 32 pixels as well
+// ("Thinned16", "Thinned32"), with the far ground lit per vertex and its
+// cells thinned by their width alone ("Unslanted"), as a6478f7 drew it
+// ("A6478f7": the near tiles' sand from the nearest mipmap level, the far
+// ones lit per vertex and thinned to 12 pixels a cell by the area they
+// cover, the stones under 24 pixels across and the tanks under 48 with
+// their far meshes, still nothing beyond the edges), and as the game draws
+// it now ("New": the far ground lit from its baked light and thinned to 48
+// pixels a cell, steps up to 16, the faces turned away left out, the desert
+// beyond the edges and the sky). The views: the intro's rising camera at 2,
+// 4 and 6 seconds (no tanks yet, the intro's text), a seeded battle 20
+// seconds after the intro seen through a camera lowered with the wheel
+// (zoom 0.5: oblique, the far side of the battlefield in view), and the same
+// battle straight from above as after the intro; and a bare clear-and-swap.
 //
 // First, for every view, the truth: the view drawn at --truth=8 times the
-// window's width and height with the full grid and box-filtered down
-// (Tools/Truth). Every way of drawing is printed with its mean absolute
-// difference per channel from the truth, over the ground (the sky and the
-// overlay left out) and over the far band below the horizon. Then the frames
+// window's width and height with the full grid, the desert beyond and the
+// sky, and box-filtered down (Tools/Truth). Every way of drawing is printed
+// with its mean absolute difference per channel from the truth, over the
+// ground (the sky and the overlay left out; where a way draws nothing, its
+// black counts) and over the far band below the horizon. Then the frames
 // are timed, interleaved in random order in one run, and the ratios of their
-// medians against Today printed: "time" is the wall clock (what the frame
-// rate is made of), "CPU" the CPU time of all of the process's threads, the
-// software renderer's included, which drifts less when other work shares the
-// machine. Only Today and New are timed unless --all-ways is given.
+// medians against F9914e8's printed: "time" is the wall clock (what the
+// frame rate is made of), "CPU" the CPU time of all of the process's
+// threads, the software renderer's included, which drifts less when other
+// work shares the machine. Only F9914e8, A6478f7 and New are timed unless
+// --all-ways is given.
 //
 // Every frame is drawn as drawFrame draws it (the battle between the same two
 // ticks, the overlay, the swap); only the terrain's drawing differs. With
-// --pictures=DIR it also writes, for each view, a part of the far ground as
-// Today, New and the truth draw it, side by side at full size, as
-// VIEW-far.png (docs/terrain-far.png comes from there).
+// --pictures=DIR it also writes, for each view, the whole view as A6478f7
+// and New draw it and the truth, side by side at half size, as VIEW.png
+// (docs/world-*.png come from there), and a part of the far ground of each
+// at full size, as VIEW-far.png.
 //
 // With --parts it weighs the battle's drawing instead: the two battle views
 // are timed whole and with one part left out at a time (the tanks' meshes,
@@ -58,6 +62,7 @@
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -130,16 +135,21 @@ struct Way {
   bool timed;  // timed without --all-ways
   float farStonePixels = 0;  // 0: every stone with its full mesh
   float farTankPixels = 0;   // 0: every tank with its full meshes
+  bool surround = false;     // the desert beyond the edges and the sky
+  bool bakedFarLight = false;  // the far ground lit from its baked light, else per vertex
+  int farCoarsestStep = Level::COARSEST_STEP;
+  bool cullTerrain = false;  // the ground's faces turned away left out
 };
 
 Way ways[] = {
-    {"Today", 8.0f, false, false, 0.0f, 8.0f, false, true},
+    {"F9914e8", 8.0f, false, false, 0.0f, 8.0f, false, true},
     {"CpuMipmaps", 8.0f, true, true, 0.0f, 8.0f, false, false},
     {"Thinned16", 16.0f, true, true, 0.0f, 16.0f, false, false},
     {"Thinned32", 32.0f, true, true, 0.0f, 32.0f, false, false},
     {"Unslanted", 16.0f, true, true, 16.0f, 12.0f, false, false},
+    {"A6478f7", 16.0f, true, false, 16.0f, 12.0f, true, true, 24.0f, BattleRenderer::FAR_TANK_PIXELS},
     {"New", Level::COARSE_CELL_PIXELS, true, false, Level::FAR_CELL_PIXELS, Level::FAR_COARSE_CELL_PIXELS, true, true,
-     Level::FAR_STONE_PIXELS, BattleRenderer::FAR_TANK_PIXELS},
+     Level::FAR_STONE_PIXELS, BattleRenderer::FAR_TANK_PIXELS, true, true, Level::FAR_COARSEST_STEP, true},
 };
 
 void useWay(const Way& way) {
@@ -151,6 +161,10 @@ void useWay(const Way& way) {
   level.farCoarseCellPixels = way.farCoarseCellPixels;
   level.farCellsBySlant = way.farCellsBySlant;
   level.coarsestStep = Level::COARSEST_STEP;
+  level.farCoarsestStep = way.farCoarsestStep;
+  level.surround = way.surround;
+  level.bakedFarLight = way.bakedFarLight;
+  level.cullTerrain = way.cullTerrain;
   level.farStonePixels = way.farStonePixels;
   if (game.assets.battleRenderer) game.assets.battleRenderer->farTankPixels = way.farTankPixels;
 }
@@ -164,6 +178,8 @@ void useTruth() {
   level.sandBetweenLevels = true;
   level.farCellPixels = 0;
   level.coarsestStep = 1;
+  level.surround = true;
+  level.cullTerrain = false;
   level.farStonePixels = 0;
   if (game.assets.battleRenderer) game.assets.battleRenderer->farTankPixels = 0;
 }
@@ -294,6 +310,27 @@ void writeFarParts(const std::string& path, const std::vector<const Truth::Pictu
   if (stbi_write_png(path.c_str(), w * count, h, 3, out.data(), w * count * 3)) printf("Wrote %s\n", path.c_str());
 }
 
+// Whole pictures side by side, each box-filtered to half its width and height.
+void writeHalves(const std::string& path, const std::vector<const Truth::Picture*>& pictures) {
+  const int width = pictures[0]->width / 2, height = pictures[0]->height / 2;
+  const int count = (int)pictures.size();
+  std::vector<uint8_t> out((size_t)width * count * height * 3);
+  for (int k = 0; k < count; ++k) {
+    const Truth::Picture& p = *pictures[k];
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x)
+        for (int c = 0; c < 3; ++c) {
+          float sum = 0;
+          for (int dy = 0; dy < 2; ++dy)
+            for (int dx = 0; dx < 2; ++dx)
+              sum += p.rgb[((size_t)(p.height - 1 - (2 * y + dy)) * p.width + 2 * x + dx) * 3 + c];
+          out[((size_t)y * width * count + k * width + x) * 3 + c] = (uint8_t)std::lround(std::fmin(255.0f, sum / 4));
+        }
+  }
+  if (stbi_write_png(path.c_str(), width * count, height, 3, out.data(), width * count * 3))
+    printf("Wrote %s\n", path.c_str());
+}
+
 // Prints every way's distance from the truth for every view, and writes the
 // far parts into `directory` unless it is empty.
 void compareWithTruth(const std::string& directory, int factor) {
@@ -316,8 +353,12 @@ void compareWithTruth(const std::string& directory, int factor) {
              d.farBand, level.indexCount / 3, (level.indexCount - level.nearIndexCount) / 3);
     }
     if (!directory.empty()) {
-      std::vector<const Truth::Picture*> all = {&drawn.front(), &drawn.back(), &truth};
+      const Truth::Picture* before = &drawn.front();
+      for (size_t k = 0; k < drawn.size(); ++k)
+        if (std::string(ways[k].name) == "A6478f7") before = &drawn[k];
+      std::vector<const Truth::Picture*> all = {before, &drawn.back(), &truth};
       writeFarParts(directory + "/" + view.name + "-far.png", all, truth);
+      writeHalves(directory + "/" + view.name + ".png", all);
     }
   }
   fflush(stdout);
@@ -438,12 +479,13 @@ int main(int argc, char** argv) {
   }
   MedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  printf("\nframe time against Today's:\n");
+  printf("\nframe time against F9914e8's:\n");
   for (const ViewCase& view : views)
     for (const Way& way : ways) {
-      if (std::string(way.name) == "Today") continue;
+      if (std::string(way.name) == "F9914e8") continue;
       const std::string base = std::string(view.name) + "/";
-      printRatio(reporter, (base + way.name + " / Today").c_str(), (base + way.name).c_str(), (base + "Today").c_str());
+      printRatio(reporter, (base + way.name + " / F9914e8").c_str(), (base + way.name).c_str(),
+                 (base + "F9914e8").c_str());
     }
   printRatio(reporter, "TopDownBattle/New / bare clear and swap", "TopDownBattle/New", "BareClearAndSwap");
   for (const ViewCase& view : views)

@@ -29,7 +29,8 @@ struct TerrainGrid {
   // has the 26 cells that are left.
   static const int TILE = 32;
   static const int TILES = (GRID - 2) / TILE + 1;   // tiles along each axis: 8
-  static const int COARSEST_STEP = 8;               // steps are 1, 2, 4 and 8
+  static const int COARSEST_STEP = 8;               // the near ground's steps are 1, 2, 4 and 8
+  static const int COARSEST_FAR_STEP = TILE;        // the far ground's go on to 16 and 32
 };
 
 // The terrain's extent, its lowest and highest ground, and each tile's lowest

@@ -20,8 +20,25 @@ class VertexBuffer;
 struct VertexStructure;
 }  // namespace Tesk
 
+// A copy of the battlefield's ground beyond its edges, mirrored across each
+// edge between it and the battlefield, so that the desert goes on without a
+// seam: copy (a, b) spans x from size × a - size / 2 to size × a + size / 2
+// (mirrored when a is odd), and z likewise with b. It is drawn from the
+// battlefield's own vertices seen through the view times `place`, lit from
+// the light's place seen the same way, so that it is lit as the ground it
+// stands for would be. No stone lies there, and nothing acts there.
+struct GroundCopy {
+  int a = 0, b = 0;
+  Tesk::mat4 place = Tesk::mat4::identity();  // from the battlefield to the copy; its own inverse
+  bool mirrored = false;  // across one axis: its triangles turn the other way on screen
+  int light = -1;         // its baked light (Level::bakedLight), -1: lit per vertex
+  int tileStep[TerrainGrid::TILES * TerrainGrid::TILES];
+  bool tileFar[TerrainGrid::TILES * TerrainGrid::TILES];
+  int nearStart = 0, nearCount = 0, farStart = 0, farCount = 0;  // its indices at the last renderLevel
+};
+
 // The battlefield as it is drawn: the terrain's GL objects, made once from
-// the ground (Ground.h), and its stones. Only one terrain exists; its state
+// the ground (Ground.h), the desert beyond it and the sky, and its stones. Only one terrain exists; its state
 // lives for the run, and releaseLevel frees every GL object it made.
 //
 // The grid is drawn in tiles, each at the detail its size on screen asks for
@@ -94,8 +111,10 @@ struct Level : TerrainGrid {
   bool mipmappedSand = true;
   bool sandBetweenLevels = false;
   float farCellPixels = FAR_CELL_PIXELS;
-  // The far ground's tiles are thinned to farCoarseCellPixels: lit per
-  // vertex, they lose the relief's light with every grid line left out.
+  // The far ground's tiles are thinned to farCoarseCellPixels: lit from the
+  // baked light, a grid line left out loses only the relief's shape, which
+  // at that size on screen no pixel shows (lit per vertex, they would lose
+  // the relief's light with every line).
   // With farCellsBySlant their cells are measured by the area they cover,
   // foreshortened as the camera sees them at a slant (tileSlant): seen low
   // over the ground a cell is as wide as from above but far less high, and
@@ -104,6 +123,42 @@ struct Level : TerrainGrid {
   bool farCellsBySlant = true;
   // Which tiles setLevelView gave to the far ground's program.
   bool tileFar[TILES * TILES] = {};
+  // The far ground's tiles go on to coarser steps than the near ones: lit
+  // from the baked light, they keep the relief's light however few of the
+  // grid's lines they draw.
+  int farCoarsestStep = FAR_COARSEST_STEP;
+  // The far ground is lit from a light baked once per grid vertex at the
+  // start (shader.frag's formula, the light never moves), sampled between
+  // the vertices; false lights it once per vertex drawn, as before.
+  bool bakedFarLight = true;
+  // The diffuse share of the light at every grid vertex (one texel each, in
+  // the top-left corner of a 256 × 256 texture), for the battlefield (4) and
+  // its eight copies around it (index (b + 1) × 3 + a + 1).
+  static const int BAKED_LIGHTS = 9;
+  Tesk::Texture* bakedLight[BAKED_LIGHTS] = {};
+
+  // The desert beyond the battlefield and the sky above it: without them
+  // the clear colour shows past the edges.
+  bool surround = true;
+  // Copies that far from the camera's own copy, in each direction, may be in
+  // view: beyond them the far plane (1000 units) has cut the ground off.
+  static const int COPY_REACH = 4;
+  static const int MAX_COPIES = (2 * COPY_REACH + 1) * (2 * COPY_REACH + 1);
+  GroundCopy copies[MAX_COPIES];
+  int copyCount = 0;  // those in view at the last setLevelView (not the battlefield itself)
+  // The ground's triangles are wound one way, and those turned away from the
+  // camera are left out; false draws both sides.
+  bool cullTerrain = true;
+  // The sky: a haze from horizonColour at the horizon to zenithColour high
+  // up, behind the ground (drawn first, without depth, so that the depth
+  // left where it shows is the clear's).
+  Tesk::vec3 horizonColour, zenithColour;
+  Tesk::VertexBuffer* skyVertices = nullptr;
+  Tesk::IndexBuffer* skyIndices = nullptr;
+  // The scene's program, whose view and light the copies' near tiles are
+  // drawn with, and their locations in it.
+  Tesk::Program* sceneProgram = nullptr;
+  int sceneV = -1, sceneLightPos = -1;
   // How many of the indexCount indices are the near tiles': they come first,
   // the far tiles' after them.
   int nearIndexCount = 0;
@@ -112,7 +167,8 @@ struct Level : TerrainGrid {
   // which it is drawn with.
   Tesk::Program* farProgram = nullptr;
   Tesk::Shader* farShaders[2] = {nullptr, nullptr};
-  int farP = -1, farV = -1, farLightPos = -1, farSandMean = -1;
+  int farP = -1, farV = -1, farLightPos = -1, farSandMean = -1, farMode = -1, farLightScale = -1, farLight = -1,
+      farHorizon = -1, farZenith = -1;
   Tesk::vec4 sandMean;  // the sand's mean colour
   Tesk::mat4 projection = Tesk::mat4::identity(), view = Tesk::mat4::identity();
   int viewportHeight = 0;  // 0 until the first setLevelView
@@ -120,7 +176,8 @@ struct Level : TerrainGrid {
   // The defaults of the detail by size on screen.
   static constexpr float COARSE_CELL_PIXELS = 16.0f;
   static constexpr float FAR_CELL_PIXELS = 16.0f;
-  static constexpr float FAR_COARSE_CELL_PIXELS = 12.0f;
+  static constexpr float FAR_COARSE_CELL_PIXELS = 48.0f;
+  static const int FAR_COARSEST_STEP = 16;
   static constexpr float FAR_STONE_PIXELS = 24.0f;
 
   Level() {
@@ -152,15 +209,16 @@ void showWarStones(const std::vector<float>& records, int placement);
 // test that builds the level more than once in one process.
 void releaseLevel();
 
-// Draws the tiles of the terrain at their steps (level.tileStep), and its
-// stones in view, each with the mesh its size on screen asks for, with their
-// textures at `unit`. The terrain is drawn without blending when
+// Draws the sky, the tiles of the terrain at their steps (level.tileStep)
+// and the copies of its ground beyond its edges at theirs, and its stones in
+// view, each with the mesh its size on screen asks for, with their textures
+// at `unit`. The terrain is drawn without blending when
 // opaqueTerrain is set; the blending state is back as it was for the
 // stones.
 void renderLevel(int unit);
 
 // Fits the terrain's drawing to the camera, for the frames that follow: each
 // tile's step, or 0 for the tiles out of view, and whether it is drawn as far
-// ground. Keeps the matrices for the far ground's program and, with the
+// ground; the same for the copies of the ground in view beyond its edges. Keeps the matrices for the far ground's program and, with the
 // viewport's height, for the choice of the stones' meshes.
 void setLevelView(const Tesk::mat4& projection, const Tesk::mat4& view, int viewportHeight);

@@ -23,6 +23,20 @@ int tileLines(int first, int last, int step, int* lines) {
 
 int vertexAt(int i, int j) { return j * TerrainGrid::GRID + i; }
 
+// Writes the triangle (a, b, c) counter-clockwise seen from above (+y, with
+// x to the right and z upwards), whichever way round it was given: every
+// triangle of the ground turns the same way, so that the faces turned away
+// from the camera can be left out.
+template <typename Index>
+Index* triangle(Index* out, int a, int b, int c) {
+  const int g = TerrainGrid::GRID;
+  const long cross = (long)(b % g - a % g) * (c / g - a / g) - (long)(c % g - a % g) * (b / g - a / g);
+  out[0] = (Index)a;
+  out[1] = (Index)(cross >= 0 ? b : c);
+  out[2] = (Index)(cross >= 0 ? c : b);
+  return out + 3;
+}
+
 // One side of a tile stitched to a coarser neighbour: the triangles between
 // the vertices on the side itself (`outer`, at the neighbour's lines, so that
 // both tiles share exactly these) and the line of the tile's vertices one
@@ -50,14 +64,13 @@ Index* stitch(Index* out, const Side& side, const int* outer, int outerCount, co
     } else {
       advanceOuter = outer[a + 1] < inner[b + 1];
     }
-    *out++ = (Index)vertex(outer[a], side.outerCross);
     if (advanceOuter) {
-      *out++ = (Index)vertex(outer[a + 1], side.outerCross);
-      *out++ = (Index)vertex(inner[b], side.innerCross);
+      out = triangle(out, vertex(outer[a], side.outerCross), vertex(outer[a + 1], side.outerCross),
+                     vertex(inner[b], side.innerCross));
       ++a;
     } else {
-      *out++ = (Index)vertex(inner[b], side.innerCross);
-      *out++ = (Index)vertex(inner[b + 1], side.innerCross);
+      out = triangle(out, vertex(outer[a], side.outerCross), vertex(inner[b], side.innerCross),
+                     vertex(inner[b + 1], side.innerCross));
       ++b;
     }
   }
@@ -87,7 +100,8 @@ Index* tileTriangles(Index* out, int tx, int tz, int step, const int* steps) {
     for (int a = ia; a < ib; ++a) {
       const int v00 = vertexAt(xs[a], zs[b]), v10 = vertexAt(xs[a + 1], zs[b]);
       const int v01 = vertexAt(xs[a], zs[b + 1]), v11 = vertexAt(xs[a + 1], zs[b + 1]);
-      const Index cell[6] = {(Index)v00, (Index)v10, (Index)v01, (Index)v10, (Index)v01, (Index)v11};
+      // Both counter-clockwise from above, sharing the diagonal v10-v01.
+      const Index cell[6] = {(Index)v00, (Index)v10, (Index)v01, (Index)v10, (Index)v11, (Index)v01};
       out = std::copy(cell, cell + 6, out);
     }
   }
@@ -114,11 +128,6 @@ Index* tileTriangles(Index* out, int tx, int tz, int step, const int* steps) {
   return out;
 }
 
-// The eye of a view matrix in world coordinates.
-vec3 eyeOf(const mat4& view) {
-  const mat4 eyeToWorld = Tesk::inverse(view);
-  return vec3(eyeToWorld.get(0, 3), eyeToWorld.get(1, 3), eyeToWorld.get(2, 3));
-}
 
 // The world box of tile (tx, tz): x and z from its first to its last line,
 // y from its lowest to its highest ground.
@@ -139,6 +148,16 @@ vec3 nearestInTile(const TerrainRelief& relief, const vec3& eye, int tx, int tz)
 }
 
 }  // namespace
+
+vec3 eyeOf(const mat4& view) {
+  const mat4 eyeToWorld = Tesk::inverse(view);
+  return vec3(eyeToWorld.get(0, 3), eyeToWorld.get(1, 3), eyeToWorld.get(2, 3));
+}
+
+bool groundInView(const TerrainRelief& relief, const mat4& projection, const mat4& view) {
+  const float half = relief.size / 2;
+  return boxInView(projection * view, vec3(-half, relief.lowest, -half), vec3(half, relief.highest, half));
+}
 
 int terrainTriangles(const int* tileSteps, int* indices) { return terrainTriangles(tileSteps, nullptr, false, indices); }
 
@@ -169,10 +188,14 @@ int terrainTriangles(const int* tileSteps, const bool* tileFar, bool far, uint16
 
 float tileCellPixels(const TerrainRelief& relief, const mat4& projection, const mat4& view, int viewportHeight, int tx,
                      int tz) {
+  return tileCellPixelsFrom(relief, projection, eyeOf(view), viewportHeight, tx, tz);
+}
+
+float tileCellPixelsFrom(const TerrainRelief& relief, const mat4& projection, const vec3& eye, int viewportHeight,
+                         int tx, int tz) {
   const float INFINITE = INFINITY;
   if (relief.size <= 0 || viewportHeight <= 0) return INFINITE;
-  // The camera's position, and the point of the tile's box nearest to it.
-  const vec3 eye = eyeOf(view);
+  // The point of the tile's box nearest to the camera.
   const vec3 nearest = nearestInTile(relief, eye, tx, tz);
   // Pixels per world unit across the viewport at that distance; a
   // perspective projection divides by the distance, an orthographic one
@@ -188,8 +211,11 @@ float tileCellPixels(const TerrainRelief& relief, const mat4& projection, const 
 }
 
 float tileSlant(const TerrainRelief& relief, const mat4& view, int tx, int tz) {
+  return tileSlantFrom(relief, eyeOf(view), tx, tz);
+}
+
+float tileSlantFrom(const TerrainRelief& relief, const vec3& eye, int tx, int tz) {
   if (relief.size <= 0) return 1;
-  const vec3 eye = eyeOf(view);
   const vec3 ray = eye - nearestInTile(relief, eye, tx, tz);
   const float distance = Tesk::length(ray);
   if (!(distance > 0)) return 1;
@@ -198,19 +224,22 @@ float tileSlant(const TerrainRelief& relief, const mat4& view, int tx, int tz) {
 
 int tileStep(float cellPixels, float coarseCellPixels, int coarsestStep) {
   int step = 1;
-  while (step < coarsestStep && step < TerrainGrid::COARSEST_STEP && cellPixels * (float)(2 * step) <= coarseCellPixels)
+  while (step < coarsestStep && step < TerrainGrid::COARSEST_FAR_STEP && cellPixels * (float)(2 * step) <= coarseCellPixels)
     step *= 2;
   return step;
 }
 
 bool tileInView(const TerrainRelief& relief, const mat4& projection, const mat4& view, int tx, int tz) {
-  // The six planes of the view, from the rows of projection × view: a point
-  // p is inside when every plane's dot product with (p, 1) is not negative.
-  // The box is out when its corner farthest along some plane's normal is
-  // behind that plane.
-  const mat4 C = projection * view;
   vec3 low, high;
   tileBox(relief, tx, tz, low, high);
+  return boxInView(projection * view, low, high);
+}
+
+bool boxInView(const mat4& C, const vec3& low, const vec3& high) {
+  // The six planes of the view, from the rows of C = projection × view: a
+  // point p is inside when every plane's dot product with (p, 1) is not
+  // negative. The box is out when its corner farthest along some plane's
+  // normal is behind that plane.
   for (int k = 0; k < 3; ++k) {
     for (int sign = -1; sign <= 1; sign += 2) {
       float p[4];

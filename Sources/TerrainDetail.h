@@ -22,6 +22,12 @@
 float tileCellPixels(const TerrainRelief& relief, const Tesk::mat4& projection, const Tesk::mat4& view,
                      int viewportHeight, int tx, int tz);
 
+// The same from the camera's eye in world coordinates (eyeOf the view).
+float tileCellPixelsFrom(const TerrainRelief& relief, const Tesk::mat4& projection, const Tesk::vec3& eye,
+                         int viewportHeight, int tx, int tz);
+// The eye of a view matrix, in world coordinates.
+Tesk::vec3 eyeOf(const Tesk::mat4& view);
+
 // How much of its width a grid cell of tile (tx, tz) keeps in area on
 // screen, seen through `view` from the camera at a slant: the square root of
 // the cosine between the vertical and the ray from the camera to the tile's
@@ -34,7 +40,9 @@ float tileCellPixels(const TerrainRelief& relief, const Tesk::mat4& projection, 
 // their width asks.
 float tileSlant(const TerrainRelief& relief, const Tesk::mat4& view, int tx, int tz);
 
-// The step (1, 2, 4 or 8, at most coarsestStep) for a tile whose cells
+float tileSlantFrom(const TerrainRelief& relief, const Tesk::vec3& eye, int tx, int tz);
+
+// The step (1, 2, 4, 8, 16 or 32, at most coarsestStep) for a tile whose cells
 // appear cellPixels across: the coarsest whose cells are no larger than
 // coarseCellPixels.
 int tileStep(float cellPixels, float coarseCellPixels, int coarsestStep);
@@ -42,13 +50,20 @@ int tileStep(float cellPixels, float coarseCellPixels, int coarsestStep);
 // Whether any of tile (tx, tz), a box from its lowest to its highest ground,
 // lies inside the view of projection × view.
 bool tileInView(const TerrainRelief& relief, const Tesk::mat4& projection, const Tesk::mat4& view, int tx, int tz);
+// Whether any of the whole ground, from its lowest to its highest, lies
+// inside the view.
+bool groundInView(const TerrainRelief& relief, const Tesk::mat4& projection, const Tesk::mat4& view);
+// Whether any of the box from `low` to `high` lies inside the view of the
+// matrix C (projection × view).
+bool boxInView(const Tesk::mat4& C, const Tesk::vec3& low, const Tesk::vec3& high);
 
 // Writes the triangles of the tiles at the steps of `tileSteps` (TILES ×
 // TILES entries, 0 leaves a tile out) as indices into the full grid's
 // vertices, and returns how many it wrote (at most TerrainGrid::INDICES). A
 // tile at step 1 beside tiles no coarser than itself comes out exactly as the
 // full grid's cells: two triangles each, sharing the diagonal from (i + 1, j)
-// to (i, j + 1).
+// to (i, j + 1). Every triangle is wound counter-clockwise seen from above
+// (+y, x to the right, z upwards).
 int terrainTriangles(const int* tileSteps, int* indices);
 // The same for only the tiles whose entry in tileFar (TILES × TILES) equals
 // `far`; every tile when tileFar is null. Tiles left out still count as
