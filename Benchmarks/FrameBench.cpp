@@ -10,7 +10,7 @@
 // ones lit per vertex and thinned to 12 pixels a cell by the area they
 // cover, the stones under 24 pixels across and the tanks under 48 with
 // their far meshes, still nothing beyond the edges), and as the game draws
-// it now ("New": the far ground lit from its baked light and thinned to 48
+// it now ("New": the far ground lit from its baked light and thinned to 24
 // pixels a cell, steps up to 16, the faces turned away left out, the desert
 // beyond the edges and the sky). The views: the intro's rising camera at 2,
 // 4 and 6 seconds (no tanks yet, the intro's text), a seeded battle 20
@@ -148,6 +148,10 @@ Way ways[] = {
     {"Thinned32", 32.0f, true, true, 0.0f, 32.0f, false, false},
     {"Unslanted", 16.0f, true, true, 16.0f, 12.0f, false, false},
     {"A6478f7", 16.0f, true, false, 16.0f, 12.0f, true, true, 24.0f, BattleRenderer::FAR_TANK_PIXELS},
+    {"LitPerVertex", Level::COARSE_CELL_PIXELS, true, false, Level::FAR_CELL_PIXELS, Level::FAR_COARSE_CELL_PIXELS,
+     true, false, Level::FAR_STONE_PIXELS, BattleRenderer::FAR_TANK_PIXELS, true, false, Level::FAR_COARSEST_STEP, true},
+    {"NoSurround", Level::COARSE_CELL_PIXELS, true, false, Level::FAR_CELL_PIXELS, Level::FAR_COARSE_CELL_PIXELS, true,
+     false, Level::FAR_STONE_PIXELS, BattleRenderer::FAR_TANK_PIXELS, false, true, Level::FAR_COARSEST_STEP, true},
     {"New", Level::COARSE_CELL_PIXELS, true, false, Level::FAR_CELL_PIXELS, Level::FAR_COARSE_CELL_PIXELS, true, true,
      Level::FAR_STONE_PIXELS, BattleRenderer::FAR_TANK_PIXELS, true, true, Level::FAR_COARSEST_STEP, true},
 };

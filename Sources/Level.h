@@ -176,7 +176,7 @@ struct Level : TerrainGrid {
   // The defaults of the detail by size on screen.
   static constexpr float COARSE_CELL_PIXELS = 16.0f;
   static constexpr float FAR_CELL_PIXELS = 16.0f;
-  static constexpr float FAR_COARSE_CELL_PIXELS = 48.0f;
+  static constexpr float FAR_COARSE_CELL_PIXELS = 24.0f;
   static const int FAR_COARSEST_STEP = 16;
   static constexpr float FAR_STONE_PIXELS = 24.0f;
 
