@@ -139,6 +139,7 @@ struct Way {
   bool bakedFarLight = false;  // the far ground lit from its baked light, else per vertex
   int farCoarsestStep = Level::COARSEST_STEP;
   bool cullTerrain = false;  // the ground's faces turned away left out
+  bool antialiased = false;  // the scene multisampled and resolved
 };
 
 Way ways[] = {
@@ -152,6 +153,9 @@ Way ways[] = {
      true, false, Level::FAR_STONE_PIXELS, BattleRenderer::FAR_TANK_PIXELS, true, false, Level::FAR_COARSEST_STEP, true},
     {"NoSurround", Level::COARSE_CELL_PIXELS, true, false, Level::FAR_CELL_PIXELS, Level::FAR_COARSE_CELL_PIXELS, true,
      false, Level::FAR_STONE_PIXELS, BattleRenderer::FAR_TANK_PIXELS, false, true, Level::FAR_COARSEST_STEP, true},
+    {"Antialiased", Level::COARSE_CELL_PIXELS, true, false, Level::FAR_CELL_PIXELS, Level::FAR_COARSE_CELL_PIXELS,
+     true, true, Level::FAR_STONE_PIXELS, BattleRenderer::FAR_TANK_PIXELS, true, true, Level::FAR_COARSEST_STEP, true,
+     true},
     {"New", Level::COARSE_CELL_PIXELS, true, false, Level::FAR_CELL_PIXELS, Level::FAR_COARSE_CELL_PIXELS, true, true,
      Level::FAR_STONE_PIXELS, BattleRenderer::FAR_TANK_PIXELS, true, true, Level::FAR_COARSEST_STEP, true},
 };
@@ -169,6 +173,7 @@ void useWay(const Way& way) {
   level.surround = way.surround;
   level.bakedFarLight = way.bakedFarLight;
   level.cullTerrain = way.cullTerrain;
+  game.assets.multisampled = way.antialiased;
   level.farStonePixels = way.farStonePixels;
   if (game.assets.battleRenderer) game.assets.battleRenderer->farTankPixels = way.farTankPixels;
 }
@@ -184,6 +189,7 @@ void useTruth() {
   level.coarsestStep = 1;
   level.surround = true;
   level.cullTerrain = false;
+  game.assets.multisampled = false;
   level.farStonePixels = 0;
   if (game.assets.battleRenderer) game.assets.battleRenderer->farTankPixels = 0;
 }
@@ -228,6 +234,8 @@ void drawView(const ViewCase& view, const mat4& piece, bool compared) {
   if (terrainDrawn) renderLevel(game.assets.scene.texUnit);
   if (!view.intro && game.assets.battleRenderer && game.session.battle)
     game.assets.battleRenderer->render(*game.session.battle, 1.0f, game.assets.scene.texUnit, game.view.view);
+  // A multisampled scene is shown in the window, to be read or drawn over.
+  endScene(game.assets);
   if (compared) return;
   if (overlayDrawn) drawOverlay(game.assets, game.view, overlayModel(game.session, game.input, elapsed));
   Graphics::end(0);
@@ -314,6 +322,53 @@ void writeFarParts(const std::string& path, const std::vector<const Truth::Pictu
   if (stbi_write_png(path.c_str(), w * count, h, 3, out.data(), w * count * 3)) printf("Wrote %s\n", path.c_str());
 }
 
+// The distance from the truth over the edges of the tanks and the stones,
+// with and without antialiasing: the pixels that the tanks and the stones
+// change (and those beside them) where the antialiased picture differs from
+// the other.
+void printEdges(const ViewCase& view, const std::vector<Truth::Picture>& drawn, const Truth::Picture& truth) {
+  const Truth::Picture *plain = nullptr, *smooth = nullptr;
+  for (size_t k = 0; k < drawn.size(); ++k) {
+    if (std::string(ways[k].name) == "New") plain = &drawn[k];
+    if (std::string(ways[k].name) == "Antialiased") smooth = &drawn[k];
+  }
+  if (plain == nullptr || smooth == nullptr) return;
+  useWay(ways[sizeof ways / sizeof ways[0] - 1]);
+  BattleRenderer::Parts& parts = game.assets.battleRenderer->parts;
+  parts.tanks = false;
+  const int stones = level.stoneCount;
+  level.stoneCount = 0;
+  const Truth::Picture bare = picture(view);
+  level.stoneCount = stones;
+  parts = BattleRenderer::Parts();
+  const int w = truth.width, h = truth.height;
+  auto differs = [&](const Truth::Picture& a, const Truth::Picture& b, size_t i, float by) {
+    for (int c = 0; c < 3; ++c)
+      if (std::fabs(a.rgb[i * 3 + c] - b.rgb[i * 3 + c]) > by) return true;
+    return false;
+  };
+  std::vector<uint8_t> objects((size_t)w * h, 0);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (differs(*plain, bare, (size_t)y * w + x, 2))
+        for (int dy = -1; dy <= 1; ++dy)
+          for (int dx = -1; dx <= 1; ++dx)
+            if (x + dx >= 0 && x + dx < w && y + dy >= 0 && y + dy < h) objects[(size_t)(y + dy) * w + x + dx] = 1;
+  double off = 0, on = 0;
+  long count = 0;
+  for (size_t i = 0; i < objects.size(); ++i) {
+    if (!objects[i] || !differs(*plain, *smooth, i, 1)) continue;
+    for (int c = 0; c < 3; ++c) {
+      off += std::fabs(plain->rgb[i * 3 + c] - truth.rgb[i * 3 + c]);
+      on += std::fabs(smooth->rgb[i * 3 + c] - truth.rgb[i * 3 + c]);
+    }
+    ++count;
+  }
+  if (count == 0) return;
+  printf("  %-14s edges of tanks and stones (%ld pixels): %.2f without antialiasing, %.2f with (%.0f %% closer)\n",
+         view.name, count, off / (3.0 * count), on / (3.0 * count), 100 * (1 - on / off));
+}
+
 // Whole pictures side by side, each box-filtered to half its width and height.
 void writeHalves(const std::string& path, const std::vector<const Truth::Picture*>& pictures) {
   const int width = pictures[0]->width / 2, height = pictures[0]->height / 2;
@@ -356,6 +411,7 @@ void compareWithTruth(const std::string& directory, int factor) {
       printf("  %-14s %-11s %5.2f / %5.2f  (%d terrain triangles, %d of them far)\n", view.name, way.name, d.ground,
              d.farBand, level.indexCount / 3, (level.indexCount - level.nearIndexCount) / 3);
     }
+    if (!view.intro) printEdges(view, drawn, truth);
     if (!directory.empty()) {
       const Truth::Picture* before = &drawn.front();
       for (size_t k = 0; k < drawn.size(); ++k)
@@ -491,6 +547,10 @@ int main(int argc, char** argv) {
       printRatio(reporter, (base + way.name + " / F9914e8").c_str(), (base + way.name).c_str(),
                  (base + "F9914e8").c_str());
     }
+  for (const ViewCase& view : views) {
+    const std::string base = std::string(view.name) + "/";
+    printRatio(reporter, (base + "Antialiased / New").c_str(), (base + "Antialiased").c_str(), (base + "New").c_str());
+  }
   printRatio(reporter, "TopDownBattle/New / bare clear and swap", "TopDownBattle/New", "BareClearAndSwap");
   for (const ViewCase& view : views)
     for (const Way& way : ways) rate(reporter, std::string(view.name) + "/" + way.name);

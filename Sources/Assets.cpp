@@ -1,5 +1,7 @@
 #include "Assets.h"
 
+#include <Tesk/RenderTarget.h>
+
 #include <Tesk/Audio/Mixer.h>
 #include <Tesk/Audio/Sound.h>
 #include <Tesk/Audio/SoundStream.h>
@@ -22,6 +24,7 @@ Assets::~Assets() {
   // Shots and explosions overlap: every channel playing them is freed.
   if (shotSound) Mixer::stopAll(shotSound);
   if (explosionSound) Mixer::stopAll(explosionSound);
+  delete sceneTarget;
   delete music;
   delete shotSound;
   delete explosionSound;

@@ -11,6 +11,7 @@ class TextRenderer;
 struct BattleRenderer;
 struct HeightField;
 namespace Tesk {
+class RenderTarget;
 class Sound;
 class SoundStream;
 class Texture;
@@ -50,6 +51,11 @@ struct Assets {
   // The battle's sounds, loaded before the first war (loadBattleSounds).
   Tesk::Sound* shotSound = nullptr;
   Tesk::Sound* explosionSound = nullptr;
+  // Antialiasing: the scene is drawn into a multisampled target of the
+  // window's size (made anew when the size changes) and resolved into the
+  // window before the overlay is drawn over it, sharp.
+  bool multisampled = false;
+  Tesk::RenderTarget* sceneTarget = nullptr;
 
   Assets() = default;
   ~Assets();

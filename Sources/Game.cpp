@@ -7,6 +7,7 @@
 #include <Tesk/Audio/SoundOutput.h>
 #include <Tesk/Graphics.h>
 #include <Tesk/Input.h>
+#include <Tesk/RenderTarget.h>
 #include <Tesk/System.h>
 
 #include "Battle/Battle.h"
@@ -79,9 +80,22 @@ void frame(void* running) {
   startUpBattle(game);
 }
 
-void beginSceneFrame(const Assets& assets, View& view, float blend) {
+void beginSceneFrame(Assets& assets, View& view, float blend) {
   poseCamera(view, blend);
-  beginScene(assets.scene, view.projection, view.view);
+  if (assets.multisampled) {
+    RenderTarget* target = assets.sceneTarget;
+    if (target == nullptr || target->width != view.viewWidth || target->height != view.viewHeight) {
+      // A window of a new size: the old target goes in the context it was made in.
+      Graphics::begin(WINDOW);
+      delete target;
+      assets.sceneTarget = new RenderTarget(view.viewWidth, view.viewHeight, 24, true, Target32Bit, 8, WINDOW);
+    }
+  }
+  beginScene(assets.scene, view.projection, view.view, assets.multisampled ? assets.sceneTarget : nullptr);
+}
+
+void endScene(Assets& assets) {
+  if (assets.multisampled && assets.sceneTarget != nullptr) Graphics::resolveRenderTarget(assets.sceneTarget);
 }
 
 void drawFrame(Game& game, double elapsed, float blend) {
@@ -107,6 +121,7 @@ void drawFrame(Game& game, double elapsed, float blend) {
   renderLevel(assets.scene.texUnit);
   if (assets.battleRenderer && session.battle)
     assets.battleRenderer->render(*session.battle, blend, assets.scene.texUnit, view.view);
+  endScene(assets);
 
   OverlayModel overlay = overlayModel(session, game.input, elapsed);
   addNotices(overlay, game.notices, view);

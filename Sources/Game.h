@@ -14,7 +14,13 @@ void frame(void* game);
 // sets the scene's program with alpha blending and the depth test, poses
 // the camera blended by `blend` and hands its matrices and the light to the
 // program. The game's frame and the benchmarks start their frames with it.
-void beginSceneFrame(const Assets& assets, View& view, float blend);
+// With antialiasing the scene is drawn into the assets' multisampled target,
+// made of the window's size when missing or of another size; endScene shows
+// it in the window.
+void beginSceneFrame(Assets& assets, View& view, float blend);
+// The scene drawn, the overlay not yet: a multisampled scene is resolved into
+// the window, where the overlay is drawn after it.
+void endScene(Assets& assets);
 // Draws one frame at the given elapsed time with the camera as it stands,
 // everything blended between the last two ticks by `blend`: the scene, the
 // overlay, then presents it (saving it first when F12 asked for it).

@@ -23,6 +23,7 @@ void takeSettings(KeptSettings& kept, const std::string& path, GameOptions& opti
     options.height = kept.file.height;
   }
   if (!options.fullscreen) options.fullscreen = kept.file.fullscreen;
+  if (options.antialiasing < 0) options.antialiasing = kept.file.antialiasing;
   kept.windowWidth = options.width;
   kept.windowHeight = options.height;
 }

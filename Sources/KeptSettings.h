@@ -30,7 +30,7 @@ const int VOLUME_STEP = 10;
 
 // Reads the settings file at `path` (each warning one line on standard
 // error) into *kept, and gives *options what the command line left open:
-// the window's size and full screen. Sound on or off is the mixer's, see
+// the window's size, full screen and antialiasing. Sound on or off is the mixer's, see
 // applySound.
 void takeSettings(KeptSettings& kept, const std::string& path, GameOptions& options);
 // Sets the mixer's mute and the music's and the effects' volumes from the

@@ -1,6 +1,7 @@
 #include "Options.h"
 
 #include <getopt.h>
+#include <strings.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -33,6 +34,9 @@ const char* const USAGE =
     "      --fullscreen       cover the whole screen\n"
     "      --window WxH       a window of W by H pixels (default 1024x768, at least\n"
     "                         659x494, so that its text can be read)\n"
+    "      --antialiasing MODE  smooth the edges of what is drawn: auto (on with a\n"
+    "                         graphics card, off with a software renderer), on\n"
+    "                         or off\n"
     "      --record FILE      record the battle as a demo into FILE\n"
     "      --play FILE        play the demo in FILE\n"
     "      --timedemo FILE    play the demo in FILE as fast as possible and\n"
@@ -63,12 +67,12 @@ const char* const USAGE =
     "recorded demos go to $XDG_DATA_HOME/brastel (~/.local/share/brastel); every\n"
     "war is kept there as demos/last.demo, the longest as demos/longest.demo,\n"
     "and each war that ends as a line of wars.tsv. The window's size, full\n"
-    "screen, the sound and its volume are kept in\n"
+    "screen, the sound and its volume, and antialiasing are kept in\n"
     "$XDG_CONFIG_HOME/brastel/settings.ini (~/.config/brastel); --window,\n"
-    "--fullscreen and --mute win for the run and are not saved.\n";
+    "--fullscreen, --mute and --antialiasing win for the run and are not saved.\n";
 
 enum LongOnly { OptVersion = 256, OptSeed, OptMute, OptQuiet, OptFullscreen, OptWindow, OptRecord, OptPlay, OptTimedemo,
-               OptRecords };
+               OptRecords, OptAntialiasing };
 
 const option LONG_OPTIONS[] = {
     {"help", no_argument, nullptr, 'h'},
@@ -82,6 +86,7 @@ const option LONG_OPTIONS[] = {
     {"play", required_argument, nullptr, OptPlay},
     {"timedemo", required_argument, nullptr, OptTimedemo},
     {"records", no_argument, nullptr, OptRecords},
+    {"antialiasing", required_argument, nullptr, OptAntialiasing},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -130,6 +135,25 @@ std::string writtenAs(char** argv, int index) {
 
 }  // namespace
 
+const char* antialiasingWord(Antialiasing mode) {
+  return mode == AntialiasingOn ? "on" : mode == AntialiasingOff ? "off" : "auto";
+}
+
+bool parseAntialiasing(const char* word, Antialiasing* mode) {
+  for (Antialiasing m : {AntialiasingAuto, AntialiasingOn, AntialiasingOff})
+    if (strcasecmp(word, antialiasingWord(m)) == 0) return *mode = m, true;
+  return false;
+}
+
+bool multisampling(Antialiasing mode, const char* rendererName) {
+  if (mode != AntialiasingAuto) return mode == AntialiasingOn;
+  static const char* const SOFTWARE[] = {"llvmpipe", "softpipe", "swrast"};
+  const std::string name = rendererName != nullptr ? rendererName : "";
+  for (const char* software : SOFTWARE)
+    if (strcasestr(name.c_str(), software) != nullptr) return false;
+  return true;
+}
+
 const char* versionLine() { return "Brastel! " BRASTEL_VERSION; }
 
 const char* gameVersion() { return BRASTEL_VERSION; }
@@ -171,6 +195,13 @@ OptionsStatus parseOptions(int argc, char** argv, GameOptions* options, std::str
         options->height = std::max(options->height, SMALLEST_WINDOW_HEIGHT);
         options->windowGiven = true;
         break;
+      case OptAntialiasing: {
+        Antialiasing mode = AntialiasingAuto;
+        if (!parseAntialiasing(optarg, &mode))
+          return wrong(format("--antialiasing must be auto, on or off, not \"%s\".", optarg));
+        options->antialiasing = mode;
+        break;
+      }
       case OptRecord:
       case OptPlay:
       case OptTimedemo: {

@@ -2,6 +2,19 @@
 
 #include <string>
 
+// Whether the scene is drawn multisampled: `auto` on a hardware renderer
+// and not on a software one (which pays for every sample on the CPU).
+enum Antialiasing { AntialiasingAuto = 0, AntialiasingOn = 1, AntialiasingOff = 2 };
+
+// The word of a mode in settings.ini and on the command line ("auto", "on",
+// "off"), and the mode of a word (case ignored); false for another word.
+const char* antialiasingWord(Antialiasing mode);
+bool parseAntialiasing(const char* word, Antialiasing* mode);
+// Whether the scene is drawn multisampled in this mode with the GL renderer
+// of this name: auto says no for Mesa's software renderers (llvmpipe,
+// softpipe, swrast), yes for any other.
+bool multisampling(Antialiasing mode, const char* rendererName);
+
 // What the command line asked for. Without options every field keeps its
 // default and the game starts as it always has.
 struct GameOptions {
@@ -15,6 +28,9 @@ struct GameOptions {
   // The demo files, as given on the command line (empty: not asked for).
   std::string record, play, timedemo;
   bool records = false;  // --records: print the longest wars and end
+  // --antialiasing MODE: auto, on or off for this run (-1: not given, the
+  // settings' own).
+  int antialiasing = -1;
 };
 
 // The options of this run, filled by parseOptions in main.

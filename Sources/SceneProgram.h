@@ -5,6 +5,10 @@
 #include <Tesk/Program.h>
 #include <Tesk/VertexStructure.h>
 
+namespace Tesk {
+class RenderTarget;
+}
+
 #include <string>
 
 // The scene's program: the shaders that draw the terrain, the stones, the
@@ -29,10 +33,12 @@ struct SceneProgram {
 SceneProgram createSceneProgram(Tesk::FileReader& vertexReader, Tesk::FileReader& fragmentReader,
                                 Tesk::VertexStructure** structures);
 
-// Starts a frame of the scene: begins and clears window 0 (opaque black,
+// Starts a frame of the scene: begins window 0, draws into `target` when
+// one is given (a multisampled one, for antialiasing), clears (opaque black,
 // depth 1, stencil 0), sets the program with alpha blending and the depth
 // test, and hands it the projection, the view and the light at (100, 100, 100).
-void beginScene(const SceneProgram& scene, const Tesk::mat4& projection, const Tesk::mat4& view);
+void beginScene(const SceneProgram& scene, const Tesk::mat4& projection, const Tesk::mat4& view,
+                Tesk::RenderTarget* target = nullptr);
 
 // Keeps every program linked from now on in `folder` (made when missing), as
 // "KEY.program", and loads it from there in later runs without compiling its

@@ -128,6 +128,12 @@ void startUpIntro(Game& game) {
   const char* vsync = std::getenv("BRASTEL_VSYNC");
   const bool noVsync = (vsync != nullptr && std::strcmp(vsync, "0") == 0) || demo.mode == DemoSession::TimeDemo;
   System::setSwapInterval(WINDOW, noVsync ? 0 : 1);
+  // Antialiasing as the settings or the command line ask, auto choosing by
+  // the renderer: a software one pays for every sample on the CPU.
+  const char* renderer = Graphics::rendererName();
+  const Antialiasing mode = gameOptions.antialiasing < 0 ? AntialiasingAuto : (Antialiasing)gameOptions.antialiasing;
+  assets.multisampled = multisampling(mode, renderer);
+  log(Info, "Antialiasing %s (%s, renderer %s)", assets.multisampled ? "on" : "off", antialiasingWord(mode), renderer);
 
   // Muted, the mixer still takes the sounds, but nothing plays them.
   Mixer::init();

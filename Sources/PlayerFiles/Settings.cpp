@@ -131,6 +131,12 @@ int takeSetting(void* user, const char* section, const char* name, const char* v
     volumeValue(&s.musicVolume, defaults.musicVolume);
   else if (key == "sound.effects_volume")
     volumeValue(&s.effectsVolume, defaults.effectsVolume);
+  else if (key == "graphics.antialiasing") {
+    if (!parseAntialiasing(value, &s.antialiasing)) {
+      s.antialiasing = defaults.antialiasing;
+      state.warn(quoted + " is not auto, on or off; it is " + antialiasingWord(defaults.antialiasing) + ".");
+    }
+  }
   else
     state.warn("unknown setting " + quoted + (*section ? " in [" + std::string(section) + "]" : std::string()) +
                ".");
@@ -175,9 +181,13 @@ std::string formatSettings(const Settings& s) {
                 "[sound]\n"
                 "on = %s\n"
                 "music_volume = %d\n"
-                "effects_volume = %d\n",
+                "effects_volume = %d\n"
+                "\n"
+                "[graphics]\n"
+                "# auto: multisampled on a graphics card, not on a software renderer; on; off.\n"
+                "antialiasing = %s\n",
                 s.width, s.height, s.fullscreen ? "yes" : "no", s.sound ? "yes" : "no", s.musicVolume,
-                s.effectsVolume);
+                s.effectsVolume, antialiasingWord(s.antialiasing));
   return text;
 }
 

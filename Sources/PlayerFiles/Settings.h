@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "Options.h"
+
 // What the player set in the game and finds again at the next start:
 // settings.ini in the player's configuration folder, an INI file that the
 // game writes whole when a setting changes and reads at start-up.
@@ -15,6 +17,9 @@
 //   on = yes
 //   music_volume = 100
 //   effects_volume = 100
+//   [graphics]
+//   antialiasing = auto
+
 struct Settings {
   int width = 1024;   // the window's size in pixels
   int height = 768;
@@ -22,6 +27,7 @@ struct Settings {
   bool sound = true;       // sound on or off (M)
   int musicVolume = 100;   // percent
   int effectsVolume = 100; // percent
+  Antialiasing antialiasing = AntialiasingAuto;
 };
 
 // The limits of the window's size and of the volumes.

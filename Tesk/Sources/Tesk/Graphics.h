@@ -134,6 +134,13 @@ void setTexture(int unit, Texture* texture);
 // bound with index 0 to lastIndex; a single one with (target, 0, 0).
 void setRenderTarget(RenderTarget* target, int index = 0, int lastIndex = 0);
 void restoreRenderTarget();
+// Shows what was drawn into the target (multisampled or not) in the current
+// window, each pixel the mean of its samples, and draws into the window from
+// then on (restoreRenderTarget).
+void resolveRenderTarget(RenderTarget* target);
+// The GL renderer's name (GL_RENDERER), for instance "llvmpipe (LLVM 15.0.6,
+// 256 bits)"; empty without a current context.
+const char* rendererName();
 
 // Sampling parameters of the 2D texture bound at a unit from getTextureUnit.
 void setTextureAddressing(int unit, TextureDirection direction, TextureAddressing addressing);

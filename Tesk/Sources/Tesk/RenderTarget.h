@@ -13,9 +13,14 @@ enum RenderTargetFormat {
 
 // An off-screen framebuffer with a colour (or depth) texture and an optional
 // depth or depth-stencil texture. Drawn into through Graphics::setRenderTarget.
+// An antialiased target is multisampled instead: its colour and its depth
+// and stencil are multisampled buffers (MULTISAMPLES samples a pixel, or as
+// many as the driver offers), not textures; what is drawn into it is shown
+// through Graphics::resolveRenderTarget.
 class RenderTarget : public RenderTargetImpl {
  public:
-  // antialiasing has no effect on this platform. Leaves contextId's context current.
+  static const int MULTISAMPLES = 4;
+  // Leaves contextId's context current.
   RenderTarget(int width, int height, int depthBufferBits, bool antialiasing = false,
                RenderTargetFormat format = Target32Bit, int stencilBufferBits = -1, int contextId = 0);
 

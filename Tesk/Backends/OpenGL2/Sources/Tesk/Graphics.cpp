@@ -106,6 +106,11 @@ void Graphics::swapBuffers(int window) { System::swapBuffers(window); }
 
 void Graphics::flush() { glFlush(); }
 
+const char* Graphics::rendererName() {
+  const GLubyte* name = glGetString(GL_RENDERER);
+  return name != nullptr ? reinterpret_cast<const char*>(name) : "";
+}
+
 void Graphics::readPixels(int x, int y, int width, int height, unsigned char* rgba) {
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);

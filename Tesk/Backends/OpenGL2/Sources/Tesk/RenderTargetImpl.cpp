@@ -24,9 +24,27 @@ void createTexture(unsigned* texture, GLint filter) {
 }  // namespace
 
 RenderTargetImpl::RenderTargetImpl()
-    : framebuffer(0), texture(0), depthTexture(0), width(0), height(0), texWidth(0), texHeight(0), contextId(0) {}
+    : framebuffer(0),
+      texture(0),
+      depthTexture(0),
+      width(0),
+      height(0),
+      texWidth(0),
+      texHeight(0),
+      contextId(0),
+      samples(0),
+      colorBuffer(0),
+      depthBuffer(0) {}
 
-RenderTargetImpl::~RenderTargetImpl() {}
+RenderTargetImpl::~RenderTargetImpl() {
+  // Deleted in the context the target was made in, which the caller has
+  // current (the names are that context's).
+  if (framebuffer != 0) glDeleteFramebuffers(1, &framebuffer);
+  if (texture != 0) glDeleteTextures(1, &texture);
+  if (depthTexture != 0) glDeleteTextures(1, &depthTexture);
+  if (colorBuffer != 0) glDeleteRenderbuffers(1, &colorBuffer);
+  if (depthBuffer != 0) glDeleteRenderbuffers(1, &depthBuffer);
+}
 
 RenderTarget::RenderTarget(int width, int height, int depthBufferBits, bool antialiasing, RenderTargetFormat format,
                            int stencilBufferBits, int contextId) {
@@ -36,6 +54,33 @@ RenderTarget::RenderTarget(int width, int height, int depthBufferBits, bool anti
   texHeight = height;
   this->contextId = contextId;
   System::makeCurrent(contextId);
+
+  if (antialiasing && format != Target16BitDepth) {
+    GLint most = 0;
+    glGetIntegerv(GL_MAX_SAMPLES, &most);
+    samples = most < MULTISAMPLES ? most : MULTISAMPLES;
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glGenRenderbuffers(1, &colorBuffer);
+    glBindRenderbuffer(GL_RENDERBUFFER, colorBuffer);
+    const GLenum colorFormat = format == Target64BitFloat    ? GL_RGBA16F
+                               : format == Target128BitFloat ? GL_RGBA32F
+                                                             : GL_RGBA8;
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, colorFormat, width, height);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorBuffer);
+    if (depthBufferBits > 0) {
+      glGenRenderbuffers(1, &depthBuffer);
+      glBindRenderbuffer(GL_RENDERBUFFER, depthBuffer);
+      const bool stencil = stencilBufferBits > 0;
+      glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, stencil ? GL_DEPTH24_STENCIL8 : GL_DEPTH_COMPONENT24,
+                                       width, height);
+      glFramebufferRenderbuffer(GL_FRAMEBUFFER, stencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT,
+                                GL_RENDERBUFFER, depthBuffer);
+    }
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    return;
+  }
 
   createTexture(&texture, GL_LINEAR);
   switch (format) {
@@ -113,6 +158,15 @@ void Graphics::setRenderTarget(RenderTarget* target, int index, int lastIndex) {
       glDrawBuffers(index + 1, buffers);
     }
   }
+}
+
+void Graphics::resolveRenderTarget(RenderTarget* target) {
+  int window = _currentWindow();
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, target->framebuffer);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, defaultFramebuffer[window]);
+  glBlitFramebuffer(0, 0, target->width, target->height, 0, 0, target->width, target->height, GL_COLOR_BUFFER_BIT,
+                    GL_NEAREST);
+  restoreRenderTarget();
 }
 
 void Graphics::restoreRenderTarget() {

@@ -18,6 +18,10 @@ class RenderTargetImpl {
   int32_t texWidth, texHeight;
   // The window whose GL context the target was created in.
   int32_t contextId;
+  // The samples a pixel of a multisampled target (0: not multisampled), and
+  // its colour and depth-stencil buffers.
+  int32_t samples;
+  unsigned colorBuffer, depthBuffer;
 };
 
 }  // namespace Tesk
