@@ -294,6 +294,7 @@ uint16_t* indexRoom(int used, int more) {
 struct Piece {
   const int* steps;
   const bool* far;
+  const int* border;
   mat4 place;
   bool mirrored;
   int light;
@@ -306,12 +307,12 @@ struct Piece {
 // The battlefield's own ground, then the copies in view.
 int pieces(Piece* out) {
   static int nearStart, nearCount, farStart, farCount;  // the battlefield's own
-  out[0] = Piece{level.tileStep, level.tileFar, mat4::identity(), false, (Level::BAKED_LIGHTS - 1) / 2,
+  out[0] = Piece{level.tileStep, level.tileFar, level.tileBorder, mat4::identity(), false, (Level::BAKED_LIGHTS - 1) / 2,
                  &nearStart, &nearCount, &farStart, &farCount};
   int n = 1;
   for (int k = 0; k < level.copyCount; ++k) {
     GroundCopy& c = level.copies[k];
-    out[n++] = Piece{c.tileStep, c.tileFar, c.place, c.mirrored, c.light,
+    out[n++] = Piece{c.tileStep, c.tileFar, c.border, c.place, c.mirrored, c.light,
                      &c.nearStart, &c.nearCount, &c.farStart, &c.farCount};
   }
   return n;
@@ -369,13 +370,15 @@ void renderLevel(int unit) {
   int used = 0;
   for (int k = 0; k < count; ++k) {
     *all[k].nearStart = used;
-    *all[k].nearCount = terrainTriangles(all[k].steps, all[k].far, false, indexRoom(used, Level::INDICES));
+    *all[k].nearCount = terrainTriangles(all[k].steps, all[k].far, false, indexRoom(used, Level::INDICES),
+                                         all[k].border);
     used += *all[k].nearCount;
   }
   level.nearIndexCount = used;
   for (int k = 0; k < count; ++k) {
     *all[k].farStart = used;
-    *all[k].farCount = terrainTriangles(all[k].steps, all[k].far, true, indexRoom(used, Level::INDICES));
+    *all[k].farCount = terrainTriangles(all[k].steps, all[k].far, true, indexRoom(used, Level::INDICES),
+                                        all[k].border);
     used += *all[k].farCount;
   }
   level.indexCount = used;
@@ -470,6 +473,7 @@ void setLevelView(const mat4& projection, const mat4& view, int viewportHeight) 
   level.view = view;
   level.viewportHeight = viewportHeight;
   planTiles(projection, view, eyeOf(view), viewportHeight, level.tileStep, level.tileFar);
+  std::fill(level.tileBorder, level.tileBorder + 4 * Level::TILES, 0);
   level.copyCount = 0;
   if (!level.surround || level.relief.size <= 0) return;
   // The copies about the camera's own that the view reaches.
@@ -492,4 +496,29 @@ void setLevelView(const mat4& projection, const mat4& view, int viewportHeight) 
       const Tesk::vec4 e = place * Tesk::vec4(eye.x, eye.y, eye.z, 1);
       planTiles(projection, copyView, vec3(e.x, e.y, e.z), viewportHeight, c.tileStep, c.tileFar);
     }
+  // Each ground's edge tiles meet the same tiles of the copy across the edge
+  // (mirrored across it): their steps are its border. A ground's own west
+  // edge (its column 0) is the world's east one where it is mirrored.
+  auto stepsOf = [&](int a, int b) -> const int* {
+    if (a == 0 && b == 0) return level.tileStep;
+    for (int k = 0; k < level.copyCount; ++k)
+      if (level.copies[k].a == a && level.copies[k].b == b) return level.copies[k].tileStep;
+    return nullptr;
+  };
+  auto fillBorder = [&](int a, int b, int* border) {
+    const int N = Level::TILES;
+    const int sa = a % 2 != 0 ? -1 : 1, sb = b % 2 != 0 ? -1 : 1;
+    const int* west = stepsOf(a - sa, b);
+    const int* east = stepsOf(a + sa, b);
+    const int* south = stepsOf(a, b - sb);
+    const int* north = stepsOf(a, b + sb);
+    for (int t = 0; t < N; ++t) {
+      border[TileWest * N + t] = west ? west[t * N] : 0;
+      border[TileEast * N + t] = east ? east[t * N + N - 1] : 0;
+      border[TileSouth * N + t] = south ? south[t] : 0;
+      border[TileNorth * N + t] = north ? north[(N - 1) * N + t] : 0;
+    }
+  };
+  fillBorder(0, 0, level.tileBorder);
+  for (int k = 0; k < level.copyCount; ++k) fillBorder(level.copies[k].a, level.copies[k].b, level.copies[k].border);
 }

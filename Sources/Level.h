@@ -34,6 +34,9 @@ struct GroundCopy {
   int light = -1;         // its baked light (Level::bakedLight), -1: lit per vertex
   int tileStep[TerrainGrid::TILES * TerrainGrid::TILES];
   bool tileFar[TerrainGrid::TILES * TerrainGrid::TILES];
+  // The steps of the tiles across its edges, of the grounds beside it
+  // (terrainTriangles' border): its edge tiles stitch to theirs.
+  int border[4 * TerrainGrid::TILES];
   int nearStart = 0, nearCount = 0, farStart = 0, farCount = 0;  // its indices at the last renderLevel
 };
 
@@ -123,6 +126,8 @@ struct Level : TerrainGrid {
   bool farCellsBySlant = true;
   // Which tiles setLevelView gave to the far ground's program.
   bool tileFar[TILES * TILES] = {};
+  // The steps of the copies' tiles across the battlefield's edges.
+  int tileBorder[4 * TILES] = {};
   // The far ground's tiles go on to coarser steps than the near ones: lit
   // from the baked light, they keep the relief's light however few of the
   // grid's lines they draw.

@@ -80,15 +80,19 @@ Index* stitch(Index* out, const Side& side, const int* outer, int outerCount, co
 // The triangles of tile (tx, tz) at `step`, stitched on every side whose
 // neighbour is drawn coarser.
 template <typename Index>
-Index* tileTriangles(Index* out, int tx, int tz, int step, const int* steps) {
+Index* tileTriangles(Index* out, int tx, int tz, int step, const int* steps, const int* border) {
   const int T = TerrainGrid::TILE, N = TerrainGrid::TILES;
   const int x0 = tx * T, x1 = tileEnd(tx), z0 = tz * T, z1 = tileEnd(tz);
   int xs[T + 1], zs[T + 1];
   const int nx = tileLines(x0, x1, step, xs), nz = tileLines(z0, z1, step, zs);
   // The neighbours' steps where they are coarser, else 0.
   auto coarser = [&](int x, int z) {
-    if (x < 0 || z < 0 || x >= N || z >= N) return 0;
-    const int s = steps[z * N + x];
+    int s = 0;
+    if (x >= 0 && z >= 0 && x < N && z < N)
+      s = steps[z * N + x];
+    else if (border != nullptr)
+      s = x < 0 ? border[TileWest * N + z] : x >= N ? border[TileEast * N + z] : z < 0 ? border[TileSouth * N + x]
+                                                                                   : border[TileNorth * N + x];
     return s > step ? s : 0;
   };
   const int west = coarser(tx - 1, tz), east = coarser(tx + 1, tz);
@@ -163,13 +167,13 @@ int terrainTriangles(const int* tileSteps, int* indices) { return terrainTriangl
 
 namespace {
 template <typename Index>
-int writeTerrainTriangles(const int* tileSteps, const bool* tileFar, bool far, Index* indices) {
+int writeTerrainTriangles(const int* tileSteps, const bool* tileFar, bool far, Index* indices, const int* border) {
   Index* out = indices;
   for (int tz = 0; tz < TerrainGrid::TILES; ++tz) {
     for (int tx = 0; tx < TerrainGrid::TILES; ++tx) {
       const int t = tz * TerrainGrid::TILES + tx;
       if (tileFar != nullptr && tileFar[t] != far) continue;
-      if (tileSteps[t] > 0) out = tileTriangles(out, tx, tz, tileSteps[t], tileSteps);
+      if (tileSteps[t] > 0) out = tileTriangles(out, tx, tz, tileSteps[t], tileSteps, border);
     }
   }
   assert(out - indices <= TerrainGrid::INDICES);
@@ -177,13 +181,13 @@ int writeTerrainTriangles(const int* tileSteps, const bool* tileFar, bool far, I
 }
 }  // namespace
 
-int terrainTriangles(const int* tileSteps, const bool* tileFar, bool far, int* indices) {
-  return writeTerrainTriangles(tileSteps, tileFar, far, indices);
+int terrainTriangles(const int* tileSteps, const bool* tileFar, bool far, int* indices, const int* border) {
+  return writeTerrainTriangles(tileSteps, tileFar, far, indices, border);
 }
 
-int terrainTriangles(const int* tileSteps, const bool* tileFar, bool far, uint16_t* indices) {
+int terrainTriangles(const int* tileSteps, const bool* tileFar, bool far, uint16_t* indices, const int* border) {
   static_assert(TerrainGrid::VERTICES <= 65536, "16-bit indices reach every vertex of the grid");
-  return writeTerrainTriangles(tileSteps, tileFar, far, indices);
+  return writeTerrainTriangles(tileSteps, tileFar, far, indices, border);
 }
 
 float tileCellPixels(const TerrainRelief& relief, const mat4& projection, const mat4& view, int viewportHeight, int tx,

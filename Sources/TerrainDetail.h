@@ -68,6 +68,13 @@ int terrainTriangles(const int* tileSteps, int* indices);
 // The same for only the tiles whose entry in tileFar (TILES × TILES) equals
 // `far`; every tile when tileFar is null. Tiles left out still count as
 // neighbours for the stitching, so the two sets meet without a crack.
-int terrainTriangles(const int* tileSteps, const bool* tileFar, bool far, int* indices);
+// With `border` (4 × TILES entries, by TileSide, each side's tiles in the
+// order of their column or row), the steps of the tiles of the grounds that
+// meet this one across its four edges (0 where none is drawn), to be
+// stitched to as to its own tiles.
+enum TileSide { TileWest = 0, TileEast = 1, TileSouth = 2, TileNorth = 3 };
+int terrainTriangles(const int* tileSteps, const bool* tileFar, bool far, int* indices,
+                     const int* border = nullptr);
 // The same as 16-bit indices: the full grid has fewer than 65536 vertices.
-int terrainTriangles(const int* tileSteps, const bool* tileFar, bool far, uint16_t* indices);
+int terrainTriangles(const int* tileSteps, const bool* tileFar, bool far, uint16_t* indices,
+                     const int* border = nullptr);
