@@ -86,7 +86,14 @@ Tesk::Texture* bakeLight(const std::vector<float>& vertices, const mat4& place) 
   uint8_t* texels = texture->lock();
   for (int v = 0; v < Level::VERTICES; ++v) {
     const float* vertex = &vertices[(size_t)v * 8];
-    const vec3 position(vertex[0], vertex[1], vertex[2]), normal(vertex[5], vertex[6], vertex[7]);
+    const vec3 position(vertex[0], vertex[1], vertex[2]);
+    // Mirrored beyond its edges, the ground's surface meets its mirror image
+    // there: on the edge its normal leans neither way across it, so that the
+    // light runs on from the battlefield into the desert beyond without a
+    // seam.
+    const int i = v % Level::GRID, j = v / Level::GRID;
+    const vec3 normal(i == 0 || i == Level::GRID - 1 ? 0 : vertex[5], vertex[6],
+                      j == 0 || j == Level::GRID - 1 ? 0 : vertex[7]);
     const float length = Tesk::length(normal);
     float diffuse = 1;
     if (length > 0) diffuse = std::fabs(Tesk::dot(normal * (1 / length), Tesk::normalize(light - position)));
@@ -103,10 +110,13 @@ Tesk::Texture* bakeLight(const std::vector<float>& vertices, const mat4& place) 
 // the sky shows where the far plane has cut the ground off. tex.y runs from
 // 0 at the horizon to 1 a third of a quarter turn above it.
 void placeSky(const mat4& projection, const mat4& view) {
-  // The far plane's distance, from the projection's depth rows (the pieces
-  // of a view that the truth draws leave them as they are).
+  // Which way the view looks along its z axis (the projection's w is +z or
+  // -z of the view's space), and the far plane's distance, from the
+  // projection's depth rows (the pieces of a view that the truth draws leave
+  // them as they are).
+  const float ahead = projection.get(3, 2) < 0 ? -1.0f : 1.0f;
   const float p22 = projection.get(2, 2), p23 = projection.get(2, 3);
-  float far = p22 != -1 ? p23 / (p22 + 1) : 1000.0f;
+  float far = 1 - ahead * p22 != 0 ? p23 / (1 - ahead * p22) : 1000.0f;
   if (!(far > 0) || !std::isfinite(far)) far = 1000.0f;
   const float depth = far * 0.999f;
   // The ground's plane at its lowest and the horizon's direction in the
@@ -114,11 +124,12 @@ void placeSky(const mat4& projection, const mat4& view) {
   const vec3 up(view.get(0, 1), view.get(1, 1), view.get(2, 1));  // world +y in view space
   const vec3 eye = eyeOf(view);
   const float below = eye.y - level.relief.lowest;
-  // A view-space point (x, y, -depth) lies on the ground where up · p = -below.
-  float groundY = up.y != 0 ? (-below + up.z * depth) / up.y : -depth;
+  // A view-space point (x, y, ahead × depth) lies on the ground where
+  // up · p = -below.
+  float groundY = up.y != 0 ? (-below - up.z * ahead * depth) / up.y : -depth;
   // A little below, so that no row between the two is left uncovered.
   groundY -= depth * 0.01f;
-  const float horizonY = up.y != 0 ? up.z * depth / up.y : 0;
+  const float horizonY = up.y != 0 ? -up.z * ahead * depth / up.y : 0;
   const float top = depth * 8, side = depth * 16;
   const float skyRange = depth * 0.6f;
   float* v = level.skyVertices->lock();
@@ -127,7 +138,7 @@ void placeSky(const mat4& projection, const mat4& view) {
     float* out = v + k * 8;
     out[0] = corners[k][0];
     out[1] = corners[k][1];
-    out[2] = -depth;
+    out[2] = ahead * depth;
     out[3] = 0;
     out[4] = (corners[k][1] - horizonY) / skyRange;
     out[5] = out[6] = 0;
@@ -337,6 +348,7 @@ void drawSky() {
   // Behind everything, and leaving the clear's depth where it shows.
   const bool depthTest = Tesk::Graphics::renderStateOn(Tesk::DepthTest);
   Tesk::Graphics::setRenderState(Tesk::DepthTest, false);
+  Tesk::Graphics::setRenderState(Tesk::BackfaceCulling, Tesk::CullNone);
   Tesk::Graphics::setRenderState(Tesk::DepthWrite, false);
   Tesk::VertexBuffer* buffers[2] = {level.skyVertices, level.vertexBuffers[1]};
   Tesk::Graphics::setVertexBuffers(buffers, 2);

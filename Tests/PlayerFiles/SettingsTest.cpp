@@ -16,7 +16,7 @@ namespace {
 
 bool same(const Settings& a, const Settings& b) {
   return a.width == b.width && a.height == b.height && a.fullscreen == b.fullscreen && a.sound == b.sound &&
-         a.musicVolume == b.musicVolume && a.effectsVolume == b.effectsVolume;
+         a.musicVolume == b.musicVolume && a.effectsVolume == b.effectsVolume && a.antialiasing == b.antialiasing;
 }
 
 }  // namespace
@@ -34,6 +34,7 @@ TEST(Settings, WrittenAndReadBack) {
   changed.sound = false;
   changed.musicVolume = 35;
   changed.effectsVolume = 0;
+  changed.antialiasing = AntialiasingOff;
   std::string error;
   ASSERT_TRUE(writeSettings(path, changed, &error)) << error;
   EXPECT_TRUE(same(readSettings(path, &warnings), changed));
@@ -41,7 +42,9 @@ TEST(Settings, WrittenAndReadBack) {
   EXPECT_EQ(formatSettings(changed),
             "# Brastel!'s settings, written by the game when they change in it.\n"
             "[window]\nwidth = 1180\nheight = 600\nfullscreen = yes\n\n"
-            "[sound]\non = no\nmusic_volume = 35\neffects_volume = 0\n");
+            "[sound]\non = no\nmusic_volume = 35\neffects_volume = 0\n\n"
+            "[graphics]\n# auto: multisampled on a graphics card, not on a software renderer; on; off.\n"
+            "antialiasing = off\n");
 
   setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
   EXPECT_EQ(settingsPath(), path);
@@ -106,6 +109,43 @@ TEST(Settings, ALineTheGameCannotTakeIsNamedAndTheRestAreKept) {
                                                 path + " line 3: \"effects_volume = 101\" is not a volume (0 to "
                                                        "100); it is 100.",
                                                 path + " line 4: the line is too long to be a setting."}));
+}
+
+TEST(Settings, AntialiasingIsAutoOnOrOffAndAutoByDefault) {
+  const std::string path = makeTempDir() + "/settings.ini";
+  struct Case {
+    const char* line;  // in [graphics]
+    Antialiasing mode;
+    const char* warning;
+  };
+  const Case cases[] = {
+      {"antialiasing = auto", AntialiasingAuto, nullptr},
+      {"antialiasing = on", AntialiasingOn, nullptr},
+      {"antialiasing = off", AntialiasingOff, nullptr},
+      {"antialiasing = OFF", AntialiasingOff, nullptr},
+      {"antialiasing: On", AntialiasingOn, nullptr},
+      {"antialiasing = yes", AntialiasingAuto, "\"antialiasing = yes\" is not auto, on or off; it is auto."},
+      {"antialiasing = 4", AntialiasingAuto, "\"antialiasing = 4\" is not auto, on or off; it is auto."},
+      {"antialiasing =", AntialiasingAuto, "\"antialiasing = \" is not auto, on or off; it is auto."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    std::ofstream(path) << "[window]\nwidth = 1180\n[graphics]\n" << c.line << "\n";
+    std::vector<std::string> warnings;
+    const Settings read = readSettings(path, &warnings);
+    EXPECT_EQ(read.antialiasing, c.mode);
+    EXPECT_EQ(read.width, 1180);
+    if (c.warning)
+      EXPECT_EQ(warnings, std::vector<std::string>{path + " line 4: " + c.warning});
+    else
+      EXPECT_TRUE(warnings.empty()) << warnings[0];
+  }
+  // In another section it is no setting of the game's.
+  std::ofstream(path) << "[window]\nantialiasing = on\n";
+  std::vector<std::string> warnings;
+  EXPECT_EQ(readSettings(path, &warnings).antialiasing, AntialiasingAuto);
+  EXPECT_EQ(warnings,
+            std::vector<std::string>{path + " line 2: unknown setting \"antialiasing = on\" in [window]."});
 }
 
 TEST(Settings, AFileThatCannotBeReadGivesTheDefaultsAndOneWarning) {

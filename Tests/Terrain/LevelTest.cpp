@@ -182,7 +182,9 @@ TEST_F(LevelTest, TerrainAtStepOneHoldsEveryCellAsTwoTriangles) {
   build();
   // Until a camera is set every tile is at step 1: the whole full grid, as
   // the first renderLevel draws it.
-  ASSERT_EQ(level.indexBuffer->count(), 375000);
+  // Room for it twice over: the copies of the ground beyond its edges
+  // come after it.
+  ASSERT_EQ(level.indexBuffer->count(), 2 * 375000);
   EXPECT_EQ(level.indexCount, 0);
   loadGameProgram();
   Tesk::Graphics::begin(window);
@@ -198,12 +200,13 @@ TEST_F(LevelTest, TerrainAtStepOneHoldsEveryCellAsTwoTriangles) {
   EXPECT_EQ(level.indexBuffer->lock(), nullptr);
   const uint16_t* indices = level.indexBuffer->lockShort();
   // Each cell (i, j), v = j × 251 + i, once, as the corner triangle and the
-  // opposite one sharing the diagonal from v + 1 to v + 251.
+  // opposite one sharing the diagonal from v + 1 to v + 251, both wound
+  // counter-clockwise seen from above.
   std::vector<int> seen(250 * 250, 0);
   for (int k = 0; k < 375000; k += 6) {
     const int v = indices[k];
     ASSERT_TRUE(v >= 0 && v % 251 < 250 && v / 251 < 250) << k;
-    ASSERT_EQ(std::vector<int>(indices + k, indices + k + 6), (std::vector<int>{v, v + 1, v + 251, v + 1, v + 251, v + 252}))
+    ASSERT_EQ(std::vector<int>(indices + k, indices + k + 6), (std::vector<int>{v, v + 1, v + 251, v + 1, v + 252, v + 251}))
         << k;
     ++seen[v / 251 * 250 + v % 251];
   }

@@ -486,6 +486,7 @@ class TerrainDetailPictureTest : public WindowFixture {
     level.mipmappedSand = true;
     level.sandBetweenLevels = true;
     level.farStonePixels = 0;
+    level.cullTerrain = false;
     const Truth::Picture picture = Truth::drawTruth(WIDTH, HEIGHT, 4, [&](const mat4& piece) {
       setLevelView(piece * gameProjection(), view, HEIGHT);
       drawPlanned(view, piece);
@@ -497,6 +498,7 @@ class TerrainDetailPictureTest : public WindowFixture {
     level.mipmappedSand = settings.mipmappedSand;
     level.sandBetweenLevels = settings.sandBetweenLevels;
     level.farStonePixels = settings.farStonePixels;
+    level.cullTerrain = settings.cullTerrain;
     return picture;
   }
 
@@ -524,14 +526,18 @@ class TerrainDetailPictureTest : public WindowFixture {
 TEST_F(TerrainDetailPictureTest, BattlefieldStaysCloseToTheTruthAtTheDetailTheCameraChooses) {
   // The terrain as it was drawn before its detail followed the size on
   // screen: cells thinned to 8 pixels, the sand without mipmaps, every tile
-  // textured, every stone in full. Its distance from the truth is the
-  // bound's measure: the detail chosen now must come at least that much
-  // closer to the truth.
+  // textured, every stone in full, nothing beyond the battlefield's edges.
+  // Its distance from the truth (which has the desert beyond) is the bound's
+  // measure: the detail chosen now must come at least that much closer to
+  // the truth, over the whole ground and over its far band.
   Level before = level;
   before.coarseCellPixels = before.farCoarseCellPixels = 8;
   before.mipmappedSand = false;
   before.farCellPixels = 0;
   before.farStonePixels = 0;
+  before.surround = false;
+  before.bakedFarLight = false;
+  before.cullTerrain = false;
   const Level now = level;
   struct Case {
     const char* what;
@@ -558,7 +564,8 @@ TEST_F(TerrainDetailPictureTest, BattlefieldStaysCloseToTheTruthAtTheDetailTheCa
     const Truth::Distance d = Truth::distance(drawn, truth);
     printf("%s: %.2f / 255 from the truth (far band %.2f), before %.2f (%.2f)\n", c.what, d.ground, d.farBand,
            former.ground, former.farBand);
-    EXPECT_LE(d.ground, 0.6 * former.ground);
+    EXPECT_LE(d.ground, 0.4 * former.ground);
+    EXPECT_LE(d.farBand, 0.4 * former.farBand);
     // Not an empty picture compared with itself.
     EXPECT_GT(d.groundPixels, WIDTH * HEIGHT / 3);
     save(Truth::topDownBytes(truth), "truth-" + std::to_string(k) + ".png");
