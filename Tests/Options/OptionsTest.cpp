@@ -122,6 +122,36 @@ TEST(Options, EachOptionIsStored) {
   EXPECT_EQ(o.seed, INT_MAX);
   ASSERT_EQ(parse({"--window", "16384x16384"}, &o, &text), OptionsPlay) << text;
   EXPECT_EQ(o.width, 16384);
+  EXPECT_EQ(o.antialiasing, -1) << "not given: the settings' own";
+  for (const auto& [word, mode] : {std::pair<const char*, Antialiasing>{"auto", AntialiasingAuto},
+                                   {"on", AntialiasingOn}, {"off", AntialiasingOff}, {"Off", AntialiasingOff}}) {
+    ASSERT_EQ(parse({"--antialiasing", word}, &o, &text), OptionsPlay) << word << text;
+    EXPECT_EQ(o.antialiasing, mode) << word;
+  }
+}
+
+TEST(Options, AutomaticAntialiasingIsOnForAHardwareRendererAndOffForASoftwareOne) {
+  struct Case {
+    Antialiasing mode;
+    const char* renderer;
+    bool multisampled;
+  };
+  const Case cases[] = {
+      {AntialiasingAuto, "llvmpipe (LLVM 15.0.6, 256 bits)", false},
+      {AntialiasingAuto, "softpipe", false},
+      {AntialiasingAuto, "Software Rasterizer (swrast)", false},
+      {AntialiasingAuto, "LLVMPIPE (LLVM 19.1.7, 128 bits)", false},
+      {AntialiasingAuto, "Mesa Intel(R) UHD Graphics 620 (KBL GT2)", true},
+      {AntialiasingAuto, "AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.6, DRM 3.49, 6.1.0-18-amd64)", true},
+      {AntialiasingAuto, "NVIDIA GeForce GTX 1060 6GB/PCIe/SSE2", true},
+      {AntialiasingAuto, "", true},
+      {AntialiasingAuto, nullptr, true},
+      {AntialiasingOn, "llvmpipe (LLVM 15.0.6, 256 bits)", true},
+      {AntialiasingOff, "Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(multisampling(c.mode, c.renderer), c.multisampled)
+        << antialiasingWord(c.mode) << " with " << (c.renderer ? c.renderer : "no renderer");
 }
 
 TEST(Options, HelpAndVersionEndAtOnce) {
@@ -154,6 +184,9 @@ TEST(Options, EachWrongOptionOrValueIsNamed) {
       {{"--record"}, "brastel: option '--record' needs a value."},
       {{"--play"}, "brastel: option '--play' needs a value."},
       {{"--timedemo"}, "brastel: option '--timedemo' needs a value."},
+      {{"--antialiasing"}, "brastel: option '--antialiasing' needs a value."},
+      {{"--antialiasing", "4x"}, "brastel: --antialiasing must be auto, on or off, not \"4x\"."},
+      {{"--antialiasing="}, "brastel: --antialiasing must be auto, on or off, not \"\"."},
       {{"--seed", "12abc"},
        "brastel: --seed must be a whole number between -2147483648 and 2147483647, not \"12abc\"."},
       {{"--seed="}, "brastel: --seed must be a whole number between -2147483648 and 2147483647, not \"\"."},
@@ -260,7 +293,7 @@ TEST(OptionsOfTheProgram, HelpListsEveryOptionAndTheKeys) {
   const ProcessResult r = runWithoutDisplay({"--help"});
   ASSERT_EQ(r.exitStatus, 0);
   for (const char* word : {"--help", "--version", "--seed N", "--mute", "--quiet", "--fullscreen", "--window WxH",
-                           "--record FILE", "--play FILE", "--timedemo FILE", "--records", "BRASTEL_SEED",
+                           "--record FILE", "--play FILE", "--timedemo FILE", "--records", "--antialiasing MODE", "BRASTEL_SEED",
                            "BRASTEL_DATA_DIR", "arrow keys", "mouse wheel", "left click", "right click", "Home", "Space",
                            "Enter", "P ", "M ", "- and +", "F1 ", "F11", "F12", "Escape", "659x494", "settings.ini"})
     EXPECT_NE(r.out.find(word), std::string::npos) << word;
