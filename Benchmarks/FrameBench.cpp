@@ -408,8 +408,9 @@ void compareWithTruth(const std::string& directory, int factor) {
       useWay(way);
       drawn.push_back(picture(view));
       const Truth::Distance d = Truth::distance(drawn.back(), truth);
-      printf("  %-14s %-11s %5.2f / %5.2f  (%d terrain triangles, %d of them far)\n", view.name, way.name, d.ground,
-             d.farBand, level.indexCount / 3, (level.indexCount - level.nearIndexCount) / 3);
+      printf("  %-14s %-11s %5.2f / %5.2f  (%d terrain triangles, %d of them far; %d copies of the ground beyond)\n",
+             view.name, way.name, d.ground, d.farBand, level.indexCount / 3,
+             (level.indexCount - level.nearIndexCount) / 3, level.copyCount);
     }
     if (!view.intro) printEdges(view, drawn, truth);
     if (!directory.empty()) {

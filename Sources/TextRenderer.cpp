@@ -144,7 +144,8 @@ void TextRenderer::end() {
 }
 
 void TextRenderer::flush() {
-  vertexBuffer->unlock();
+  // Only the batch's quads are uploaded: a frame's text is a few dozen.
+  vertexBuffer->unlock(count * VERTICES_PER_QUAD);
   Graphics::setVertexBuffer(*vertexBuffer);
   Graphics::setIndexBuffer(*indexBuffer);
   Graphics::setTexture(textureUnit, lastTexture);
