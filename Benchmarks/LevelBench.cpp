@@ -29,8 +29,8 @@
 #include <vector>
 
 #include "Battle/HeightField.h"
-#include "Level.h"
-#include "MeshObject.h"
+#include "Draw/MeshObject.h"
+#include "Draw/TerrainRenderer.h"
 
 namespace {
 
@@ -38,11 +38,12 @@ Tesk::VertexStructure meshStructure, instanceStructure;
 Tesk::VertexStructure* structures[2] = {&meshStructure, &instanceStructure};
 MeshObject* stones = nullptr;
 HeightField* heightField = nullptr;
+Level level;
 
 // Releases what initLevel made (the height field included), so that it can
 // run again.
 void rebuildable() {
-  releaseLevel();
+  releaseLevel(level);
   heightField = nullptr;
 }
 
@@ -53,7 +54,7 @@ void BM_InitLevel(benchmark::State& state) {
     rebuildable();
     state.ResumeTiming();
     Tesk::Random::init(1);
-    initLevel(structures, stones, STONE_COUNT, &heightField, TERRAIN_SIZE);
+    initLevel(level, structures, stones, STONE_COUNT, &heightField, TERRAIN_SIZE);
   }
 }
 BENCHMARK(BM_InitLevel)->Unit(benchmark::kMillisecond);
@@ -144,7 +145,7 @@ int main(int argc, char** argv) {
   stones = new MeshObject("Data/Meshes/stone.obj", "Data/Textures/stone.png", structures, STONE_COUNT, 1.0f);
   // The queries need a level to ask.
   Tesk::Random::init(1);
-  initLevel(structures, stones, STONE_COUNT, &heightField, TERRAIN_SIZE);
+  initLevel(level, structures, stones, STONE_COUNT, &heightField, TERRAIN_SIZE);
 
   MedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -18,11 +18,11 @@
 #include <vector>
 
 #include "Battle/Battle.h"
-#include "Camera.h"
-#include "GameState.h"
-#include "Ground.h"
-#include "Session.h"
+#include "Game/GameState.h"
+#include "Session/Camera.h"
+#include "Session/Session.h"
 #include "Support/TestSupport.h"
+#include "World/Terrain.h"
 
 namespace {
 std::atomic<long> allocations{0};

@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "Draw/SceneProgram.h"
+#include "Game/KeptPrograms.h"
 #include "GeneratedFiles.h"
-#include "SceneProgram.h"
 #include "Support/TempDirs.h"
 #include "Support/TestSupport.h"
 
@@ -136,8 +137,9 @@ TEST(Shaders, TheSceneProgramIsKeptForLaterStarts) {
   ASSERT_TRUE(TestSupport::haveDisplay());
   openWindow();
   const std::string folder = makeTempDir() + "/cache/programs";
+  KeptPrograms kept;
   ScenePrograms programs;
-  keepProgramsIn(folder);
+  keepProgramsIn(kept, folder);
   SceneProgram& first = programs.make();
   EXPECT_EQ(linked(*first.program), GL_TRUE);
   EXPECT_TRUE(first.vertexShader->compiled);
@@ -162,8 +164,9 @@ TEST(Shaders, AFolderThatCannotBeWrittenIsSaidOnce) {
   FILE* f = std::fopen(file.c_str(), "w");
   ASSERT_NE(f, nullptr);
   std::fclose(f);
+  KeptPrograms kept;
   ScenePrograms programs;
-  keepProgramsIn(file + "/programs");
+  keepProgramsIn(kept, file + "/programs");
   testing::internal::CaptureStderr();
   SceneProgram& first = programs.make();
   SceneProgram& second = programs.make();

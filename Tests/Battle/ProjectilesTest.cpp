@@ -12,10 +12,10 @@
 #include "Battle/Projectiles.h"
 #include "Battle/Tank.h"
 #include "Engine/PhysicsWorld.h"
-#include "Session.h"
-#include "InstanceData.h"
+#include "Session/Session.h"
 #include "Support/BattleWorld.h"
 #include "Support/ShellPool.h"
+#include "World/InstanceData.h"
 
 using Tesk::mat4;
 using Tesk::vec3;

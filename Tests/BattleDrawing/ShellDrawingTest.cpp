@@ -21,9 +21,10 @@
 #include <vector>
 
 #include "Battle/HeightField.h"
-#include "Game.h"
-#include "Level.h"
+#include "Draw/TerrainRenderer.h"
+#include "Game/Game.h"
 #include "Support/ShellPool.h"
+#include "Support/TestLevel.h"
 
 using Tesk::mat4;
 using Tesk::vec3;
@@ -164,7 +165,8 @@ TEST_F(ShellDrawing, ShellArcsOntoItsTargetTrailingSmoke) {
   TestSupport::GameProgram g = TestSupport::loadGameProgram(structures);
   MeshObject stones("Data/Meshes/stone.obj", "Data/Textures/stone.png", structures, STONE_COUNT, 1.0f);
   HeightField* ground = nullptr;
-  initLevel(structures, &stones, STONE_COUNT, &ground, TERRAIN_SIZE);
+  TestLevel level;
+  initLevel(level, structures, &stones, STONE_COUNT, &ground, TERRAIN_SIZE);
   MeshObject hulls("Data/Meshes/tank_bottom.obj", "Data/Textures/tank_bottom.png", structures, 2, 10.0f);
   MeshObject turrets("Data/Meshes/tank_top.obj", "Data/Textures/tank_top.png", structures, 2, 8.0f);
   makePool(1000);
@@ -182,7 +184,7 @@ TEST_F(ShellDrawing, ShellArcsOntoItsTargetTrailingSmoke) {
   const mat4 V = mat4::lookAt(look + vec3(-3, 10, -14), look, vec3(0, 1, 0));
   auto drawFrame = [&]() {
     beginScene(window, g, P, V, vec3(100, 100, -100));
-    renderLevel(g.unit);
+    renderLevel(level, g.unit);
     float* h = hulls.vertexBuffers[1]->lock();
     writeTank(h, 0, *shooter, false);
     writeTank(h, 1, *target, false);

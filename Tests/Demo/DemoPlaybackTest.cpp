@@ -17,14 +17,14 @@
 
 #include "Battle/Battle.h"
 #include "Battle/HeightField.h"
-#include "Camera.h"
-#include "GameState.h"
-#include "Ground.h"
-#include "Level.h"
-#include "Options.h"
-#include "PlayerWars.h"
+#include "Draw/TerrainRenderer.h"
+#include "Game/GameState.h"
+#include "Game/Options.h"
+#include "Session/Camera.h"
+#include "Session/WarRecording.h"
 #include "Support/TempDirs.h"
 #include "Support/TestSupport.h"
+#include "World/Terrain.h"
 
 using Tesk::vec3;
 

@@ -23,9 +23,9 @@
 
 #include "Battle/Battle.h"
 #include "Battle/HeightField.h"
-#include "GameState.h"
-#include "Level.h"
-#include "Options.h"
+#include "Draw/TerrainRenderer.h"
+#include "Game/GameState.h"
+#include "Game/Options.h"
 #include "Support/TempDirs.h"
 #include "Support/TestSupport.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Font.h"
+#include "Draw/Font.h"
 #include "Support/TestSupport.h"
 #include "Support/TexturePixels.h"
 

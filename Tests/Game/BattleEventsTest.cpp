@@ -11,8 +11,8 @@
 #include <string>
 
 #include "Battle/Battle.h"
-#include "Level.h"
-#include "Session.h"
+#include "Draw/TerrainRenderer.h"
+#include "Session/Session.h"
 #include "Support/TestSupport.h"
 
 using Tesk::vec3;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "Camera.h"
-#include "GameState.h"
+#include "Game/GameState.h"
+#include "Session/Camera.h"
 
 using namespace Tesk;
 

@@ -10,10 +10,10 @@
 #include <memory>
 
 #include "Battle/Battle.h"
-#include "Camera.h"
-#include "GameState.h"
-#include "Ground.h"
+#include "Game/GameState.h"
+#include "Session/Camera.h"
 #include "Support/TestSupport.h"
+#include "World/Terrain.h"
 
 namespace {
 

@@ -29,11 +29,11 @@
 #include <string>
 #include <vector>
 
-#include "InstanceData.h"
-#include "Mesh.h"
-#include "MeshObject.h"
-#include "SceneProgram.h"
+#include "Draw/MeshObject.h"
+#include "Draw/SceneProgram.h"
+#include "Engine/Mesh.h"
 #include "Support/TestSupport.h"
+#include "World/InstanceData.h"
 
 using Tesk::mat4;
 using Tesk::vec3;

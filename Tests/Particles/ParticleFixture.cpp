@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "SceneProgram.h"
+#include "Draw/SceneProgram.h"
 #include "Support/TestSupport.h"
 
 void ParticleFixture::SetUp() {

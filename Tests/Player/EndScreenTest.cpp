@@ -9,13 +9,13 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "Camera.h"
-#include "Game.h"
-#include "StartUp.h"
-#include "Overlay.h"
-#include "PlayerFiles/WarRecords.h"
-#include "PlayerWars.h"
+#include "Draw/Overlay.h"
+#include "Game/Game.h"
+#include "Game/StartUp.h"
+#include "PlayerFiles/WarRecordsFile.h"
 #include "PlayerFixture.h"
+#include "Session/Camera.h"
+#include "Session/WarRecording.h"
 #include "Support/TempDirs.h"
 #include "Support/TestSupport.h"
 
@@ -61,7 +61,7 @@ TEST(EndScreen, ASeededWarEndsOnTheEndScreenWithItsFiguresKept) {
   std::snprintf(figures, sizeof figures, "The war lasted %i seconds and killed %i...", steps / 60, destroyed);
 
   // The war goes into the player's record, the first there: a new record.
-  keepWar(game.session);
+  keepWar(game.session, game.folders);
   EXPECT_EQ(game.session.recordLine, "A new record!");
 
   // The frame of the fifth deserter's tick shows the end screen, the
@@ -92,7 +92,7 @@ TEST(EndScreen, ASeededWarEndsOnTheEndScreenWithItsFiguresKept) {
 
   // The same war once more is no longer than the record: the record is said.
   game.session.warKept = false;
-  keepWar(game.session);
+  keepWar(game.session, game.folders);
   EXPECT_EQ(game.session.recordLine, "Your longest war: " + std::to_string(steps / 60) + " seconds");
   WarRecords records;
   ASSERT_TRUE(readWarRecords(data + "/brastel/wars.tsv", &records));

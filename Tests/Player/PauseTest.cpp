@@ -7,12 +7,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "Game.h"
-#include "PlayerInput.h"
-#include "StartUp.h"
-#include "Overlay.h"
-#include "PlayerFixture.h"
 #include "Battle/Projectiles.h"
+#include "Draw/Overlay.h"
+#include "Game/Game.h"
+#include "Game/PlayerInput.h"
+#include "Game/StartUp.h"
+#include "PlayerFixture.h"
 #include "Support/BattleWorld.h"
 #include "Support/TestSupport.h"
 

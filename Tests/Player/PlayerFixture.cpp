@@ -4,9 +4,9 @@
 
 #include <sstream>
 
-#include "GameState.h"
+#include "Draw/SceneProgram.h"
+#include "Game/GameState.h"
 #include "Support/BattleWorld.h"
-#include "SceneProgram.h"
 #include "Support/TestSupport.h"
 
 using namespace Tesk;

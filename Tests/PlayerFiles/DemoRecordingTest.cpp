@@ -11,7 +11,7 @@
 #include <sstream>
 
 #include "FileHelpers.h"
-#include "Demo.h"
+#include "Session/DemoFile.h"
 #include "Support/TempDirs.h"
 #include "Support/TestSupport.h"
 

@@ -17,12 +17,12 @@
 #include "Battle/BattleEvents.h"
 #include "Battle/Projectiles.h"
 #include "Battle/Tank.h"
-#include "BattleRenderer.h"
+#include "Draw/BattleRenderer.h"
+#include "Draw/MeshObject.h"
+#include "Draw/SceneProgram.h"
 #include "Engine/PhysicsWorld.h"
-#include "InstanceData.h"
-#include "MeshObject.h"
-#include "SceneProgram.h"
 #include "Support/TestSupport.h"
+#include "World/InstanceData.h"
 
 // A pool of shells in a physics world of its own, with tanks made by the
 // test, in the game's run folder. Needs no window.

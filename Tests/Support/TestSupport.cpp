@@ -23,7 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "SceneProgram.h"
+#include "Draw/SceneProgram.h"
 
 namespace TestSupport {
 

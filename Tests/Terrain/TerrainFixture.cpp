@@ -14,9 +14,9 @@
 #include <filesystem>
 
 #include "Battle/HeightField.h"
-#include "Level.h"
-#include "MeshObject.h"
-#include "SceneProgram.h"
+#include "Draw/MeshObject.h"
+#include "Draw/SceneProgram.h"
+#include "Draw/TerrainRenderer.h"
 #include "Support/TestSupport.h"
 
 namespace {
@@ -109,10 +109,10 @@ void TerrainFixture::TearDown() {
 void TerrainFixture::build(int stoneCount, int seed) {
   stones = new MeshObject("Data/Meshes/stone.obj", "Data/Textures/stone.png", structures, STONE_COUNT, 1.0f);
   Tesk::Random::restart(seed);
-  initLevel(structures, stones, stoneCount, &heightField, TERRAIN_SIZE);
+  initLevel(level, structures, stones, stoneCount, &heightField, TERRAIN_SIZE);
 }
 
-std::vector<float> terrainVertex(int i, int j) {
+std::vector<float> terrainVertex(const Level& level, int i, int j) {
   const float* v = level.vertexBuffers[0]->lock() + (j * Level::GRID + i) * 8;
   return std::vector<float>(v, v + 8);
 }

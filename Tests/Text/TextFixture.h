@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "Font.h"
-#include "TextRenderer.h"
+#include "Draw/Font.h"
+#include "Draw/TextRenderer.h"
 
 // One indexed draw as GL received it: the index count, the texture bound on
 // the active unit and the first count / 6 quads of the bound vertex buffer.

@@ -12,8 +12,8 @@
 #include <memory>
 #include <vector>
 
-#include "InstanceData.h"
-#include "MeshObject.h"
+#include "Draw/MeshObject.h"
+#include "World/InstanceData.h"
 
 using Tesk::mat4;
 

@@ -23,7 +23,7 @@
 
 #include "Battle/Battle.h"
 #include "Battle/HeightField.h"
-#include "Ground.h"
+#include "World/Terrain.h"
 
 using namespace Tesk;
 
