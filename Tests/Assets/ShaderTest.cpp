@@ -3,6 +3,7 @@
 #include "Draw/SceneProgram.h"
 #include "Game/KeptPrograms.h"
 #include "GeneratedFiles.h"
+#include "Support/Harness.h"
 #include "Support/TempDirs.h"
 #include "Support/TestSupport.h"
 
@@ -64,7 +65,7 @@ void openWindow() {
 }  // namespace
 
 TEST(Shaders, SceneProgramLinksWithTheMeshAndInstanceLayouts) {
-  ASSERT_TRUE(TestSupport::haveDisplay());
+  REQUIRE_DISPLAY();
   openWindow();
   GLuint p = link("shader.vert", "shader.frag", {{"pos", 0}, {"tex", 1}, {"nor", 2}, {"M", 3}, {"N", 7}, {"tint", 11}});
   for (const char* attribute : {"pos", "tex", "nor", "M", "N", "tint"})
@@ -75,7 +76,7 @@ TEST(Shaders, SceneProgramLinksWithTheMeshAndInstanceLayouts) {
 }
 
 TEST(Shaders, TextProgramLinksWithTheTextLayout) {
-  ASSERT_TRUE(TestSupport::haveDisplay());
+  REQUIRE_DISPLAY();
   openWindow();
   GLuint p = link("text.vert", "text.frag", {{"vertexPosition", 0}, {"texPosition", 1}, {"vertexColor", 2}});
   for (const char* attribute : {"vertexPosition", "texPosition", "vertexColor"})
@@ -134,7 +135,7 @@ GLint linked(const Tesk::Program& program) {
 // when missing); a later start loads it from there without compiling the
 // shaders, and finds the same constants.
 TEST(Shaders, TheSceneProgramIsKeptForLaterStarts) {
-  ASSERT_TRUE(TestSupport::haveDisplay());
+  REQUIRE_DISPLAY();
   openWindow();
   const std::string folder = makeTempDir() + "/cache/programs";
   KeptPrograms kept;
@@ -158,7 +159,7 @@ TEST(Shaders, TheSceneProgramIsKeptForLaterStarts) {
 // A folder that cannot be written costs the compiling only: the programs
 // link, and the log says so once.
 TEST(Shaders, AFolderThatCannotBeWrittenIsSaidOnce) {
-  ASSERT_TRUE(TestSupport::haveDisplay());
+  REQUIRE_DISPLAY();
   openWindow();
   const std::string file = makeTempDir() + "/a file";
   FILE* f = std::fopen(file.c_str(), "w");

@@ -6,10 +6,11 @@
 #include <cstring>
 
 #include "Draw/SceneProgram.h"
+#include "Support/Harness.h"
 #include "Support/TestSupport.h"
 
 void ParticleFixture::SetUp() {
-  ASSERT_TRUE(TestSupport::haveDisplay());
+  REQUIRE_DISPLAY();
   window = TestSupport::openTestWindow("particles", WIDTH, HEIGHT);
   ASSERT_EQ(0, window);
   addSceneLayouts(meshStructure, instanceStructure);

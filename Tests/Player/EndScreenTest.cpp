@@ -16,6 +16,7 @@
 #include "PlayerFixture.h"
 #include "Session/Camera.h"
 #include "Session/WarRecording.h"
+#include "Support/Harness.h"
 #include "Support/TempDirs.h"
 #include "Support/TestSupport.h"
 
@@ -33,7 +34,7 @@ bool drew(const std::vector<DrawnText>& drawn, const std::string& text) {
 }  // namespace
 
 TEST(EndScreen, ASeededWarEndsOnTheEndScreenWithItsFiguresKept) {
-  ASSERT_TRUE(TestSupport::haveDisplay()) << "no X server: run the tests through scripts/test.sh";
+  REQUIRE_DISPLAY();
   const std::string testFolder = fs::current_path().string();
   const std::string data = makeTempDir();
   setenv("XDG_DATA_HOME", data.c_str(), 1);

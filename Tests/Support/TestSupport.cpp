@@ -650,3 +650,10 @@ const ProcessResult& GameWindow::quit(double seconds) {
 }
 
 }  // namespace TestSupport
+
+namespace TestSupport {
+std::string gameSink() {
+  const char* sink = getenv("BRASTEL_GAME_SINK");
+  return sink ? sink : "";
+}
+}  // namespace TestSupport

@@ -52,6 +52,10 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const std::string
 std::string runDir();
 std::string sourceDir();
 
+// The null sink the game under test plays into (BRASTEL_GAME_SINK), whose
+// monitor records the game's sound alone; "" without the harness.
+std::string gameSink();
+
 // Whether an X display is set (the harness starts one).
 bool haveDisplay();
 // Switches this process, and the children it starts, to the X server kept

@@ -20,6 +20,7 @@
 #include "Battle/HeightField.h"
 #include "Draw/MeshObject.h"
 #include "Draw/TerrainRenderer.h"
+#include "Support/TempDirs.h"
 #include "Support/TestSupport.h"
 
 using Tesk::mat4;
@@ -87,9 +88,8 @@ TEST_F(LevelTest, LoadsTheMapsThenTheSandAndNamesEachImage) {
 }
 
 TEST(LevelDeathTest, AMissingMapEndsTheProgram) {
-  char name[] = "/tmp/brastel-terrain-missing-XXXXXX";
-  ASSERT_NE(mkdtemp(name), nullptr);
-  const std::string dir = name;
+  const std::string dir = makeTempDir();
+  ASSERT_FALSE(dir.empty());
   std::filesystem::create_directories(dir + "/Data/Textures");
   std::filesystem::copy_file(TestSupport::runDir() + "/Data/Textures/map.png", dir + "/Data/Textures/map.png");
   char cwd[PATH_MAX];

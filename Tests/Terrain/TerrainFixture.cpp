@@ -17,6 +17,8 @@
 #include "Draw/MeshObject.h"
 #include "Draw/SceneProgram.h"
 #include "Draw/TerrainRenderer.h"
+#include "Support/Harness.h"
+#include "Support/TempDirs.h"
 #include "Support/TestSupport.h"
 
 namespace {
@@ -54,7 +56,7 @@ uint32_t normalPixel(int px, int py) {
 }
 
 void WindowFixture::openWindow(int width, int height) {
-  ASSERT_TRUE(TestSupport::haveDisplay());
+  REQUIRE_DISPLAY();
   window = TestSupport::openTestWindow("terrain", width, height);
   ASSERT_EQ(0, window);
   addSceneLayouts(meshStructure, instanceStructure);
@@ -72,9 +74,8 @@ void WindowFixture::loadGameProgram() {
 void TerrainFixture::SetUp() {
   openWindow(160, 120);
   if (HasFatalFailure()) return;
-  char name[] = "/tmp/brastel-terrain-XXXXXX";
-  ASSERT_NE(mkdtemp(name), nullptr);
-  dir = name;
+  dir = makeTempDir();
+  ASSERT_FALSE(dir.empty());
   std::filesystem::create_directories(dir + "/Data/Textures");
   std::filesystem::create_directories(dir + "/Data/Meshes");
   ASSERT_TRUE(writeMap(dir + "/Data/Textures/map.png", heightPixel));

@@ -81,7 +81,6 @@ class TextTest : public ::testing::Test {
   static Tesk::mat3 identity() { return Tesk::mat3::Identity(); }
 
   int window = -1;
-  std::vector<std::string> tempDirs;
 };
 
 inline unsigned red(uint32_t pixel) { return pixel & 0xff; }
