@@ -12,6 +12,7 @@
 #include "Battle/Projectiles.h"
 #include "Battle/TankSystem.h"
 #include "Draw/BattleRenderer.h"
+#include "Draw/GameMeshes.h"
 #include "Draw/MeshObject.h"
 #include "Draw/ScreenSize.h"
 #include "World/InstanceData.h"
@@ -130,11 +131,11 @@ BattleRenderer::BattleRenderer(Tesk::VertexStructure** structures, MeshObject* b
       flagMesh(flagMesh),
       shellMesh(shellMesh),
       particles(structures, particleTexture) {
-  const char* farFiles[3] = {"Data/Meshes/tank_bottom_far.obj", "Data/Meshes/tank_top_far.obj",
-                             "Data/Meshes/flag_far.obj"};
+  const GameMesh* parts[3] = {&TANK_BOTTOM_MESH, &TANK_TOP_MESH, &FLAG_MESH};
   const MeshObject* fine[3] = {bottomMesh, topMesh, flagMesh};
+  // At the fine meshes' own scale, which a test may have chosen otherwise.
   for (int part = 0; part < 3; ++part)
-    farMeshes[part] = new MeshObject(farFiles[part], nullptr, structures, MAX_TANKS, fine[part]->scale);
+    farMeshes[part] = new MeshObject(parts[part]->farMesh, nullptr, structures, MAX_TANKS, fine[part]->scale);
   tankRadius = std::max(bottomMesh->radius, std::max(TURRET_RISE + topMesh->radius, FLAG_RISE + flagMesh->radius));
   whiteTexture = new Tesk::Texture("Data/Textures/white.png", true);
 

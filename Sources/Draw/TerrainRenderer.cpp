@@ -12,6 +12,7 @@
 #include <cassert>
 
 #include "Battle/HeightField.h"
+#include "Draw/GameMeshes.h"
 #include "Draw/MeshObject.h"
 #include "Draw/ScreenSize.h"
 #include "World/InstanceData.h"
@@ -115,7 +116,7 @@ void initLevel(Level& level, Tesk::VertexStructure** structures, MeshObject* sto
   placeStones(records, stoneCount, **heightField);
   level.stoneRecords.assign(records, records + (size_t)stoneCount * INSTANCE_FLOATS);
   stones->vertexBuffers[1]->unlock();
-  level.farStones = new MeshObject("Data/Meshes/stone_far.obj", nullptr, structures, stoneCapacity, 1.0f);
+  level.farStones = makeFarMesh(STONE_MESH, structures, stoneCapacity);
   level.nearStoneInstances = new Tesk::VertexBuffer(stoneCapacity, *structures[1], 1);
 
   // The vertices are uploaded once and never changed: no CPU copy is kept.
