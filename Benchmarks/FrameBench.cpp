@@ -75,13 +75,14 @@
 #include "Battle/Projectiles.h"
 #include "Battle/TankSystem.h"
 #include "Engine/PhysicsObject.h"
-#include "Game.h"
-#include "StartUp.h"
-#include "BattleRenderer.h"
-#include "Camera.h"
-#include "GameState.h"
-#include "Level.h"
-#include "Overlay.h"
+#include "Draw/BattleRenderer.h"
+#include "Draw/Overlay.h"
+#include "Draw/TerrainRenderer.h"
+#include "Game/Game.h"
+#include "Game/GameState.h"
+#include "Game/Hud.h"
+#include "Game/StartUp.h"
+#include "Session/Camera.h"
 #include "Truth.h"
 
 using namespace Tesk;
@@ -100,6 +101,8 @@ double elapsedAtBattle() { return INTRO_SECONDS + battleSeconds; }
 bool started = false;
 // The game the frames are drawn from, kept for the whole run.
 Game& game = *new Game();
+// The terrain's drawing, which the ways change.
+Level& level = game.assets.level;
 
 void ensureStarted() {
   if (started) return;
@@ -229,9 +232,9 @@ void drawView(const ViewCase& view, const mat4& piece, bool compared) {
   // narrowed to the piece; the identity for the whole view.
   game.view.projection = piece * game.view.projection;
   Graphics::setMatrix(game.assets.scene.pLocation, game.view.projection);
-  setLevelView(game.view.projection, game.view.view, height);
+  setLevelView(level, game.view.projection, game.view.view, height);
   if (game.assets.battleRenderer) game.assets.battleRenderer->setCamera(game.view.projection, height);
-  if (terrainDrawn) renderLevel(game.assets.scene.texUnit);
+  if (terrainDrawn) renderLevel(level, game.assets.scene.texUnit);
   if (!view.intro && game.assets.battleRenderer && game.session.battle)
     game.assets.battleRenderer->render(*game.session.battle, 1.0f, game.assets.scene.texUnit, game.view.view);
   // A multisampled scene is shown in the window, to be read or drawn over.

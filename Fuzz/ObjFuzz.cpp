@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the OBJ parser. Malformed faces must be reported,
 // never read or written out of bounds.
-#include "ObjLoader.h"
+#include "Draw/ObjLoader.h"
 
 #include <cstddef>
 #include <cstdint>

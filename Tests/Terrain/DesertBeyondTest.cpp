@@ -18,12 +18,13 @@
 #include <string>
 #include <vector>
 
-#include "Assets.h"
-#include "Camera.h"
-#include "Game.h"
-#include "Level.h"
-#include "MeshObject.h"
-#include "StartUp.h"
+#include "Draw/MeshObject.h"
+#include "Draw/SceneProgram.h"
+#include "Draw/TerrainRenderer.h"
+#include "Game/Assets.h"
+#include "Game/Game.h"
+#include "Game/StartUp.h"
+#include "Session/Camera.h"
 #include "Support/TestSupport.h"
 #include "Truth.h"
 
@@ -50,7 +51,7 @@ class DesertBeyondTest : public WindowFixture {
     Tesk::FileReader fragmentReader("shader.frag");
     addSceneLayouts(assets.meshStructure, assets.instanceStructure);
     assets.scene = createSceneProgram(vertexReader, fragmentReader, assets.structures);
-    createLevel(assets.structures, assets.scene.texUnit, 4711, &assets.stones, &assets.heightField);
+    createLevel(assets.level, assets.structures, assets.scene.texUnit, 4711, &assets.stones, &assets.heightField);
   }
 
   void TearDown() override {
@@ -71,8 +72,8 @@ class DesertBeyondTest : public WindowFixture {
     beginSceneFrame(assets, view, 1.0f);
     view.projection = piece * view.projection;
     Tesk::Graphics::setMatrix(assets.scene.pLocation, view.projection);
-    setLevelView(view.projection, view.view, height);
-    renderLevel(assets.scene.texUnit);
+    setLevelView(assets.level, view.projection, view.view, height);
+    renderLevel(assets.level, assets.scene.texUnit);
     endScene(assets);
   }
 
@@ -155,6 +156,7 @@ TEST_F(DesertBeyondTest, AntialiasedStonesComeCloserToTheTruthAtTheirEdges) {
   place(0.1f, 0, -60);
   // The truth: drawn at 4 times the size, every stone in full, the full
   // grid, box-filtered down.
+  Level& level = assets.level;
   const Level settings = level;
   level.coarsestStep = 1;
   level.farCellPixels = 0;
