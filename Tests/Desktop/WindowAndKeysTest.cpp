@@ -64,23 +64,35 @@ double sandShare(const Capture& c) {
   return (double)std::count_if(c.pixels.begin(), c.pixels.end(), isSand) / c.pixels.size();
 }
 
-// How wide the sand is across the middle rows, against the window's height.
-// The camera looks straight down from 150 with a vertical field of view of a
-// quarter turn: 300 units (the map's width) fill the window's height, so a
-// picture in proportion shows the sand as wide as the window is high
-// (unless the window is narrower than that).
-double sandWidthByHeight(const Capture& c) {
-  int best = 0;
-  for (int y = c.height / 2 - 20; y <= c.height / 2 + 20; y += 5) {
-    int first = -1, last = -1;
+// The stones' pixels, the counters' corner left out (its letters' shadows
+// over the sand can pass for grey).
+template <typename Each>
+void eachStonePixel(const Capture& c, Each each) {
+  const double scale = std::min(c.width / 1024.0, c.height / 768.0);
+  for (int y = 0; y < c.height; ++y)
     for (int x = 0; x < c.width; ++x)
-      if (isSand(c.at(x, y))) {
-        if (first < 0) first = x;
-        last = x;
-      }
-    if (first >= 0) best = std::max(best, last - first + 1);
-  }
-  return (double)best / c.height;
+      if (!(x < 220 * scale && y < 110 * scale) && isStone(c.at(x, y))) each(x, y);
+}
+
+int stonePixels(const Capture& c) {
+  int n = 0;
+  eachStonePixel(c, [&](int, int) { ++n; });
+  return n;
+}
+
+// How wide the battlefield's stones spread, against the window's height. The
+// camera looks straight down from 150 with a vertical field of view of a
+// quarter turn: 300 units (the map's width) fill the window's height, so a
+// picture in proportion spreads its 64 stones, scattered over the whole
+// map, nearly as wide as the window is high (unless the window is narrower
+// than that). The desert beyond the edges has none.
+double stonesWidthByHeight(const Capture& c) {
+  int first = c.width, last = -1;
+  eachStonePixel(c, [&](int x, int) {
+    first = std::min(first, x);
+    last = std::max(last, x);
+  });
+  return last < 0 ? 0 : (double)(last - first + 1) / c.height;
 }
 
 // The white pixels of the counters' corner, to see them change.
@@ -91,15 +103,10 @@ std::vector<bool> counters(const Capture& c) {
   return white;
 }
 
-// The rightmost sand pixel across the middle rows, -1 when there is none.
-int sandRightEdge(const Capture& c) {
+// The rightmost stone pixel, -1 when there is none.
+int stonesRightEdge(const Capture& c) {
   int right = -1;
-  for (int y = c.height / 2 - 20; y <= c.height / 2 + 20; y += 5)
-    for (int x = c.width - 1; x > right; --x)
-      if (isSand(c.at(x, y))) {
-        right = x;
-        break;
-      }
+  eachStonePixel(c, [&](int x, int) { right = std::max(right, x); });
   return right;
 }
 
@@ -224,11 +231,11 @@ TEST_F(Desktop, ResizedAndFullscreenTheBattlefieldKeepsItsProportions) {
     game.press(XK_Home);
     ASSERT_TRUE(game.captureUntil(
         [&](const Capture& c) {
-          const double r = sandWidthByHeight(c);
-          return r > 0.9 * std::min(1.0, (double)width / height) && r < 1.1;
+          const double r = stonesWidthByHeight(c);
+          return r > 0.85 * std::min(1.0, (double)width / height) && r < 1.05;
         },
         20, c))
-        << "sand " << sandWidthByHeight(c) << " times as wide as the window is high";
+        << "the stones spread " << stonesWidthByHeight(c) << " times as wide as the window is high";
     // A click on a tank selects it, wherever it is drawn at this size. The
     // war is paused meanwhile, so that the tank is still where the picture
     // showed it when the click comes (a slow frame at this size would let it
@@ -278,15 +285,17 @@ TEST_F(Desktop, ResizedAndFullscreenTheBattlefieldKeepsItsProportions) {
 TEST_F(Desktop, HomeFindsTheBattlefieldAgain) {
   startWar({"PULSE_SINK=" + gameSink()}, 7);
   Capture c;
-  ASSERT_TRUE(game.captureUntil([](const Capture& c) { return sandShare(c) > 0.5; }, 30, c));
-  // Off the map to the left: black but for the counters.
+  ASSERT_TRUE(game.captureUntil([](const Capture& c) { return stonePixels(c) > 500; }, 30, c));
+  // Off the map to the left: the desert beyond, without a stone, and never
+  // the clear colour.
   fakeKey(XK_Left, true);
-  const bool lost = game.captureUntil([](const Capture& c) { return sandShare(c) < 0.01; }, 30, c);
+  const bool lost = game.captureUntil([](const Capture& c) { return stonePixels(c) == 0; }, 30, c);
   fakeKey(XK_Left, false);
-  ASSERT_TRUE(lost) << "still " << sandShare(c) << " sand";
+  ASSERT_TRUE(lost) << "still " << stonePixels(c) << " stone pixels";
+  EXPECT_GT(sandShare(c), 0.9) << "not the desert";
   game.press(XK_Home);
-  EXPECT_TRUE(game.captureUntil([](const Capture& c) { return sandShare(c) > 0.5; }, 20, c))
-      << "only " << sandShare(c) << " sand after Home";
+  EXPECT_TRUE(game.captureUntil([](const Capture& c) { return stonePixels(c) > 500; }, 20, c))
+      << "only " << stonePixels(c) << " stone pixels after Home";
 }
 
 // Seed 1's war ends 34.5 seconds into the battle.
@@ -496,9 +505,9 @@ TEST_F(Desktop, ThePointerLeavingTheWindowScrollsNothing) {
   Capture a, b;
   ASSERT_TRUE(clockCounts(a));
   ASSERT_TRUE(clockCounts(a));
-  const int right = sandRightEdge(a);
+  const int right = stonesRightEdge(a);
   EXPECT_GT(right, width / 2) << "the camera scrolled far while the pointer was still inside";
   ASSERT_TRUE(clockCounts(b));
   ASSERT_TRUE(clockCounts(b));
-  EXPECT_NEAR(sandRightEdge(b), right, 3) << "the camera moved with the pointer outside";
+  EXPECT_NEAR(stonesRightEdge(b), right, 3) << "the camera moved with the pointer outside";
 }

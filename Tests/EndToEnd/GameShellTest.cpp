@@ -117,8 +117,8 @@ TEST_F(GameShellTest, IntroShowsTheTerrainFromLowWithItsTextAndPlaysTheMusic) {
   keep(intro, "intro");
   ASSERT_EQ(intro.width, 1024);
   ASSERT_EQ(intro.height, 768);
-  // Low and oblique: sky above the far edge of the terrain, sand below.
-  EXPECT_GT(share(intro, 0, 0, 1024, 8, isBlack), 0.5);
+  // Low and oblique: the desert to the horizon, nowhere the clear colour.
+  EXPECT_EQ(share(intro, 0, 0, 1024, 768, isBlack), 0);
   EXPECT_GT(share(intro, 0, 600, 1024, 768, isSand), 0.8);
   // The title "Brastel!" centred on 512 below y 284, and the two lines of the
   // intro text below it, in white.
@@ -172,10 +172,13 @@ TEST_F(GameShellTest, AfterTheIntroTheCameraLooksDownAndTheArrowKeysMoveIt) {
 TEST_F(GameShellTest, ALeftClickSkipsTheIntro) {
   startGame();
   Capture intro = waitForFirstFrame();
-  ASSERT_GT(share(intro, 0, 0, 1024, 8, isBlack), 0.5) << "not the intro";
+  // The intro by its title.
+  ASSERT_GT(share(intro, 412, 284, 612, 340, isNearlyWhite), 0.03) << "not the intro";
   fakeButton(1, true);
   fakeButton(1, false);
-  Capture skipped = captureUntil([](const Capture& c) { return share(c, 312, 0, 712, 8, isSand) > 0.9; });
+  Capture skipped = captureUntil([](const Capture& c) {
+    return share(c, 412, 284, 612, 340, isNearlyWhite) < 0.005 && share(c, 312, 0, 712, 8, isSand) > 0.9;
+  });
   // The view from above came before the intro could have ended by itself:
   // the game's clock, which starts at its first frame, runs 8 seconds of
   // intro on the wall clock however busy the machine is.

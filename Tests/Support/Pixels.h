@@ -11,6 +11,13 @@ namespace TestSupport {
 inline bool isWhite(uint32_t p) { return red(p) > 230 && green(p) > 230 && blue(p) > 230; }
 // The desert's sand, lit or in shade.
 inline bool isSand(uint32_t p) { return red(p) > 90 && red(p) >= green(p) && green(p) > blue(p) + 15; }
+// A stone, lit or in shade: grey. Only the battlefield has them; the desert
+// beyond its edges has none.
+inline bool isStone(uint32_t p) {
+  const int high = red(p) > green(p) ? (red(p) > blue(p) ? red(p) : blue(p)) : (green(p) > blue(p) ? green(p) : blue(p));
+  const int low = red(p) < green(p) ? (red(p) < blue(p) ? red(p) : blue(p)) : (green(p) < blue(p) ? green(p) : blue(p));
+  return high - low < 16 && high > 50 && high < 225;
+}
 // Nothing drawn: the clear colour.
 inline bool isBlack(uint32_t p) { return red(p) < 16 && green(p) < 16 && blue(p) < 16; }
 // A blue tank's hull or turret, marked or not.
