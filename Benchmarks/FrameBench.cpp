@@ -10,7 +10,7 @@
 // ones lit per vertex and thinned to 12 pixels a cell by the area they
 // cover, the stones under 24 pixels across and the tanks under 48 with
 // their far meshes, still nothing beyond the edges), and as the game draws
-// it now ("New": the far ground lit from its baked light and thinned to 24
+// it now ("New": the far ground lit from its baked light and thinned to 48
 // pixels a cell, steps up to 16, the faces turned away left out, the desert
 // beyond the edges and the sky). The views: the intro's rising camera at 2,
 // 4 and 6 seconds (no tanks yet, the intro's text), a seeded battle 20

@@ -116,9 +116,10 @@ struct Level : TerrainGrid {
   bool sandBetweenLevels = false;
   float farCellPixels = FAR_CELL_PIXELS;
   // The far ground's tiles are thinned to farCoarseCellPixels: lit from the
-  // baked light, a grid line left out loses only the relief's shape, which
-  // at that size on screen no pixel shows (lit per vertex, they would lose
-  // the relief's light with every line).
+  // baked light, a grid line left out loses only the relief's shape, a
+  // pixel or two of a hill's outline at that size on screen (lit per vertex,
+  // they would lose the relief's light with every line), while every
+  // triangle costs the software renderer's main thread alike.
   // With farCellsBySlant their cells are measured by the area they cover,
   // foreshortened as the camera sees them at a slant (tileSlant): seen low
   // over the ground a cell is as wide as from above but far less high, and
@@ -182,7 +183,7 @@ struct Level : TerrainGrid {
   // The defaults of the detail by size on screen.
   static constexpr float COARSE_CELL_PIXELS = 16.0f;
   static constexpr float FAR_CELL_PIXELS = 16.0f;
-  static constexpr float FAR_COARSE_CELL_PIXELS = 24.0f;
+  static constexpr float FAR_COARSE_CELL_PIXELS = 48.0f;
   static const int FAR_COARSEST_STEP = 16;
   static constexpr float FAR_STONE_PIXELS = 24.0f;
 
