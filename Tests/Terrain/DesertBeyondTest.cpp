@@ -154,10 +154,10 @@ TEST_F(DesertBeyondTest, AntialiasedStonesComeCloserToTheTruthAtTheirEdges) {
   if (HasFatalFailure()) return;
   // Low over the stones, so that many of them show their outlines.
   place(0.1f, 0, -60);
-  // The truth: drawn at 4 times the size, every stone in full, the full
-  // grid, box-filtered down.
+  // The truth: drawn at 4 times the size, box-filtered down. The ground and
+  // the stones are drawn in full in every picture, so that the pictures
+  // differ only in how their pixels are sampled.
   Level& level = assets.level;
-  const Level settings = level;
   level.coarsestStep = 1;
   level.farCellPixels = 0;
   level.sandBetweenLevels = true;
@@ -168,7 +168,6 @@ TEST_F(DesertBeyondTest, AntialiasedStonesComeCloserToTheTruthAtTheirEdges) {
     drawScene(piece);
   });
   Tesk::Graphics::end(window);
-  level = settings;
   // Where the stones are: what leaving them out changes, and beside it.
   place(0.1f, 0, -60);
   const Truth::Picture sharp = frame();

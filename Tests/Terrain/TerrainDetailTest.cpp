@@ -269,11 +269,11 @@ TEST(TerrainTiles, TilesWhoseCellsCoverFewPixelsAreFarGround) {
   const float farRowPixels = tileCellPixels(level.relief, P, camera(0), 768, 3, 7);
   const float farRowSlant = tileSlant(level.relief, camera(0), 3, 7);
   EXPECT_LT(farRowSlant, 0.75f);
-  EXPECT_EQ(level.tileStep[7 * N + 3], tileStep(farRowPixels * farRowSlant, Level::FAR_COARSE_CELL_PIXELS, 8));
-  EXPECT_GT(level.tileStep[7 * N + 3], tileStep(farRowPixels, Level::FAR_COARSE_CELL_PIXELS, 8));
+  EXPECT_EQ(level.tileStep[7 * N + 3], tileStep(farRowPixels * farRowSlant, Level::FAR_COARSE_CELL_PIXELS, Level::FAR_COARSEST_STEP));
+  EXPECT_GT(level.tileStep[7 * N + 3], tileStep(farRowPixels, Level::FAR_COARSE_CELL_PIXELS, Level::FAR_COARSEST_STEP));
   level.farCellsBySlant = false;
   setLevelView(level, P, camera(0), 768);
-  EXPECT_EQ(level.tileStep[7 * N + 3], tileStep(farRowPixels, Level::FAR_COARSE_CELL_PIXELS, 8));
+  EXPECT_EQ(level.tileStep[7 * N + 3], tileStep(farRowPixels, Level::FAR_COARSE_CELL_PIXELS, Level::FAR_COARSEST_STEP));
   level.farCellsBySlant = true;
   // No far ground asked for: every tile in view textured.
   level.farCellPixels = 0;
