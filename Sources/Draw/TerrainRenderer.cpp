@@ -107,8 +107,12 @@ Tesk::Texture* bakeLight(const std::vector<float>& vertices, const mat4& place) 
 // for the view), as a band at the far plane from the lowest ground there
 // up: the ground drawn after it covers what of the band it reaches, and
 // the sky shows where the far plane has cut the ground off. tex.y runs from
-// 0 at the horizon to 1 a third of a quarter turn above it.
-void placeSky(Level& level, const mat4& projection, const mat4& view) {
+// 0 at the horizon to 1 a third of a quarter turn above it. False, with
+// nothing placed, when no row of the band is in view: the camera looks down
+// so steeply that the ground reaches the top of the view before the far
+// plane (from above, the band would lie across the whole view, under the
+// ground, and cost every pixel twice).
+bool placeSky(Level& level, const mat4& projection, const mat4& view) {
   // Which way the view looks along its z axis (the projection's w is +z or
   // -z of the view's space), and the far plane's distance, from the
   // projection's depth rows (the pieces of a view that the truth draws leave
@@ -128,6 +132,10 @@ void placeSky(Level& level, const mat4& projection, const mat4& view) {
   float groundY = up.y != 0 ? (-below - up.z * ahead * depth) / up.y : -depth;
   // A little below, so that no row between the two is left uncovered.
   groundY -= depth * 0.01f;
+  // The band's lowest row on screen: above the view's top, none of it shows.
+  if (!(up.y > 1e-4f)) return false;
+  const Tesk::vec4 lowest = projection * Tesk::vec4(0, groundY, ahead * depth, 1);
+  if (lowest.w > 0 && lowest.y > lowest.w) return false;
   const float horizonY = up.y != 0 ? -up.z * ahead * depth / up.y : 0;
   const float top = depth * 8, side = depth * 16;
   const float skyRange = depth * 0.6f;
@@ -144,6 +152,7 @@ void placeSky(Level& level, const mat4& projection, const mat4& view) {
     out[7] = 1;
   }
   level.skyVertices->unlock();
+  return true;
 }
 
 // How the stone of an instance record is drawn from the last setLevelView's
@@ -336,7 +345,7 @@ void cullFor(const Level& level, const Piece& piece) {
 }
 
 void drawSky(Level& level) {
-  placeSky(level, level.projection, level.view);
+  if (!placeSky(level, level.projection, level.view)) return;
   Tesk::Program* scene = Tesk::Program::current();
   level.farProgram->set();
   Tesk::Graphics::setMatrix(level.farP, level.projection);
