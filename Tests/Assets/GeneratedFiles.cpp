@@ -23,7 +23,8 @@ const std::vector<std::string>& names() {
       "Data/Textures/white.png",      "Data/Textures/map.png",        "Data/Textures/mapnormals.png",
       "Data/Fonts/arial14.vexlin",    "Data/Fonts/arial24.vexlin",    "Data/Fonts/arial34.vexlin",
       "Data/Fonts/arial44.vexlin",    "Data/Sounds/WarTheme.wav",     "Data/Sounds/Shot.wav",
-      "Data/Sounds/Explosion.wav",        "Data/Icons/brastel-16.png",    "Data/Icons/brastel-24.png",
+      "Data/Sounds/Explosion.wav",    "Data/Sounds/Desertion.wav",    "Data/Icons/brastel-16.png",
+      "Data/Icons/brastel-24.png",
       "Data/Icons/brastel-32.png",    "Data/Icons/brastel-48.png",    "Data/Icons/brastel-64.png",
       "Data/Icons/brastel-128.png",   "Data/Icons/brastel-256.png"};
   return list;
