@@ -92,7 +92,11 @@ void stepVolume(Game& game, int direction) {
 void keyDown(Game& game, int key, int character) {
   Input& input = game.input;
   switch (key) {
-    case KeyA: act(game, PlayerAction::ControlOn); break;
+    case KeyA:
+      // A key between two clicks makes them no double click.
+      input.lastClickTime = -1;
+      act(game, PlayerAction::ControlOn);
+      break;
     case KeyP: act(game, PlayerAction::Pause); break;
     case KeySpace:
       // Space and Enter skip the intro as a left click does.
@@ -141,7 +145,10 @@ void keyDown(Game& game, int key, int character) {
 void keyUp(Game& game, int key, int character) {
   Input& input = game.input;
   switch (key) {
-    case KeyA: act(game, PlayerAction::ControlOff); break;
+    case KeyA:
+      input.lastClickTime = -1;
+      act(game, PlayerAction::ControlOff);
+      break;
     case KeyControl: input.controlHeld = false; break;
     case KeyLeft: input.leftKey = false; break;
     case KeyUp: input.upKey = false; break;

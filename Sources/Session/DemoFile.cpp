@@ -279,8 +279,9 @@ void DemoWriter::flush() {
   pending.clear();
 }
 
-bool DemoWriter::open(const char* filePath, const char* gameVersion, int32_t seed) {
+bool DemoWriter::open(const char* filePath, const char* gameVersion, int32_t seed, uint32_t version) {
   abandon();
+  formatVersion = version;
   path = filePath;
   failed = false;
   replaced = false;
@@ -293,7 +294,7 @@ bool DemoWriter::open(const char* filePath, const char* gameVersion, int32_t see
   checksum = CHECKSUM_START;
   write(MAGIC, sizeof MAGIC);
   uint8_t word[4];
-  putU32(word, DEMO_FORMAT_VERSION);
+  putU32(word, formatVersion);
   write(word, 4);
   const size_t length = std::min<size_t>(std::strlen(gameVersion), 255);
   const uint8_t length8 = (uint8_t)length;
@@ -309,6 +310,14 @@ bool DemoWriter::open(const char* filePath, const char* gameVersion, int32_t see
 }
 
 void DemoWriter::action(const PlayerAction& action) {
+  if (actionFormatVersion(action.kind) > formatVersion) {
+    if (!failed) {
+      failed = true;
+      error = path + ": an action of format version " + std::to_string(actionFormatVersion(action.kind)) +
+              " in a demo of version " + std::to_string(formatVersion);
+    }
+    return;
+  }
   // The largest record: the type, the kind, an origin, a ray and four corners.
   uint8_t record[2 + 4 * 18] = {ActionRecord, action.kind};
   size_t size = 2;

@@ -65,9 +65,14 @@ struct DemoWriter {
   // Set by a finish that put the demo in the place of an earlier file.
   bool replaced = false;
 
-  // Starts the temporary file and writes the header; false (with `error`)
-  // when it cannot be made.
-  bool open(const char* path, const char* gameVersion, int32_t seed);
+  // The format version the header gives, set by open.
+  uint32_t formatVersion = DEMO_FORMAT_VERSION;
+
+  // Starts the temporary file and writes the header, of the given format
+  // version (an older one for a demo that holds only that version's
+  // actions); false (with `error`) when it cannot be made.
+  bool open(const char* path, const char* gameVersion, int32_t seed, uint32_t version = DEMO_FORMAT_VERSION);
+  // An action of a later format than the header's fails the recording.
   void action(const PlayerAction& action);
   // Ends a tick: the camera after it.
   void tick(float cameraX, float cameraZ, float zoom);
