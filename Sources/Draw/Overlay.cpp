@@ -280,6 +280,8 @@ void drawCentered(TextRenderer& renderer, const char* text, float y, float cente
 void drawOverlay(const OverlayText& assets, int width, int height, const OverlayModel& model) {
   fitLayout(*assets.renderer, width, height);
   assets.renderer->begin();
+  // The order's marks lie over the scene, under the screens' panels.
+  drawMarks(assets, model);
   if (model.helpShown) {
     // The keys take the middle of the window; the counters stay in their corner.
     if (!model.intro) drawHud(assets, model);
@@ -293,7 +295,6 @@ void drawOverlay(const OverlayText& assets, int width, int height, const Overlay
       drawHud(assets, model);
     if (model.paused) drawPaused(assets);
   }
-  drawMarks(assets, model);
   if (model.dragging) drawDragBox(assets, model);
   if (model.replay) drawReplayMark(assets);
   if (model.notice[0] != '\0') drawNotice(assets, model.notice);

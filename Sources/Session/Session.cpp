@@ -217,8 +217,10 @@ const char* const COUNT_WORDS[] = {"No",      "One",     "Two",      "Three",   
 }  // namespace
 
 std::string desertionLine(int side, int deserters) {
-  return std::string("A ") + SIDE_NAMES[side & 1] + " tank deserted: " + std::to_string(deserters) + " of " +
-         std::to_string(DESERTERS_ALLOWED + 1);
+  const std::string line = std::string("A ") + SIDE_NAMES[side & 1] + " tank deserted: " + std::to_string(deserters);
+  // Once the war is over, more deserters are no longer counted against its end.
+  if (deserters > DESERTERS_ALLOWED + 1) return line + " on the field";
+  return line + " of " + std::to_string(DESERTERS_ALLOWED + 1);
 }
 
 std::string warEndLine(int blue, int red) {

@@ -134,7 +134,8 @@ void togglePause(Session& session);
 // back as it was before.
 void toggleHelp(Session& session);
 
-// What the notices and the log say of a desertion: "A blue tank deserted: 3 of 5".
+// What the notices and the log say of a desertion: "A blue tank deserted: 3
+// of 5"; past the war's end, "A blue tank deserted: 6 on the field".
 std::string desertionLine(int side, int deserters);
 // What the end screen says ended the war, from the deserters of each side on
 // the field then: "Five deserters at once: 3 blue, 2 red".

@@ -57,6 +57,7 @@ TEST(NearDesertion, OneOrTwoHitsFromDesertingIsNear) {
 TEST(DesertionWords, TheNoticeAndTheEndScreenSayWhatHappened) {
   EXPECT_EQ(desertionLine(0, 3), "A blue tank deserted: 3 of 5");
   EXPECT_EQ(desertionLine(1, 5), "A red tank deserted: 5 of 5");
+  EXPECT_EQ(desertionLine(1, 6), "A red tank deserted: 6 on the field");
   EXPECT_EQ(warEndLine(3, 2), "Five deserters at once: 3 blue, 2 red");
   EXPECT_EQ(warEndLine(1, 5), "Six deserters at once: 1 blue, 5 red");
   EXPECT_EQ(warEndLine(5, 0), "Five deserters at once, all blue");

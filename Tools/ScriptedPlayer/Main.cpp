@@ -33,6 +33,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -122,8 +123,18 @@ void playDeserters(Player& p, const Capture& c) {
   p.rest();
 }
 
+// The rings in a picture: yellow patches with the tank, not yellow, in
+// their middle (an explosion's sparks are yellow through and through).
+std::vector<Blob> rings(const Capture& c) {
+  std::vector<Blob> all = found(c, isRing, 40);
+  all.erase(std::remove_if(all.begin(), all.end(),
+                           [&](const Blob& b) { return isRing(c.at((int)b.x, (int)b.y)); }),
+            all.end());
+  return all;
+}
+
 void playPull(Player& p, const Capture& c) {
-  const std::vector<Blob> rings = found(c, isRing, 40);
+  const std::vector<Blob> rings = ::rings(c);
   if (rings.empty()) return;
   std::vector<Blob> tanks = found(c, isBlueTank, 40), red = found(c, isRedTank, 40);
   tanks.insert(tanks.end(), red.begin(), red.end());
@@ -155,6 +166,126 @@ std::string lastLine(const std::string& text) {
   return last;
 }
 
+// The path the game's log gave for the last F12, once it has.
+std::string screenshot(Player& p) {
+  const std::string prefix = "Screenshot saved to ";
+  const size_t before = p.game.lines(prefix);
+  p.game.press(XK_F12);
+  p.game.waitFor([&] { return p.game.lines(prefix) > before; }, 10);
+  const std::string& out = p.game.process->result.out;
+  const size_t at = out.rfind(prefix);
+  if (at == std::string::npos) return "";
+  return out.substr(at + prefix.size(), out.find('\n', at) - at - prefix.size());
+}
+
+// A picture with F12, copied into the folder. Unless the picture is of a
+// notice (which stands in place of the last one), the last picture's
+// "Screenshot saved" is let go first.
+void keep(Player& p, const std::string& folder, const char* name, bool ofANotice = false) {
+  if (!ofANotice) p.settle(2.1);
+  const std::string from = screenshot(p);
+  const std::string to = folder + "/" + name + ".png";
+  std::ifstream in(from, std::ios::binary);
+  std::ofstream out(to, std::ios::binary);
+  out << in.rdbuf();
+  std::printf("%s: %s\n", name, in ? to.c_str() : "not saved");
+  std::fflush(stdout);
+}
+
+// Waits until the capture passes, reading the game's output meanwhile.
+bool waitForPicture(Player& p, const std::function<bool(const Capture&)>& done, double seconds, Capture& c) {
+  return p.game.captureUntil(done, seconds, c);
+}
+
+// The pictures of docs/: one war of the seed played with the new orders and
+// recorded as a demo, a picture taken with F12 at each moment worth
+// showing, then the demo played back, marked "Replay".
+int tour(Player& p, const std::string& folder, const std::string& demo, int seed,
+         const std::vector<std::string>& environment) {
+  Capture c;
+  // Four blue tanks or more.
+  if (!waitForPicture(p, [](const Capture& c) { return found(c, isBlueTank, 40).size() >= 4; }, 60, c)) return 1;
+  p.game.press(XK_p);
+  p.settle(0.3);
+  c = captureWindow(p.game.window);
+  std::vector<Blob> blue = found(c, isBlueTank, 40);
+  double left = 1e9, top = 1e9, right = -1e9, bottom = -1e9;
+  for (const Blob& b : blue) {
+    left = std::min(left, b.x), right = std::max(right, b.x);
+    top = std::min(top, b.y), bottom = std::max(bottom, b.y);
+  }
+  left = std::max(60.0, left - 40), top = std::max(80.0, top - 40);
+  right = std::min(964.0, right + 40), bottom = std::min(708.0, bottom + 40);
+  // A box being dragged around them, then the tanks it selected.
+  p.game.pointAt(left, top);
+  p.settle(0.1);
+  fakeButton(1, true);
+  p.game.pointAt((left + right) / 2, (top + bottom) / 2);
+  p.settle(0.1);
+  p.game.pointAt(right - 20, bottom - 10);
+  p.settle(0.3);
+  keep(p, folder, "box-dragged");
+  p.game.pointAt(right, bottom);
+  p.settle(0.1);
+  fakeButton(1, false);
+  p.settle(0.3);
+  keep(p, folder, "box-selected");
+  // Kept as group 1; the selection dropped; 1 selects the group again.
+  fakeKey(XK_Control_L, true);
+  p.game.press(XK_1);
+  fakeKey(XK_Control_L, false);
+  p.leftClick(512, 700);
+  p.settle(0.3);
+  p.game.press(XK_1);
+  p.settle(0.3);
+  keep(p, folder, "group-recalled", true);
+  // The group sent at a red tank; a double click on a red tank, and its
+  // side sent at a blue one.
+  c = captureWindow(p.game.window);
+  const std::vector<Blob> red = found(c, isRedTank, 40);
+  blue = found(c, isBlueTank, 40);
+  if (!red.empty()) p.rightClick(red[0].x, red[0].y);
+  if (!red.empty() && !blue.empty()) sendSide(p, red[0], blue.back().x, blue.back().y);
+  // The help, over the paused war; F1 again, and P, and the war goes on.
+  p.rest();
+  p.game.press(XK_F1);
+  p.settle(0.3);
+  keep(p, folder, "help-paused");
+  p.game.press(XK_F1);
+  p.game.press(XK_p);
+  // The ring of a tank near desertion.
+  if (waitForPicture(p, [](const Capture& c) { return !rings(c).empty(); }, 120, c))
+    keep(p, folder, "near-desertion");
+  // A desertion's notice, at the top of the window.
+  const size_t before = p.game.lines("tank deserted: ");
+  if (p.game.waitFor([&] { return p.game.lines("tank deserted: ") > before; }, 120)) {
+    p.settle(0.2);
+    keep(p, folder, "desertion-notice", true);
+  }
+  // The end screen.
+  if (p.game.waitFor([&] { return p.game.lines("tank deserted: 5 of 5") > 0; }, 300)) {
+    p.settle(1.0);
+    keep(p, folder, "endscreen-reason");
+  }
+  const ProcessResult& end = p.game.quit(60);
+  std::printf("%s", lastLine(end.out).c_str());
+  std::printf("\n");
+
+  // The demo played back.
+  Player replay;
+  std::string problem;
+  if (!replay.game.start({"--play", demo}, environment, problem)) {
+    std::fprintf(stderr, "ScriptedPlayer: %s\n", problem.c_str());
+    return 1;
+  }
+  replay.settle(12);
+  keep(replay, folder, "replay");
+  replay.game.waitFor([&] { return !replay.game.process->running(); }, 600);
+  const ProcessResult& played = replay.game.process->wait(30);
+  std::printf("%s\n", lastLine(played.out).c_str());
+  return played.exitStatus;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -162,19 +293,21 @@ int main(int argc, char** argv) {
   std::string way = "alone";
   double limit = 240;
   std::string pictures;  // a folder for a picture of the window every 5 s
+  std::string tourFolder;  // the pictures of docs/ go here (--tour)
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string option = argv[i];
     if (option == "--seed") seed = std::atoi(argv[i + 1]);
     else if (option == "--way") way = argv[i + 1];
     else if (option == "--limit") limit = std::atof(argv[i + 1]);
     else if (option == "--pictures") pictures = argv[i + 1];
+    else if (option == "--tour") tourFolder = argv[i + 1];
   }
   void (*play)(Player&, const Capture&) = nullptr;
   double period = 0;
   if (way == "apart") play = playApart, period = 4;
   else if (way == "deserters") play = playDeserters, period = 3;
   else if (way == "pull") play = playPull, period = 2;
-  else if (way != "alone") {
+  else if (way != "alone" && tourFolder.empty()) {
     std::fprintf(stderr, "ScriptedPlayer: no way of playing called %s\n", way.c_str());
     return 2;
   }
@@ -188,13 +321,19 @@ int main(int argc, char** argv) {
   const std::string demo = home + "/war.demo";
   Player p;
   std::string problem;
-  if (!p.game.start({"--seed", std::to_string(seed), "--mute", "--record", demo},
-                    {"DISPLAY=" + x.display, "XDG_DATA_HOME=" + home, "XDG_CONFIG_HOME=" + home}, problem)) {
+  std::vector<std::string> environment = {"DISPLAY=" + x.display, "XDG_DATA_HOME=" + home, "XDG_CONFIG_HOME=" + home};
+  // Heard on the sound server's sink the tests play into, when there is one.
+  const std::string sink = gameSink();
+  if (!sink.empty()) environment.push_back("PULSE_SINK=" + sink);
+  std::vector<std::string> arguments = {"--seed", std::to_string(seed), "--record", demo};
+  if (sink.empty() || tourFolder.empty()) arguments.push_back("--mute");
+  if (!p.game.start(arguments, environment, problem)) {
     std::fprintf(stderr, "ScriptedPlayer: %s\n", problem.c_str());
     return 1;
   }
   p.settle(1.0);
   p.game.press(XK_space);  // the intro skipped
+  if (!tourFolder.empty()) return tour(p, tourFolder, demo, seed, environment);
   const std::string records = home + "/brastel/wars.tsv";
   const double started = now();
   double nextMove = now() + 1, nextPicture = now() + 5;
