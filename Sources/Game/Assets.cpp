@@ -44,8 +44,6 @@ Assets::~Assets() {
 
 namespace {
 const float BATTLE_SOUND_VOLUME = 0.3f;
-// A desertion is rarer than a shot and says more: it is heard over the fight.
-const float DESERTION_SOUND_VOLUME = 0.5f;
 }  // namespace
 
 void loadBattleSounds(Assets& assets) {
@@ -61,7 +59,8 @@ void playBattleSound(const BattleEvent& event, void* user) {
   loadBattleSounds(assets);
   if (event.kind == BattleEvent::Deserted) {
     // At its own pitch: the call is the same for every deserter.
-    assets.desertionSound->setVolume(DESERTION_SOUND_VOLUME * assets.effectsGain);
+    // Tonal and sustained, it is heard over the shots at the same volume.
+    assets.desertionSound->setVolume(BATTLE_SOUND_VOLUME * assets.effectsGain);
     Mixer::play(assets.desertionSound, 1.0f);
     return;
   }

@@ -67,7 +67,7 @@ struct Assets {
 void loadBattleSounds(Assets& assets);
 
 // Plays one of the battle's shots or explosions at the pitch the battle drew,
-// at volume 0.3, or a desertion's call at 0.5, when the sound output runs (`assets`: the run's Assets);
+// or a desertion's call at its own, at volume 0.3, when the sound output runs (`assets`: the run's Assets);
 // a sound not yet loaded is loaded first. The session hands it the events.
 void playBattleSound(const BattleEvent& event, void* assets);
 

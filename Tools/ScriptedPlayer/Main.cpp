@@ -253,9 +253,20 @@ int tour(Player& p, const std::string& folder, const std::string& demo, int seed
   keep(p, folder, "help-paused");
   p.game.press(XK_F1);
   p.game.press(XK_p);
-  // The ring of a tank near desertion.
-  if (waitForPicture(p, [](const Capture& c) { return !rings(c).empty(); }, 120, c))
-    keep(p, folder, "near-desertion");
+  // The ring of a tank near desertion: one that is still there half a
+  // second later (an explosion's sparks are gone by then).
+  const double until = now() + 120;
+  while (now() < until) {
+    if (!waitForPicture(p, [](const Capture& c) { return !rings(c).empty(); }, until - now(), c)) break;
+    const Blob first = rings(c)[0];
+    p.settle(0.5);
+    bool stays = false;
+    for (const Blob& b : rings(captureWindow(p.game.window))) stays = stays || std::hypot(b.x - first.x, b.y - first.y) < 30;
+    if (stays) {
+      keep(p, folder, "near-desertion", true);
+      break;
+    }
+  }
   // A desertion's notice, at the top of the window.
   const size_t before = p.game.lines("tank deserted: ");
   if (p.game.waitFor([&] { return p.game.lines("tank deserted: ") > before; }, 120)) {
