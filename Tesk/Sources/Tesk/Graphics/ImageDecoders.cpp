@@ -301,6 +301,55 @@ bool pnmHeaderFits(const uint8_t* bytes, int size) {
   return true;
 }
 
+namespace {
+// The bytes of a chunk type as text: printable ASCII as it is, anything else
+// as \xNN.
+void chunkTypeText(const uint8_t* type, char* out, size_t outSize) {
+  size_t n = 0;
+  for (int i = 0; i < 4 && n + 5 < outSize; ++i) {
+    if (type[i] >= 32 && type[i] < 127 && type[i] != '"' && type[i] != '\\')
+      out[n++] = (char)type[i];
+    else
+      n += (size_t)snprintf(out + n, outSize - n, "\\x%02X", type[i]);
+  }
+  out[n] = 0;
+}
+
+// Why stb_image refused the file, never empty. Its message for a chunk it
+// does not know is the chunk's type itself, which in a damaged file may
+// begin with a zero byte (an empty message) or hold bytes that cannot be
+// printed: that chunk is named here, escaped, with its place.
+const char* failureReason(const uint8_t* bytes, int size) {
+  static thread_local char text[160];
+  static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  const char* stbReason = stbi_failure_reason();
+  const size_t length = stbReason ? strlen(stbReason) : 0;
+  // The type is the message's first four bytes, cut short at a zero byte.
+  const bool chunkNotKnown = length < 4 || strstr(stbReason, " PNG chunk not known") != nullptr;
+  if (chunkNotKnown && size >= 8 && memcmp(bytes, signature, 8) == 0) {
+    // The first chunk of a critical type (bit 5 of its first byte clear)
+    // that the decoder does not read is the one it refused.
+    static const char* const known[] = {"IHDR", "PLTE", "IDAT", "IEND", "CgBI"};
+    for (int64_t position = 8; position + 8 <= size;) {
+      const uint8_t* type = bytes + position + 4;
+      bool isKnown = false;
+      for (const char* k : known) isKnown = isKnown || memcmp(type, k, 4) == 0;
+      if (memcmp(type, "IEND", 4) == 0) break;
+      if ((type[0] & 0x20) == 0 && !isKnown) {
+        char name[24];
+        chunkTypeText(type, name, sizeof name);
+        snprintf(text, sizeof text, "a PNG chunk of unknown type \"%s\" at byte %lld, which a decoder may not skip",
+                 name, (long long)position);
+        return text;
+      }
+      position += 12 + (int64_t)Reader::readU32BE(bytes + position);
+    }
+  }
+  if (length == 0) return "the data does not decode (the decoder gave no reason)";
+  return stbReason;
+}
+}  // namespace
+
 bool stbCanRead(const uint8_t* bytes, int size, const char*& reason) {
   if (!pnmHeaderFits(bytes, size)) {
     reason = "the PNM header has a number that is too long or 16-bit samples";
@@ -322,7 +371,7 @@ bool decodeGeneral(Image& image, const uint8_t* bytes, int size, const char*& re
   int width = 0, height = 0, components = 0;
   uint8_t* pixels = stbi_load_from_memory(bytes, size, &width, &height, &components, 4);
   if (pixels == nullptr) {
-    reason = stbi_failure_reason() ? stbi_failure_reason() : "the data does not decode";
+    reason = failureReason(bytes, size);
     return false;
   }
   setPixels(image, width, height, pixels);
@@ -341,7 +390,7 @@ bool decodeHdr(Image& image, const uint8_t* bytes, int size, const char*& reason
   int width = 0, height = 0, components = 0;
   float* pixels = stbi_loadf_from_memory(bytes, size, &width, &height, &components, 4);
   if (pixels == nullptr) {
-    reason = stbi_failure_reason() ? stbi_failure_reason() : "the data does not decode";
+    reason = failureReason(bytes, size);
     return false;
   }
   image.width = width;
