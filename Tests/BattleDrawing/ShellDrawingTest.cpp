@@ -9,8 +9,6 @@
 #include <Tesk/VertexBuffer.h>
 #include <epoxy/gl.h>
 
-#define STB_IMAGE_WRITE_STATIC
-#define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
 
 #include <signal.h>

@@ -1,4 +1,0 @@
-// stb_image_write, compiled once for every test program that writes image
-// fixtures or screenshots.
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb/stb_image_write.h>
