@@ -1,16 +1,15 @@
+#include <Tesk/IO/FileReader.h>
+#include <dirent.h>
 #include <gtest/gtest.h>
-
-#include "ObjLoader.h"
-#include "Support/TestSupport.h"
 
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <Tesk/IO/FileReader.h>
+#include "ObjLoader.h"
+#include "Support/TestSupport.h"
 
 namespace {
 
@@ -65,8 +64,11 @@ Corner corner(const std::string& token) {
 bool load(const std::string& text, FrozenMesh& mesh) {
   // Lines keep their newline; text after the last newline is no line.
   std::vector<std::string> lines;
-  for (size_t p = 0, n; (n = text.find('\n', p)) != std::string::npos; p = n + 1) lines.push_back(text.substr(p, n - p + 1));
-  auto startsWith = [](const std::string& s, const char* prefix) { return s.compare(0, std::strlen(prefix), prefix) == 0; };
+  for (size_t p = 0, n; (n = text.find('\n', p)) != std::string::npos; p = n + 1)
+    lines.push_back(text.substr(p, n - p + 1));
+  auto startsWith = [](const std::string& s, const char* prefix) {
+    return s.compare(0, std::strlen(prefix), prefix) == 0;
+  };
   int vertexLines = 0;
   std::vector<float> uvs, normals;
   for (const std::string& line : lines) {
@@ -77,7 +79,8 @@ bool load(const std::string& text, FrozenMesh& mesh) {
       uvs.push_back(float(std::strtod(t.size() > 2 ? t[2].c_str() : "", nullptr)));
     }
     if (startsWith(line, "vn "))
-      for (int i = 1; i <= 3; ++i) normals.push_back(float(std::strtod(t.size() > size_t(i) ? t[i].c_str() : "", nullptr)));
+      for (int i = 1; i <= 3; ++i)
+        normals.push_back(float(std::strtod(t.size() > size_t(i) ? t[i].c_str() : "", nullptr)));
   }
   mesh.vertexData.assign(size_t(vertexLines) * 8, 0.0f);
   for (const std::string& line : lines) {
@@ -98,7 +101,8 @@ bool load(const std::string& text, FrozenMesh& mesh) {
       if (t.size() > 4) {
         long d = std::strtol(t[4].c_str(), nullptr, 0) - 1;
         if (d < 0 || d >= vertexLines) return false;
-        int quad[6] = {int(c[0].vertex), int(c[1].vertex), int(c[2].vertex), int(c[2].vertex), int(d), int(c[0].vertex)};
+        int quad[6] = {int(c[0].vertex), int(c[1].vertex), int(c[2].vertex),
+                       int(c[2].vertex), int(d),           int(c[0].vertex)};
         mesh.indices.insert(mesh.indices.end(), quad, quad + 6);
         mesh.faces += 2;
         continue;

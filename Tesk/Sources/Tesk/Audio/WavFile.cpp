@@ -41,8 +41,8 @@ bool playable(const char* name, bool haveFormat, uint16_t formatCode, uint16_t s
               char* problem) {
   const int size = Sound::PROBLEM_SIZE;
   if (!haveFormat) {
-    snprintf(problem, size, "Could not load sound %s: it has no \"fmt \" chunk, so the layout of its samples is unknown.",
-             name);
+    snprintf(problem, size,
+             "Could not load sound %s: it has no \"fmt \" chunk, so the layout of its samples is unknown.", name);
     return false;
   }
   const uint16_t code = formatCode == EXTENSIBLE_FORMAT ? subFormatCode : formatCode;
