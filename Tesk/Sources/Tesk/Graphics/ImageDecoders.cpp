@@ -1,6 +1,7 @@
 #include "ImageDecoders.h"
 
 #include <Tesk/IO/Reader.h>
+#include <Tesk/IO/Writer.h>
 
 #include <snappy.h>
 #include <stb_image.h>
@@ -8,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace Tesk {
 namespace ImageDecoders {
@@ -366,10 +368,47 @@ bool stbCanRead(const uint8_t* bytes, int size, const char*& reason) {
   return true;
 }
 
+namespace {
+// stb_image keeps a palette of 256 entries on its stack and fills only the
+// entries that the PLTE chunk gives: a pixel whose index lies past them (a
+// damaged file) would take whatever the stack held. A palette image with a
+// shorter palette is handed to it with its PLTE chunk filled up to 256
+// entries of black, which such pixels then show (opaque, as entries without
+// a tRNS value are), every time. False when the file needs no such copy.
+bool fillPalette(const uint8_t* bytes, int size, std::vector<uint8_t>& copy) {
+  static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  const int COLOUR_TYPE = 8 + 8 + 9, PALETTE_COLOURS = 3;
+  if (size < 8 + 25 || memcmp(bytes, signature, 8) != 0 || memcmp(bytes + 12, "IHDR", 4) != 0 ||
+      bytes[COLOUR_TYPE] != PALETTE_COLOURS)
+    return false;
+  // The chunks all fit in the file (stbCanRead has seen to it).
+  for (int64_t position = 8; position + 12 <= size;) {
+    const uint32_t length = Reader::readU32BE(bytes + position);
+    const uint8_t* type = bytes + position + 4;
+    if (memcmp(type, "IDAT", 4) == 0 || memcmp(type, "IEND", 4) == 0) return false;
+    if (memcmp(type, "PLTE", 4) == 0) {
+      if (length >= 256 * 3 || length % 3 != 0) return false;  // whole, or refused by the decoder
+      const size_t body = (size_t)position + 8;
+      copy.assign(bytes, bytes + body + length);
+      copy.resize(body + 256 * 3, 0);
+      Writer::writeU32BE(256 * 3, copy.data() + position);
+      // The decoder does not check CRCs: the old one stands.
+      copy.insert(copy.end(), bytes + body + length, bytes + size);
+      return true;
+    }
+    position += 12 + (int64_t)length;
+  }
+  return false;
+}
+}  // namespace
+
 bool decodeGeneral(Image& image, const uint8_t* bytes, int size, const char*& reason) {
   if (!stbCanRead(bytes, size, reason)) return false;
+  std::vector<uint8_t> filled;
+  const bool copied = fillPalette(bytes, size, filled);
   int width = 0, height = 0, components = 0;
-  uint8_t* pixels = stbi_load_from_memory(bytes, size, &width, &height, &components, 4);
+  uint8_t* pixels = stbi_load_from_memory(copied ? filled.data() : bytes, copied ? (int)filled.size() : size, &width,
+                                          &height, &components, 4);
   if (pixels == nullptr) {
     reason = failureReason(bytes, size);
     return false;
@@ -388,7 +427,10 @@ bool decodeHdr(Image& image, const uint8_t* bytes, int size, const char*& reason
   // stb_image loads a file that is not Radiance HDR with its other decoders.
   if (!stbCanRead(bytes, size, reason)) return false;
   int width = 0, height = 0, components = 0;
-  float* pixels = stbi_loadf_from_memory(bytes, size, &width, &height, &components, 4);
+  std::vector<uint8_t> filled;
+  const bool copied = fillPalette(bytes, size, filled);
+  float* pixels = stbi_loadf_from_memory(copied ? filled.data() : bytes, copied ? (int)filled.size() : size, &width,
+                                         &height, &components, 4);
   if (pixels == nullptr) {
     reason = failureReason(bytes, size);
     return false;
