@@ -4,9 +4,10 @@
 // the pitch for playing a sound. The rest is the file.
 //
 // The seeds in Corpus/SoundFuzz are two small WAV files of a generated sine
-// (one with an extra chunk) and two Ogg Vorbis files encoded from generated
-// sines with oggenc -q -1 (stereo 22050 Hz and mono 11025 Hz), each behind
-// its two selector bytes.
+// (one with an extra chunk), two Ogg Vorbis files encoded from generated
+// sines with oggenc -q -1 (stereo 22050 Hz and mono 11025 Hz), and the files
+// of Tests/Corpus/Wav and Tests/Corpus/Ogg ("corpus-*", written by
+// Tests/Corpus/make-corpus.py), each behind its two selector bytes.
 #include <Tesk/Audio/Mixer.h>
 #include <Tesk/Audio/Sound.h>
 #include <Tesk/Audio/SoundOutput.h>
