@@ -24,10 +24,10 @@
 
 #include "Battle/Battle.h"
 #include "Battle/TankSystem.h"
-#include "BattleRenderer.h"
-#include "Camera.h"
-#include "Game.h"
-#include "StartUp.h"
+#include "Draw/BattleRenderer.h"
+#include "Game/Game.h"
+#include "Game/StartUp.h"
+#include "Session/Camera.h"
 
 using namespace Tesk;
 

@@ -69,14 +69,15 @@
 #include "Battle/Explosion.h"
 #include "Battle/Projectiles.h"
 #include "Battle/TankSystem.h"
+#include "Draw/BattleRenderer.h"
+#include "Draw/Overlay.h"
+#include "Draw/TerrainRenderer.h"
 #include "Engine/PhysicsObject.h"
-#include "Game.h"
-#include "StartUp.h"
-#include "BattleRenderer.h"
-#include "Camera.h"
-#include "GameState.h"
-#include "Level.h"
-#include "Overlay.h"
+#include "Game/Game.h"
+#include "Game/GameState.h"
+#include "Game/Hud.h"
+#include "Game/StartUp.h"
+#include "Session/Camera.h"
 #include "Truth.h"
 
 using namespace Tesk;
@@ -118,7 +119,7 @@ void ensureStarted() {
 // Waits for the GL work of a frame so that its cost is counted in it.
 void finish() { glFinish(); }
 
-// A way of drawing the terrain: the detail settings of the level.
+// A way of drawing the terrain: the detail settings of the game.assets.level.
 struct Way {
   const char* name;
   float coarseCellPixels;
@@ -144,14 +145,14 @@ Way ways[] = {
 
 void useWay(const Way& way) {
   ensureStarted();
-  level.coarseCellPixels = way.coarseCellPixels;
-  level.mipmappedSand = way.mipmappedSand;
-  level.sandBetweenLevels = way.sandBetweenLevels;
-  level.farCellPixels = way.farCellPixels;
-  level.farCoarseCellPixels = way.farCoarseCellPixels;
-  level.farCellsBySlant = way.farCellsBySlant;
-  level.coarsestStep = Level::COARSEST_STEP;
-  level.farStonePixels = way.farStonePixels;
+  game.assets.level.coarseCellPixels = way.coarseCellPixels;
+  game.assets.level.mipmappedSand = way.mipmappedSand;
+  game.assets.level.sandBetweenLevels = way.sandBetweenLevels;
+  game.assets.level.farCellPixels = way.farCellPixels;
+  game.assets.level.farCoarseCellPixels = way.farCoarseCellPixels;
+  game.assets.level.farCellsBySlant = way.farCellsBySlant;
+  game.assets.level.coarsestStep = Level::COARSEST_STEP;
+  game.assets.level.farStonePixels = way.farStonePixels;
   if (game.assets.battleRenderer) game.assets.battleRenderer->farTankPixels = way.farTankPixels;
 }
 
@@ -159,12 +160,12 @@ void useWay(const Way& way) {
 // ground.
 void useTruth() {
   ensureStarted();
-  level.coarseCellPixels = 0;
-  level.mipmappedSand = true;
-  level.sandBetweenLevels = true;
-  level.farCellPixels = 0;
-  level.coarsestStep = 1;
-  level.farStonePixels = 0;
+  game.assets.level.coarseCellPixels = 0;
+  game.assets.level.mipmappedSand = true;
+  game.assets.level.sandBetweenLevels = true;
+  game.assets.level.farCellPixels = 0;
+  game.assets.level.coarsestStep = 1;
+  game.assets.level.farStonePixels = 0;
   if (game.assets.battleRenderer) game.assets.battleRenderer->farTankPixels = 0;
 }
 
@@ -203,9 +204,9 @@ void drawView(const ViewCase& view, const mat4& piece, bool compared) {
   // narrowed to the piece; the identity for the whole view.
   game.view.projection = piece * game.view.projection;
   Graphics::setMatrix(game.assets.scene.pLocation, game.view.projection);
-  setLevelView(game.view.projection, game.view.view, height);
+  setLevelView(game.assets.level, game.view.projection, game.view.view, height);
   if (game.assets.battleRenderer) game.assets.battleRenderer->setCamera(game.view.projection, height);
-  if (terrainDrawn) renderLevel(game.assets.scene.texUnit);
+  if (terrainDrawn) renderLevel(game.assets.level, game.assets.scene.texUnit);
   if (!view.intro && game.assets.battleRenderer && game.session.battle)
     game.assets.battleRenderer->render(*game.session.battle, 1.0f, game.assets.scene.texUnit, game.view.view);
   if (compared) return;
@@ -231,8 +232,8 @@ void viewFrame(benchmark::State& state, const ViewCase* view, const Way* way) {
     drawView(*view, mat4::identity(), false);
     finish();
   }
-  state.counters["triangles"] = level.indexCount / 3;
-  state.counters["far"] = (level.indexCount - level.nearIndexCount) / 3;
+  state.counters["triangles"] = game.assets.level.indexCount / 3;
+  state.counters["far"] = (game.assets.level.indexCount - game.assets.level.nearIndexCount) / 3;
 }
 
 // A part of the frame left out, to weigh it against the whole frame.
@@ -313,7 +314,7 @@ void compareWithTruth(const std::string& directory, int factor) {
       drawn.push_back(picture(view));
       const Truth::Distance d = Truth::distance(drawn.back(), truth);
       printf("  %-14s %-11s %5.2f / %5.2f  (%d terrain triangles, %d of them far)\n", view.name, way.name, d.ground,
-             d.farBand, level.indexCount / 3, (level.indexCount - level.nearIndexCount) / 3);
+             d.farBand, game.assets.level.indexCount / 3, (game.assets.level.indexCount - game.assets.level.nearIndexCount) / 3);
     }
     if (!directory.empty()) {
       std::vector<const Truth::Picture*> all = {&drawn.front(), &drawn.back(), &truth};

@@ -29,8 +29,9 @@
 #include <vector>
 
 #include "Battle/HeightField.h"
-#include "Level.h"
-#include "MeshObject.h"
+#include "Draw/GameMeshes.h"
+#include "Draw/MeshObject.h"
+#include "Draw/TerrainRenderer.h"
 
 namespace {
 
@@ -38,11 +39,12 @@ Tesk::VertexStructure meshStructure, instanceStructure;
 Tesk::VertexStructure* structures[2] = {&meshStructure, &instanceStructure};
 MeshObject* stones = nullptr;
 HeightField* heightField = nullptr;
+Level level;
 
 // Releases what initLevel made (the height field included), so that it can
 // run again.
 void rebuildable() {
-  releaseLevel();
+  releaseLevel(level);
   heightField = nullptr;
 }
 
@@ -53,7 +55,7 @@ void BM_InitLevel(benchmark::State& state) {
     rebuildable();
     state.ResumeTiming();
     Tesk::Random::init(1);
-    initLevel(structures, stones, STONE_COUNT, &heightField, TERRAIN_SIZE);
+    initLevel(level, structures, stones, STONE_COUNT, &heightField, TERRAIN_SIZE);
   }
 }
 BENCHMARK(BM_InitLevel)->Unit(benchmark::kMillisecond);
@@ -141,10 +143,10 @@ int main(int argc, char** argv) {
   instanceStructure.add("M", Tesk::Float4x4);
   instanceStructure.add("N", Tesk::Float4x4);
   instanceStructure.add("tint", Tesk::Float4);
-  stones = new MeshObject("Data/Meshes/stone.obj", "Data/Textures/stone.png", structures, STONE_COUNT, 1.0f);
+  stones = makeMesh(STONE_MESH, structures);
   // The queries need a level to ask.
   Tesk::Random::init(1);
-  initLevel(structures, stones, STONE_COUNT, &heightField, TERRAIN_SIZE);
+  initLevel(level, structures, stones, STONE_COUNT, &heightField, TERRAIN_SIZE);
 
   MedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);

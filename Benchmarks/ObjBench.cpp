@@ -3,7 +3,7 @@
 // texture coordinate and a normal, as the game's mesh files are written.
 #include <benchmark/benchmark.h>
 
-#include "ObjLoader.h"
+#include "Draw/ObjLoader.h"
 
 #define TINYOBJLOADER_IMPLEMENTATION
 #include <tiny_obj_loader.h>

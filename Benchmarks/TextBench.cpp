@@ -20,8 +20,8 @@
 #include <map>
 #include <string>
 
-#include "Font.h"
-#include "TextRenderer.h"
+#include "Draw/Font.h"
+#include "Draw/TextRenderer.h"
 
 using namespace Tesk;
 

@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the demo reader. A malformed demo must be
 // refused with a reason, never read out of bounds; an accepted one must be
 // whole: every tick's actions lie within the actions read.
-#include "Demo.h"
+#include "Session/DemoFile.h"
 
 #include <cstddef>
 #include <cstdint>

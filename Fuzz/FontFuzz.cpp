@@ -2,7 +2,7 @@
 // reader, then reads the chosen atlas as the loader does (without a GL
 // texture) and asks for every glyph's quad. A bad file must be reported,
 // never read past.
-#include "Font.h"
+#include "Draw/Font.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -2,7 +2,7 @@
 // never read or written out of bounds. Among the seeds in Corpus/ObjFuzz are
 // the files of Tests/Corpus/Obj ("corpus-*", copied by
 // Tests/Corpus/make-corpus.py).
-#include "ObjLoader.h"
+#include "Draw/ObjLoader.h"
 
 #include <cstddef>
 #include <cstdint>

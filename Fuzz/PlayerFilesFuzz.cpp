@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "PlayerFiles/Settings.h"
-#include "PlayerFiles/WarRecords.h"
+#include "PlayerFiles/SettingsFile.h"
+#include "PlayerFiles/WarRecordsFile.h"
 
 namespace {
 bool namesTheFile(const std::string& warning, const std::string& name) {

@@ -62,6 +62,7 @@ start_pulse() {
   pulseaudio --daemonize=yes --exit-idle-time=-1 -n \
     --load="module-null-sink sink_name=brastel_sink" \
     --load="module-null-sink sink_name=brastel_game_sink" \
+    --load="module-null-sink sink_name=brastel_unheard_sink" \
     --load="module-native-protocol-unix" \
     --load="module-always-sink" >"$SERVICES_DIR/pulse.log" 2>&1 || true
   for _ in $(seq 1 100); do
@@ -78,6 +79,9 @@ start_pulse() {
   # The game under test plays into a sink of its own (PULSE_SINK=brastel_game_sink),
   # so that what its monitor records is the game's sound alone.
   export BRASTEL_GAME_SINK="brastel_game_sink"
+  # A game whose sound no test measures, running beside those that do (the
+  # installed game's test), plays into a sink of its own too.
+  export BRASTEL_UNHEARD_SINK="brastel_unheard_sink"
 }
 
 stop_services() {

@@ -1,7 +1,7 @@
 #include "Engine/TriangleMeshCollider.h"
 
+#include "Engine/Mesh.h"
 #include "Engine/PhysicsObject.h"
-#include "Mesh.h"
 
 using Tesk::mat3;
 using Tesk::vec3;

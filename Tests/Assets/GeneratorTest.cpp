@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "GeneratedFiles.h"
+#include "Support/TempDirs.h"
 #include "Support/TestSupport.h"
 
 #include <cmath>
@@ -10,12 +11,6 @@
 using namespace GeneratedFiles;
 
 namespace {
-
-std::string makeTempDir() {
-  char pattern[] = "/tmp/brastel-assets-XXXXXX";
-  const char* dir = mkdtemp(pattern);
-  return dir ? dir : "";
-}
 
 std::string built(const std::string& name) { return TestSupport::runDir() + "/" + name; }
 

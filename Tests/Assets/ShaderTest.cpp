@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "Draw/SceneProgram.h"
+#include "Game/KeptPrograms.h"
 #include "GeneratedFiles.h"
-#include "SceneProgram.h"
+#include "Support/Harness.h"
 #include "Support/TempDirs.h"
 #include "Support/TestSupport.h"
 
@@ -63,7 +65,7 @@ void openWindow() {
 }  // namespace
 
 TEST(Shaders, SceneProgramLinksWithTheMeshAndInstanceLayouts) {
-  ASSERT_TRUE(TestSupport::haveDisplay());
+  REQUIRE_DISPLAY();
   openWindow();
   GLuint p = link("shader.vert", "shader.frag", {{"pos", 0}, {"tex", 1}, {"nor", 2}, {"M", 3}, {"N", 7}, {"tint", 11}});
   for (const char* attribute : {"pos", "tex", "nor", "M", "N", "tint"})
@@ -74,7 +76,7 @@ TEST(Shaders, SceneProgramLinksWithTheMeshAndInstanceLayouts) {
 }
 
 TEST(Shaders, TextProgramLinksWithTheTextLayout) {
-  ASSERT_TRUE(TestSupport::haveDisplay());
+  REQUIRE_DISPLAY();
   openWindow();
   GLuint p = link("text.vert", "text.frag", {{"vertexPosition", 0}, {"texPosition", 1}, {"vertexColor", 2}});
   for (const char* attribute : {"vertexPosition", "texPosition", "vertexColor"})
@@ -133,11 +135,12 @@ GLint linked(const Tesk::Program& program) {
 // when missing); a later start loads it from there without compiling the
 // shaders, and finds the same constants.
 TEST(Shaders, TheSceneProgramIsKeptForLaterStarts) {
-  ASSERT_TRUE(TestSupport::haveDisplay());
+  REQUIRE_DISPLAY();
   openWindow();
   const std::string folder = makeTempDir() + "/cache/programs";
+  KeptPrograms kept;
   ScenePrograms programs;
-  keepProgramsIn(folder);
+  keepProgramsIn(kept, folder);
   SceneProgram& first = programs.make();
   EXPECT_EQ(linked(*first.program), GL_TRUE);
   EXPECT_TRUE(first.vertexShader->compiled);
@@ -156,14 +159,15 @@ TEST(Shaders, TheSceneProgramIsKeptForLaterStarts) {
 // A folder that cannot be written costs the compiling only: the programs
 // link, and the log says so once.
 TEST(Shaders, AFolderThatCannotBeWrittenIsSaidOnce) {
-  ASSERT_TRUE(TestSupport::haveDisplay());
+  REQUIRE_DISPLAY();
   openWindow();
   const std::string file = makeTempDir() + "/a file";
   FILE* f = std::fopen(file.c_str(), "w");
   ASSERT_NE(f, nullptr);
   std::fclose(f);
+  KeptPrograms kept;
   ScenePrograms programs;
-  keepProgramsIn(file + "/programs");
+  keepProgramsIn(kept, file + "/programs");
   testing::internal::CaptureStderr();
   SceneProgram& first = programs.make();
   SceneProgram& second = programs.make();

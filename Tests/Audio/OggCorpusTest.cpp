@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "Support/TestSupport.h"
+#include "Support/Processes.h"
 
 using namespace Tesk;
 

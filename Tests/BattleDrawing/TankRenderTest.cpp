@@ -1,5 +1,6 @@
-#include "InstanceData.h"
+#include "Support/BattleResources.h"
 #include "Support/BattleWorld.h"
+#include "World/InstanceData.h"
 
 #include <Tesk/Graphics.h>
 #include <Tesk/Program.h>
@@ -15,8 +16,8 @@
 
 #include "Battle/Explosion.h"
 #include "Battle/HeightField.h"
-#include "Level.h"
-#include "MeshObject.h"
+#include "Draw/MeshObject.h"
+#include "Draw/TerrainRenderer.h"
 #include "Support/TestSupport.h"
 
 using Tesk::mat4;
@@ -355,7 +356,7 @@ class TankPicture : public ::testing::Test {
     Graphics::setMatrix(pLocation, projection);
     Graphics::setMatrix(vLocation, view);
     Graphics::setFloat3(lightLocation, 100, 100, 100);
-    renderLevel(unit);
+    renderLevel(BattleResources::level(), unit);
     const bool tanksDrawn = resources.renderer->parts.tanks;
     if (wholeMeshes) resources.renderer->parts.tanks = false;
     resources.renderer->renderTanks(*battle->tankSystem, 1.0f, unit, view);

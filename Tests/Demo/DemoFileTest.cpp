@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "Demo.h"
+#include "Session/DemoFile.h"
 #include "Support/TempDirs.h"
 
 using Tesk::vec3;

@@ -17,14 +17,13 @@
 
 #include "Battle/Battle.h"
 #include "Battle/HeightField.h"
-#include "Camera.h"
-#include "GameState.h"
-#include "Ground.h"
-#include "Level.h"
-#include "Options.h"
-#include "PlayerWars.h"
+#include "Session/Camera.h"
+#include "Session/Version.h"
+#include "Session/WarRecording.h"
+#include "Support/HeadlessGame.h"
+#include "Support/Processes.h"
 #include "Support/TempDirs.h"
-#include "Support/TestSupport.h"
+#include "World/Terrain.h"
 
 using Tesk::vec3;
 
@@ -35,7 +34,7 @@ std::unique_ptr<HeightField> ground;
 
 // A fresh game's battle on the terrain of the seed, as the start-up makes it
 // (the stones' random draws come first), without a window.
-void startHeadless(Game& game, int seed) {
+void startHeadless(HeadlessGame& game, int seed) {
   Tesk::Random::restart(seed);
   ground.reset(loadGround(TERRAIN_SIZE, STONE_COUNT));
   newBattle(game.session, ground.get());
@@ -44,7 +43,7 @@ void startHeadless(Game& game, int seed) {
 
 // Plays the session's demo to its end with the game's ticks; returns the
 // closing line the game prints.
-std::string playToTheEnd(Game& game) {
+std::string playToTheEnd(HeadlessGame& game) {
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
   for (int64_t guard = 0; !game.session.demo.finished && guard < 10000000; ++guard) {
@@ -64,7 +63,7 @@ class DemoPlayback : public ::testing::Test {
     ground.reset();
   }
   // Each test's own, fresh.
-  std::unique_ptr<Game> game{new Game()};
+  std::unique_ptr<HeadlessGame> game{new HeadlessGame()};
 };
 
 TEST_F(DemoPlayback, TheShippedWarPlaysInStepToItsEnd) {
@@ -91,8 +90,8 @@ class RecordedWar : public DemoPlayback {
   // Records a seeded war of 40 seconds with orders into a file and reads it back.
   void record() {
     path = makeTempDir() + "/war.demo";
-    std::unique_ptr<Game> recording(new Game());
-    Game& game = *recording;
+    std::unique_ptr<HeadlessGame> recording(new HeadlessGame());
+    HeadlessGame& game = *recording;
     game.session.demo.mode = DemoSession::Record;
     game.session.demo.path = path;
     ASSERT_TRUE(game.session.demo.writer.open(path.c_str(), gameVersion(), 99));
@@ -172,7 +171,7 @@ TEST_F(DemoPlayback, AWarRecordedAcrossANewWarPlaysBackInStepWithItsStones) {
     std::vector<float> recordedStones;
     uint64_t recordedDigest = 0;
     {
-      std::unique_ptr<Game> recording(new Game());
+      std::unique_ptr<HeadlessGame> recording(new HeadlessGame());
       Session& session = recording->session;
       View& view = recording->view;
       session.demo.mode = DemoSession::Record;
@@ -204,7 +203,7 @@ TEST_F(DemoPlayback, AWarRecordedAcrossANewWarPlaysBackInStepWithItsStones) {
         ASSERT_TRUE(session.demo.writer.finish(session.ticks, recordedDigest));
       }
     }
-    std::unique_ptr<Game> playing(new Game());
+    std::unique_ptr<HeadlessGame> playing(new HeadlessGame());
     std::string message;
     ASSERT_TRUE(loadDemo(path.c_str(), playing->session.demo.demo, message)) << message;
     EXPECT_EQ(playing->session.demo.demo.seed, 99);

@@ -14,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "Support/Harness.h"
 #include "Support/OwnXServer.h"
+#include "Support/Pixels.h"
 #include "Support/TempDirs.h"
 #include "Support/TestSupport.h"
 
@@ -22,10 +24,6 @@ using namespace TestSupport;
 
 namespace {
 
-bool isWhite(uint32_t p) { return red(p) > 230 && green(p) > 230 && blue(p) > 230; }
-bool isSand(uint32_t p) { return red(p) > 90 && red(p) >= green(p) && green(p) > blue(p) + 15; }
-bool isBlueTank(uint32_t p) { return blue(p) > red(p) + 40 && blue(p) > green(p) + 40; }
-bool isSelectedBlue(uint32_t p) { return blue(p) > 120 && red(p) > 80 && red(p) > green(p) + 50 && blue(p) > green(p) + 80; }
 
 double sandShare(const Capture& c) {
   if (c.pixels.empty()) return 0;
@@ -50,10 +48,6 @@ int noticePixels(const Capture& c) {
   return whiteIn(c, c.width / 2 - (int)(280 * scale), top, c.width / 2 + (int)(280 * scale), bottom);
 }
 
-std::string gameSink() {
-  const char* sink = getenv("BRASTEL_GAME_SINK");
-  return sink ? sink : "";
-}
 
 // The value of a setting in the file's text ("" when it has none).
 std::string settingIn(const std::string& text, const std::string& name) {
@@ -114,7 +108,7 @@ class Settings : public testing::Test {
 // Resized, full screen, silenced and turned down in one run: all of it is
 // there at the next start. Each change is said on screen.
 TEST_F(Settings, WhatThePlayerSetIsThereAtTheNextStart) {
-  ASSERT_FALSE(gameSink().empty()) << "no sound server: run the tests through scripts/test.sh";
+  REQUIRE_GAME_SINK();
   startGame();
   resizeWindow(game.window, 800, 600);
   Capture c;

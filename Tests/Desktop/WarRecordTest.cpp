@@ -21,7 +21,9 @@
 #include <string>
 #include <vector>
 
+#include "Support/Harness.h"
 #include "Support/OwnXServer.h"
+#include "Support/Pixels.h"
 #include "Support/TempDirs.h"
 #include "Support/TestSupport.h"
 
@@ -30,9 +32,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool isWhite(uint32_t p) { return red(p) > 230 && green(p) > 230 && blue(p) > 230; }
 // The lit sand: yellow-brown, red over green over blue.
-bool isSand(uint32_t p) { return red(p) > 90 && red(p) >= green(p) && green(p) > blue(p) + 15; }
 double sandShare(const Capture& c) {
   if (c.pixels.empty()) return 0;
   size_t n = 0;
@@ -48,10 +48,6 @@ int whiteInBand(const Capture& c, int top, int bottom, int halfWidth) {
   return n;
 }
 
-std::string gameSink() {
-  const char* sink = getenv("BRASTEL_GAME_SINK");
-  return sink ? sink : "";
-}
 
 std::vector<std::string> lines(const std::string& text) {
   std::vector<std::string> result;
@@ -81,7 +77,7 @@ std::vector<std::string> namesIn(const std::string& folder) {
 class WarRecord : public testing::Test {
  protected:
   void SetUp() override {
-    if (gameSink().empty()) GTEST_FAIL() << "no sound server: run the tests through scripts/test.sh";
+    REQUIRE_GAME_SINK();
     ASSERT_TRUE(x.start(true)) << "no X server with a window manager";
     data = makeTempDir();
   }

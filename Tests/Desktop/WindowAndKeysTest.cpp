@@ -22,19 +22,17 @@
 #include <string>
 #include <vector>
 
+#include "Support/Harness.h"
 #include "Support/OwnXServer.h"
+#include "Support/Pixels.h"
+#include "Support/TempDirs.h"
 #include "Support/TestSupport.h"
 
 using namespace TestSupport;
 
 namespace {
 
-bool isBlueTank(uint32_t p) { return blue(p) > red(p) + 40 && blue(p) > green(p) + 40; }
-bool isRedTank(uint32_t p) { return red(p) > green(p) + 60 && red(p) > blue(p) + 60 && green(p) < 60; }
-bool isSelectedBlue(uint32_t p) { return blue(p) > 120 && red(p) > 80 && red(p) > green(p) + 50 && blue(p) > green(p) + 80; }
 // The lit sand: yellow-brown, red over green over blue.
-bool isSand(uint32_t p) { return red(p) > 90 && red(p) >= green(p) && green(p) > blue(p) + 15; }
-bool isWhite(uint32_t p) { return red(p) > 230 && green(p) > 230 && blue(p) > 230; }
 
 // White pixels of the counters' corner (the top left, 210 x 100 at the
 // default size, scaled with the window's height).
@@ -154,10 +152,6 @@ std::string threadReport(const std::map<int, ThreadTime>& before, const std::map
   return out.str();
 }
 
-std::string gameSink() {
-  const char* sink = getenv("BRASTEL_GAME_SINK");
-  return sink ? sink : "";
-}
 
 // Whether the X server shows the game's window.
 bool viewable(Display* display, const GameWindow& game) {
@@ -344,7 +338,7 @@ TEST_F(Desktop, EnterOnTheEndScreenStartsANewWar) {
 }
 
 TEST_F(Desktop, MSilencesTheGameAndBringsTheMusicBack) {
-  ASSERT_FALSE(gameSink().empty()) << "no sound server: run the tests through scripts/test.sh";
+  REQUIRE_GAME_SINK();
   startWar({"PULSE_SINK=" + gameSink()}, 7);
   const std::string monitor = gameSink() + ".monitor";
   auto heard = [&] { return rms(recordSource(monitor, 0.5)) > 0.01; };
@@ -361,8 +355,8 @@ TEST_F(Desktop, MSilencesTheGameAndBringsTheMusicBack) {
 // clock is read from the demo it records: its ticks leave the time away out.
 TEST_F(Desktop, MinimisedTheWarWaitsWithNextToNoCpu) {
   ASSERT_TRUE(x.start(true)) << "no X server with a window manager";
-  char folder[] = "/tmp/brastel-minimised-XXXXXX";
-  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string folder = makeTempDir();
+  ASSERT_FALSE(folder.empty());
   const std::string demo = std::string(folder) + "/away.demo";
   const double started = now();
   std::string problem;
@@ -426,7 +420,7 @@ TEST_F(Desktop, MinimisedTheWarWaitsWithNextToNoCpu) {
   EXPECT_GT(ticks, 0);
   EXPECT_LT(ticks, (long long)((ran - 10 + 1) * 60)) << ticks << " ticks in " << ran << " s";
   unlink(demo.c_str());
-  rmdir(folder);
+  rmdir(folder.c_str());
 }
 
 // A time demo minimised for ten seconds waits and then plays on; the rate
@@ -434,8 +428,8 @@ TEST_F(Desktop, MinimisedTheWarWaitsWithNextToNoCpu) {
 // away left out.
 TEST_F(Desktop, AMinimisedTimeDemoLeavesTheTimeAwayOutOfItsRate) {
   ASSERT_TRUE(x.start(true)) << "no X server with a window manager";
-  char folder[] = "/tmp/brastel-timed-away-XXXXXX";
-  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string folder = makeTempDir();
+  ASSERT_FALSE(folder.empty());
   const std::string demo = std::string(folder) + "/war.demo";
   const std::vector<std::string> environment = {"PULSE_SINK=" + gameSink()};
   std::string problem;
@@ -474,7 +468,7 @@ TEST_F(Desktop, AMinimisedTimeDemoLeavesTheTimeAwayOutOfItsRate) {
   EXPECT_LT(seconds, ran - (awaySeconds - 1)) << seconds << " s reported of " << ran << " s run, " << awaySeconds
                                               << " s of them minimised";
   unlink(demo.c_str());
-  rmdir(folder);
+  rmdir(folder.c_str());
 }
 
 // The pointer moved slowly out through the right edge: once it is out, the

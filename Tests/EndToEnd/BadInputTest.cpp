@@ -12,6 +12,7 @@
 #include <random>
 #include <sstream>
 
+#include "Support/Harness.h"
 #include "Support/TestSupport.h"
 
 using namespace TestSupport;
@@ -127,18 +128,14 @@ size_t occurrences(const std::string& text, const std::string& part) {
   return n;
 }
 
-std::string gameSink() {
-  const char* sink = getenv("BRASTEL_GAME_SINK");
-  return sink ? sink : "";
-}
 
 }  // namespace
 
 // Status 1: the game ends by itself at start-up. Status 0: it warns, plays on,
 // and Escape ends it.
 TEST(BadInput, EachDamagedFileIsNamedWithWhatIsWrongOnStandardError) {
-  if (!useInputDisplay()) GTEST_FAIL() << "no X server for input tests: run the tests through scripts/test.sh";
-  if (gameSink().empty()) GTEST_FAIL() << "no sound server: run the tests through scripts/test.sh";
+  REQUIRE_INPUT_DISPLAY();
+  REQUIRE_GAME_SINK();
   struct Case {
     const char* file;
     Damage damage;

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "Support/Harness.h"
 #include "Support/TestSupport.h"
 
 using namespace TestSupport;
@@ -26,8 +27,8 @@ const char* Title = "Brastel!Brastel!";
 
 
 // The side colours of live tanks, lit.
-bool isBlueTank(uint32_t p) { return blue(p) > 90 && red(p) < 60 && green(p) < 60; }
-bool isRedTank(uint32_t p) { return red(p) > 90 && green(p) < 60 && blue(p) < 60; }
+bool isDeepBlue(uint32_t p) { return blue(p) > 90 && red(p) < 60 && green(p) < 60; }
+bool isDeepRed(uint32_t p) { return red(p) > 90 && green(p) < 60 && blue(p) < 60; }
 // The lit white of a status bar's background (and of deserters).
 bool isBarWhite(uint32_t p) {
   const int low = std::min({red(p), green(p), blue(p)}), high = std::max({red(p), green(p), blue(p)});
@@ -62,10 +63,6 @@ void keep(const Capture& c, const char* name) {
   if (dir && *dir) savePpm(c, std::string(dir) + "/" + name + ".ppm");
 }
 
-std::string gameSink() {
-  const char* sink = getenv("BRASTEL_GAME_SINK");
-  return sink ? sink : "";
-}
 
 // The root mean square of the music itself between two times since it
 // began, 0 to 1; the music starts again at its end.
@@ -128,8 +125,8 @@ MusicPlace findMusicPlace(const Tesk::Sound& music, const std::vector<int16_t>& 
 class BattleEndToEnd : public testing::Test {
  protected:
   void SetUp() override {
-    if (!useInputDisplay()) GTEST_FAIL() << "no X server for input tests: run the tests through scripts/test.sh";
-    if (gameSink().empty()) GTEST_FAIL() << "no sound server: run the tests through scripts/test.sh";
+    REQUIRE_INPUT_DISPLAY();
+    REQUIRE_GAME_SINK();
   }
 
   void TearDown() override {
@@ -199,20 +196,20 @@ TEST_F(BattleEndToEnd, TanksOfBothSidesFightAndTheirShotsAndExplosionsAreHeard) 
       20, empty))
       << "the view never came to rest after the intro";
   keep(empty, "battle-empty");
-  EXPECT_EQ(count(empty, isBlueTank), 0);
-  EXPECT_EQ(count(empty, isRedTank), 0);
+  EXPECT_EQ(count(empty, isDeepBlue), 0);
+  EXPECT_EQ(count(empty, isDeepRed), 0);
 
   // Tanks of both sides with their bars, and shells' smoke.
   Capture battle;
   const bool fought = captureUntil(
       [&](const Capture& c) {
-        return count(c, isBlueTank) > 200 && count(c, isRedTank) > 200 && newlyPassing(empty, c, isBarWhite) > 20 &&
+        return count(c, isDeepBlue) > 200 && count(c, isDeepRed) > 200 && newlyPassing(empty, c, isBarWhite) > 20 &&
                newlyPassing(empty, c, isGrey) > 30;
       },
       90, battle);
   keep(battle, "battle");
-  std::printf("in battle: %d blue, %d red, %d new bar-white, %d new grey pixels\n", count(battle, isBlueTank),
-              count(battle, isRedTank), newlyPassing(empty, battle, isBarWhite), newlyPassing(empty, battle, isGrey));
+  std::printf("in battle: %d blue, %d red, %d new bar-white, %d new grey pixels\n", count(battle, isDeepBlue),
+              count(battle, isDeepRed), newlyPassing(empty, battle, isBarWhite), newlyPassing(empty, battle, isGrey));
   EXPECT_TRUE(fought) << "no fight with tanks of both sides, their bars and smoke";
 
   // The battle's sound, recorded once the shells fly, while the explosion is waited for.

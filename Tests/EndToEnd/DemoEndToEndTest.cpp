@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "Support/Harness.h"
+#include "Support/Pixels.h"
 #include "Support/TempDirs.h"
 #include "Support/TestSupport.h"
 
@@ -24,12 +26,7 @@ using namespace TestSupport;
 
 namespace {
 
-bool isBlueTank(uint32_t p) { return blue(p) > red(p) + 40 && blue(p) > green(p) + 40; }
 
-std::string gameSink() {
-  const char* sink = getenv("BRASTEL_GAME_SINK");
-  return sink ? sink : "";
-}
 
 // The "N ticks ... final digest X" of a closing line, or empty.
 std::string ticksAndDigest(const std::string& out, const std::string& verb) {
@@ -42,8 +39,8 @@ std::string ticksAndDigest(const std::string& out, const std::string& verb) {
 class DemoEndToEnd : public testing::Test {
  protected:
   void SetUp() override {
-    if (!useInputDisplay()) GTEST_FAIL() << "no X server for input tests: run the tests through scripts/test.sh";
-    if (gameSink().empty()) GTEST_FAIL() << "no sound server: run the tests through scripts/test.sh";
+    REQUIRE_INPUT_DISPLAY();
+    REQUIRE_GAME_SINK();
     demo = makeTempDir() + "/played.demo";
   }
 

@@ -4,6 +4,7 @@
 #include <X11/keysym.h>
 #include <unistd.h>
 
+#include "Support/Harness.h"
 #include "Support/TestSupport.h"
 
 using namespace TestSupport;
@@ -15,7 +16,7 @@ const char* Title = "Brastel!Brastel!";
 class GameProcessTest : public testing::Test {
  protected:
   void SetUp() override {
-    if (!useInputDisplay()) GTEST_FAIL() << "no X server for input tests: run the tests through scripts/test.sh";
+    REQUIRE_INPUT_DISPLAY();
   }
 };
 

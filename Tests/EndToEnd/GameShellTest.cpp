@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <functional>
 
+#include "Support/Harness.h"
+#include "Support/Pixels.h"
 #include "Support/TestSupport.h"
 
 using namespace TestSupport;
@@ -19,9 +21,7 @@ namespace fs = std::filesystem;
 namespace {
 const char* Title = "Brastel!Brastel!";
 
-bool isSand(uint32_t p) { return red(p) > 90 && red(p) >= green(p) && green(p) > blue(p) + 15; }
-bool isBlack(uint32_t p) { return red(p) < 16 && green(p) < 16 && blue(p) < 16; }
-bool isWhite(uint32_t p) { return red(p) > 225 && green(p) > 225 && blue(p) > 225; }
+bool isNearlyWhite(uint32_t p) { return red(p) > 225 && green(p) > 225 && blue(p) > 225; }
 
 // The share of pixels in a rectangle that pass a test.
 double share(const Capture& c, int x0, int y0, int x1, int y1, bool (*test)(uint32_t)) {
@@ -44,17 +44,13 @@ void keep(const Capture& c, const char* name) {
   if (dir && *dir) savePpm(c, std::string(dir) + "/" + name + ".ppm");
 }
 
-std::string gameSink() {
-  const char* sink = getenv("BRASTEL_GAME_SINK");
-  return sink ? sink : "";
-}
 }  // namespace
 
 class GameShellTest : public testing::Test {
  protected:
   void SetUp() override {
-    if (!useInputDisplay()) GTEST_FAIL() << "no X server for input tests: run the tests through scripts/test.sh";
-    if (gameSink().empty()) GTEST_FAIL() << "no sound server: run the tests through scripts/test.sh";
+    REQUIRE_INPUT_DISPLAY();
+    REQUIRE_GAME_SINK();
   }
 
   // Starts the game and waits for its window, with the pointer in its middle.
@@ -126,9 +122,9 @@ TEST_F(GameShellTest, IntroShowsTheTerrainFromLowWithItsTextAndPlaysTheMusic) {
   EXPECT_GT(share(intro, 0, 600, 1024, 768, isSand), 0.8);
   // The title "Brastel!" centred on 512 below y 284, and the two lines of the
   // intro text below it, in white.
-  EXPECT_GT(share(intro, 412, 284, 612, 340, isWhite), 0.03);
-  EXPECT_GT(share(intro, 150, 434, 874, 520, isWhite), 0.02);
-  EXPECT_EQ(share(intro, 0, 600, 1024, 768, isWhite), 0);
+  EXPECT_GT(share(intro, 412, 284, 612, 340, isNearlyWhite), 0.03);
+  EXPECT_GT(share(intro, 150, 434, 874, 520, isNearlyWhite), 0.02);
+  EXPECT_EQ(share(intro, 0, 600, 1024, 768, isNearlyWhite), 0);
 
   // The war march plays on the game's sink (whose monitor, just woken, may
   // deliver late).
@@ -149,8 +145,8 @@ TEST_F(GameShellTest, AfterTheIntroTheCameraLooksDownAndTheArrowKeysMoveIt) {
   const double stillLimit = 0.1;
   Capture previous;
   Capture above = captureUntil([&](const Capture& c) {
-    bool settled = share(c, 312, 0, 712, 8, isSand) > 0.9 && share(c, 0, 120, 1024, 768, isWhite) == 0 &&
-                   share(c, 15, 15, 215, 105, isWhite) > 0.02 && differingShare(previous, c) < stillLimit;
+    bool settled = share(c, 312, 0, 712, 8, isSand) > 0.9 && share(c, 0, 120, 1024, 768, isNearlyWhite) == 0 &&
+                   share(c, 15, 15, 215, 105, isNearlyWhite) > 0.02 && differingShare(previous, c) < stillLimit;
     previous = c;
     return settled;
   });
@@ -159,8 +155,8 @@ TEST_F(GameShellTest, AfterTheIntroTheCameraLooksDownAndTheArrowKeysMoveIt) {
   // counters at the top left.
   EXPECT_GT(share(above, 312, 0, 712, 8, isSand), 0.9);
   EXPECT_GT(share(above, 312, 300, 712, 500, isSand), 0.9);
-  EXPECT_EQ(share(above, 0, 120, 1024, 768, isWhite), 0);
-  EXPECT_GT(share(above, 15, 15, 215, 105, isWhite), 0.02);
+  EXPECT_EQ(share(above, 0, 120, 1024, 768, isNearlyWhite), 0);
+  EXPECT_GT(share(above, 15, 15, 215, 105, isNearlyWhite), 0.02);
 
   Capture still = captureWindow(window);
   EXPECT_LT(differingShare(above, still), stillLimit) << "the view moves by itself";
@@ -186,13 +182,13 @@ TEST_F(GameShellTest, ALeftClickSkipsTheIntro) {
   EXPECT_LT(now() - started, 8.0) << "the click did not skip the intro";
   keep(skipped, "skipped");
   EXPECT_GT(share(skipped, 312, 0, 712, 8, isSand), 0.9);  // straight down from high
-  EXPECT_EQ(share(skipped, 0, 120, 1024, 768, isWhite), 0);  // the intro text is gone
-  EXPECT_GT(share(skipped, 15, 15, 215, 105, isWhite), 0.02);  // the counters are there
+  EXPECT_EQ(share(skipped, 0, 120, 1024, 768, isNearlyWhite), 0);  // the intro text is gone
+  EXPECT_GT(share(skipped, 15, 15, 215, 105, isNearlyWhite), 0.02);  // the counters are there
   pressEscapeAndExpectExit();
 }
 
 TEST(GameFiles, EachMissingFileEndsTheGameWithItsName) {
-  if (!useInputDisplay()) GTEST_FAIL() << "no X server for input tests: run the tests through scripts/test.sh";
+  REQUIRE_INPUT_DISPLAY();
   const char* cases[] = {
       "shader.frag",
       "Data/Meshes/stone.obj",

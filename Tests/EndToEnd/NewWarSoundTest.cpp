@@ -23,9 +23,10 @@
 
 #include "Battle/Battle.h"
 #include "Battle/HeightField.h"
-#include "GameState.h"
-#include "Level.h"
-#include "Options.h"
+#include "Draw/TerrainRenderer.h"
+#include "Game/GameState.h"
+#include "Game/Options.h"
+#include "Support/Harness.h"
 #include "Support/TempDirs.h"
 #include "Support/TestSupport.h"
 
@@ -93,7 +94,7 @@ size_t longestSilence(const std::vector<int16_t>& samples, size_t* at) {
 }
 
 TEST(NewWarSound, TenNewWarsInARowPlayWithoutAGap) {
-  if (!useInputDisplay()) GTEST_FAIL() << "no X server for input tests: run the tests through scripts/test.sh";
+  REQUIRE_INPUT_DISPLAY();
   ASSERT_EQ(chdir(runDir().c_str()), 0);
   const std::string demo = makeTempDir() + "/new-wars.demo";
   const int64_t ticks = recordNewWars(demo);

@@ -17,6 +17,8 @@
 
 #include <Tesk/Graphics/Image.h>
 
+#include "Support/Harness.h"
+#include "Support/Pixels.h"
 #include "Support/TempDirs.h"
 #include "Support/TestSupport.h"
 
@@ -27,26 +29,19 @@ namespace {
 
 // The tints of the tank drawing: each side's colour, darker under the
 // pointer, violet or pink when selected.
-bool isBlueTank(uint32_t p) { return blue(p) > red(p) + 40 && blue(p) > green(p) + 40; }
-bool isRedTank(uint32_t p) { return red(p) > green(p) + 60 && red(p) > blue(p) + 60 && green(p) < 60; }
-bool isSelectedBlue(uint32_t p) { return blue(p) > 120 && red(p) > 80 && red(p) > green(p) + 50 && blue(p) > green(p) + 80; }
 
 void keep(const Capture& c, const char* name) {
   const char* dir = getenv("BRASTEL_SCREENSHOT_DIR");
   if (dir && *dir) savePpm(c, std::string(dir) + "/" + name + ".ppm");
 }
 
-std::string gameSink() {
-  const char* sink = getenv("BRASTEL_GAME_SINK");
-  return sink ? sink : "";
-}
 }  // namespace
 
 class PlayerHandTest : public testing::Test {
  protected:
   void SetUp() override {
-    if (!useInputDisplay()) GTEST_FAIL() << "no X server for input tests: run the tests through scripts/test.sh";
-    if (gameSink().empty()) GTEST_FAIL() << "no sound server: run the tests through scripts/test.sh";
+    REQUIRE_INPUT_DISPLAY();
+    REQUIRE_GAME_SINK();
   }
   void TearDown() override {
     if (game.process) game.quit(10);

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "Support/Harness.h"
 #include "Support/TestSupport.h"
 
 using namespace TestSupport;
@@ -52,7 +53,7 @@ int noticePixels(const Capture& c) {
 // and once on screen, and is heard within a few seconds of a server
 // starting. Escape still ends it with status 0.
 TEST(GameWithoutSoundServer, PlaysSilentlyAndIsHeardOnceAServerStarts) {
-  if (!useInputDisplay()) GTEST_FAIL() << "no X server for input tests: run the tests through scripts/test.sh";
+  REQUIRE_INPUT_DISPLAY();
   PrivateSoundServer server("game_late_sink");
   ChildProcess game({runDir() + "/brastel", "--seed", "3"}, runDir(), server.environment());
   unsigned long window = findWindow("Brastel!Brastel!", 30);
@@ -87,7 +88,7 @@ TEST(GameWithoutSoundServer, PlaysSilentlyAndIsHeardOnceAServerStarts) {
 // once each time on standard error, and its music is heard again once the
 // server is back.
 TEST(GameWithSoundServerRestarts, PlaysOnAndIsHeardAgain) {
-  if (!useInputDisplay()) GTEST_FAIL() << "no X server for input tests: run the tests through scripts/test.sh";
+  REQUIRE_INPUT_DISPLAY();
   PrivateSoundServer server("game_restart_sink");
   ASSERT_TRUE(server.start()) << "the private sound server did not start";
   const std::string monitor = server.sink + ".monitor";

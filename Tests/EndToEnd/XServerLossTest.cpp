@@ -17,6 +17,8 @@
 #include <memory>
 #include <sstream>
 
+#include "Support/Harness.h"
+#include "Support/TempDirs.h"
 #include "Support/TestSupport.h"
 
 using namespace TestSupport;
@@ -28,10 +30,7 @@ const char* Title = "Brastel!Brastel!";
 // An Xvfb with GLX of the test's own; its display name once it is ready.
 class PrivateXServer {
  public:
-  PrivateXServer() {
-    char name[] = "/tmp/brastel-xserver-XXXXXX";
-    if (mkdtemp(name)) dir = name;
-  }
+  PrivateXServer() : dir(makeTempDir()) {}
   ~PrivateXServer() {
     stop(SIGKILL);
     if (!dir.empty()) {
@@ -143,10 +142,6 @@ struct Case {
   int signal;  // SIGTERM: the server shuts down; SIGKILL: it vanishes
 };
 
-std::string gameSink() {
-  const char* sink = getenv("BRASTEL_GAME_SINK");
-  return sink ? sink : "";
-}
 
 // The lines of a text that contain a piece.
 int linesWith(const std::string& text, const std::string& piece) {
@@ -158,7 +153,7 @@ int linesWith(const std::string& text, const std::string& piece) {
 }
 
 TEST(XServerLoss, EndsTheGameWithStatusOneAndOneLineNamingTheDisplay) {
-  if (gameSink().empty()) GTEST_FAIL() << "no sound server: run the tests through scripts/test.sh";
+  REQUIRE_GAME_SINK();
   const Case cases[] = {
       {"killed when the window shows", Moment::WindowShown, SIGKILL},
       {"shut down when the window shows", Moment::WindowShown, SIGTERM},

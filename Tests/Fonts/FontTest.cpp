@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "Font.h"
+#include "Draw/Font.h"
+#include "Support/Harness.h"
+#include "Support/TempDirs.h"
 #include "Support/TestSupport.h"
 #include "Support/TexturePixels.h"
 
@@ -61,13 +63,10 @@ void writeFile(const std::string& name, const std::vector<uint8_t>& bytes) {
 }
 
 // A folder of its own for every test's files.
-std::string tempDir() {
-  char pattern[] = "/tmp/brastel-fonts-XXXXXX";
-  return mkdtemp(pattern);
-}
+std::string tempDir() { return makeTempDir(); }
 
 void openWindow() {
-  ASSERT_TRUE(TestSupport::haveDisplay());
+  REQUIRE_DISPLAY();
   Tesk::initDisplays();
   Tesk::WindowOptions o;
   o.title = "fonts";

@@ -11,9 +11,9 @@
 #include <string>
 
 #include "Battle/Battle.h"
-#include "Level.h"
-#include "Session.h"
-#include "Support/TestSupport.h"
+#include "Session/Session.h"
+#include "Support/Processes.h"
+#include "World/Terrain.h"
 
 using Tesk::vec3;
 using testing::internal::CaptureStdout;

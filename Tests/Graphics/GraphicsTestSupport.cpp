@@ -3,6 +3,7 @@
 #include <Tesk/Display.h>
 #include <Tesk/System.h>
 
+#include "Support/Harness.h"
 #include "Support/TestSupport.h"
 
 #include <stb/stb_image_write.h>
@@ -16,7 +17,7 @@
 using namespace Tesk;
 
 void GraphicsTest::SetUp() {
-  ASSERT_TRUE(TestSupport::haveDisplay());
+  REQUIRE_DISPLAY();
   initDisplays();
   WindowOptions options;
   options.title = "graphics";

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "Support/TestSupport.h"
+#include "Support/Processes.h"
 
 using Tesk::Image;
 

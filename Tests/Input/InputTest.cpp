@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Support/Harness.h"
 #include "Support/TestSupport.h"
 #include <Tesk/X11.h>
 
@@ -44,7 +45,7 @@ const int WindowX = 40, WindowY = 30;
 class InputTest : public testing::Test {
  protected:
   void SetUp() override {
-    if (!useInputDisplay()) GTEST_FAIL() << "no X server for input tests: run the tests through scripts/test.sh";
+    REQUIRE_INPUT_DISPLAY();
     initDisplays();
     WindowOptions o;
     o.title = "input";

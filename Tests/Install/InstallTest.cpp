@@ -141,7 +141,8 @@ TEST(Install, TheInstalledGamePlaysFromAFolderWithNoneOfItsFiles) {
   OwnXServer x;
   ASSERT_TRUE(x.start(false));
   const std::string folder = makeTempDir(), data = makeTempDir();
-  const char* sink = std::getenv("BRASTEL_GAME_SINK");
+  // It plays its sound where no test that runs beside it listens.
+  const char* sink = std::getenv("BRASTEL_UNHEARD_SINK");
   ChildProcess game({prefix + "/bin/brastel", "--seed", "11"}, folder,
                     {"BRASTEL_DATA_DIR=", "BRASTEL_SEED=", "XDG_DATA_HOME=" + data,
                      std::string("PULSE_SINK=") + (sink ? sink : "")});

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "ObjLoader.h"
-#include "Support/TestSupport.h"
+#include "Draw/ObjLoader.h"
+#include "Support/Processes.h"
 
 namespace {
 

@@ -27,11 +27,13 @@
 #include <string>
 #include <vector>
 
-#include "InstanceData.h"
-#include "Mesh.h"
-#include "MeshObject.h"
-#include "SceneProgram.h"
+#include "Draw/MeshObject.h"
+#include "Draw/SceneProgram.h"
+#include "Engine/Mesh.h"
+#include "Support/Harness.h"
+#include "Support/TempDirs.h"
 #include "Support/TestSupport.h"
+#include "World/InstanceData.h"
 
 using Tesk::mat4;
 using Tesk::vec3;
@@ -63,14 +65,13 @@ class MeshObjectTest : public ::testing::Test {
   static const int HEIGHT = 120;
 
   void SetUp() override {
-    ASSERT_TRUE(TestSupport::haveDisplay());
+    REQUIRE_DISPLAY();
     window = TestSupport::openTestWindow("mesh objects", WIDTH, HEIGHT);
     ASSERT_EQ(0, window);
     addSceneLayouts(meshStructure, instanceStructure);
 
-    char name[] = "/tmp/brastel-meshobject-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    dir = name;
+    dir = makeTempDir();
+    ASSERT_FALSE(dir.empty());
     writeText("square.obj", SQUARE_OBJ);
     writeText("triangle.obj", TRIANGLE_OBJ);
     std::vector<uint8_t> rgba(4 * 4 * 4, 255);

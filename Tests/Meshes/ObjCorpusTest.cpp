@@ -17,8 +17,8 @@
 #include <utility>
 #include <vector>
 
-#include "ObjLoader.h"
-#include "Support/TestSupport.h"
+#include "Draw/ObjLoader.h"
+#include "Support/Processes.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "ObjLoader.h"
+#include "Draw/ObjLoader.h"
 
 #include <cstdio>
 #include <memory>

@@ -10,8 +10,10 @@
 #include <functional>
 #include <optional>
 
-#include "DataFiles.h"
-#include "Options.h"
+#include "Game/DataFolder.h"
+#include "Game/DemoPaths.h"
+#include "Game/Options.h"
+#include "PlayerFiles/PlayerFolders.h"
 #include "Support/TempDirs.h"
 #include "Support/TestSupport.h"
 
@@ -114,7 +116,7 @@ TEST(UserFolder, FollowsXdgDataHomeOrTheHomeFolder) {
     SCOPED_TRACE(std::string(c.xdg ? c.xdg : "(unset)"));
     setVariable("XDG_DATA_HOME", c.xdg);
     setVariable("HOME", c.home);
-    EXPECT_EQ(userDataFolder(), c.folder);
+    EXPECT_EQ(playerFolders().data, c.folder);
   }
 }
 
@@ -122,15 +124,15 @@ TEST(UserFolder, IsMadeWhenMissingOrAWarningSaysWhyNot) {
   const fs::path root = makeTempDir();
   setenv("XDG_DATA_HOME", (root / "deep/data").c_str(), 1);
   testing::internal::CaptureStderr();
-  EXPECT_EQ(makeUserFolder("screenshots"), (root / "deep/data/brastel/screenshots").string());
-  EXPECT_EQ(makeUserFolder("screenshots"), (root / "deep/data/brastel/screenshots").string());
+  EXPECT_EQ(makeUserFolder(playerFolders(), "screenshots"), (root / "deep/data/brastel/screenshots").string());
+  EXPECT_EQ(makeUserFolder(playerFolders(), "screenshots"), (root / "deep/data/brastel/screenshots").string());
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_TRUE(fs::is_directory(root / "deep/data/brastel/screenshots"));
 
   // A file where the folder should be.
   std::ofstream(root / "deep/data/brastel/demos") << "in the way";
   testing::internal::CaptureStderr();
-  EXPECT_EQ(makeUserFolder("demos"), "");
+  EXPECT_EQ(makeUserFolder(playerFolders(), "demos"), "");
   const std::string warning = testing::internal::GetCapturedStderr();
   EXPECT_EQ(warning.rfind("Could not make the folder " + (root / "deep/data/brastel/demos").string() + ": ", 0), 0u)
       << warning;
@@ -147,7 +149,7 @@ TEST(DemoFiles, AreTakenFromTheWorkingFolderOrTheDemosFolder) {
   GameOptions options;
   options.record = "new.dem";
   options.play = "local.dem";
-  resolveDemoFiles(&options);
+  resolveDemoFiles(&options, playerFolders());
   EXPECT_EQ(options.record, demos + "/new.dem");
   EXPECT_TRUE(fs::is_directory(demos));
   EXPECT_EQ(options.play, here + "/local.dem");
@@ -155,13 +157,13 @@ TEST(DemoFiles, AreTakenFromTheWorkingFolderOrTheDemosFolder) {
   options = GameOptions();
   options.record = "sub/../sub/new.dem";
   options.timedemo = "kept.dem";  // not here: from the demos folder
-  resolveDemoFiles(&options);
+  resolveDemoFiles(&options, playerFolders());
   EXPECT_EQ(options.record, here + "/sub/new.dem");
   EXPECT_EQ(options.timedemo, demos + "/kept.dem");
 
   options = GameOptions();
   options.play = "/abs/olute.dem";
-  resolveDemoFiles(&options);
+  resolveDemoFiles(&options, playerFolders());
   EXPECT_EQ(options.play, "/abs/olute.dem");
   EXPECT_EQ(options.record, "");
 
@@ -171,7 +173,7 @@ TEST(DemoFiles, AreTakenFromTheWorkingFolderOrTheDemosFolder) {
   options = GameOptions();
   options.record = "new.dem";
   testing::internal::CaptureStderr();
-  resolveDemoFiles(&options);
+  resolveDemoFiles(&options, playerFolders());
   EXPECT_NE(testing::internal::GetCapturedStderr().find("Could not make the folder"), std::string::npos);
   EXPECT_EQ(options.record, here + "/new.dem");
 }
@@ -213,14 +215,14 @@ TEST(DemoFiles, TheGamesOwnDemosAreFoundLast) {
     for (const bool timedemo : {false, true}) {
       GameOptions options;
       (timedemo ? options.timedemo : options.play) = "war.demo";
-      resolveDemoFiles(&options);
+      resolveDemoFiles(&options, playerFolders());
       EXPECT_EQ(timedemo ? options.timedemo : options.play, c.found);
     }
   }
   // A name found nowhere names the player's demos folder.
   GameOptions options;
   options.timedemo = "none.demo";
-  resolveDemoFiles(&options);
+  resolveDemoFiles(&options, playerFolders());
   EXPECT_EQ(options.timedemo, (root / "data/brastel/demos/none.demo").string());
   unsetenv("BRASTEL_DATA_DIR");
 }
@@ -246,25 +248,27 @@ TEST(UserFolder, OneThatCannotBeWrittenIsSaidOnceWithWhereTheFilesGoInstead) {
     SCOPED_TRACE(c.what);
     setenv("XDG_DATA_HOME", c.data.c_str(), 1);
     setVariable("XDG_RUNTIME_DIR", c.runtime.empty() ? nullptr : c.runtime.c_str());
-    const std::string line = choosePlayerDataFolder();
+    PlayerFolders folders = playerFolders();
+    const std::string line = choosePlayerDataFolder(folders);
     if (c.said.empty()) {
       EXPECT_EQ(line, "");
     } else {
       EXPECT_EQ(line.rfind("The player's data folder cannot be written (" + r + "/a-file/brastel: ", 0), 0u) << line;
       EXPECT_NE(line.find("screenshots, demos and the record of wars " + c.said), std::string::npos) << line;
     }
-    EXPECT_EQ(playerFilesOn(), !c.folder.empty());
+    EXPECT_EQ(!folders.off, !c.folder.empty());
     if (!c.folder.empty()) {
-      EXPECT_EQ(userDataFolder(), c.folder);
+      EXPECT_EQ(folders.data, c.folder);
       // Nothing is left of the check.
       EXPECT_TRUE(fs::is_empty(c.folder));
     } else {
       std::string problem;
-      EXPECT_EQ(makeUserFolder("screenshots", &problem), "");
+      EXPECT_EQ(makeUserFolder(folders, "screenshots", &problem), "");
       EXPECT_NE(problem, "");
     }
   }
   unsetenv("XDG_RUNTIME_DIR");
   setenv("XDG_DATA_HOME", (r + "/data").c_str(), 1);
-  EXPECT_EQ(choosePlayerDataFolder(), "");
+  PlayerFolders folders = playerFolders();
+  EXPECT_EQ(choosePlayerDataFolder(folders), "");
 }

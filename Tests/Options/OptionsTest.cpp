@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Options.h"
+#include "Game/Options.h"
 #include "Support/TestSupport.h"
 
 using namespace TestSupport;

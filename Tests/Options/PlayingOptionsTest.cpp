@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Support/Harness.h"
 #include "Support/TestSupport.h"
 
 using namespace TestSupport;
@@ -37,7 +38,7 @@ bool showsTheGame(ChildProcess& game, unsigned long window, int x, int y) {
 class PlayingOptions : public testing::Test {
  protected:
   void SetUp() override {
-    if (!haveDisplay()) GTEST_FAIL() << "no X server: run the tests through scripts/test.sh";
+    REQUIRE_DISPLAY();
   }
 };
 

@@ -5,11 +5,12 @@
 
 #include <cstring>
 
-#include "SceneProgram.h"
+#include "Draw/SceneProgram.h"
+#include "Support/Harness.h"
 #include "Support/TestSupport.h"
 
 void ParticleFixture::SetUp() {
-  ASSERT_TRUE(TestSupport::haveDisplay());
+  REQUIRE_DISPLAY();
   window = TestSupport::openTestWindow("particles", WIDTH, HEIGHT);
   ASSERT_EQ(0, window);
   addSceneLayouts(meshStructure, instanceStructure);

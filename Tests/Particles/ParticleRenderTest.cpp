@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "Battle/Explosion.h"
-#include "ParticleRenderer.h"
+#include "Draw/ParticleRenderer.h"
 
 using Tesk::mat4;
 using Tesk::vec3;

@@ -10,8 +10,8 @@
 
 #include "Battle/Explosion.h"
 #include "Battle/ParticleSystem.h"
-#include "InstanceData.h"
-#include "ParticleRenderer.h"
+#include "Draw/ParticleRenderer.h"
+#include "World/InstanceData.h"
 
 using Tesk::mat4;
 using Tesk::vec3;

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "InstanceData.h"
+#include "World/InstanceData.h"
 
 using Tesk::mat4;
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "Engine/Mesh.h"
 #include "Engine/PhysicsWorld.h"
-#include "Mesh.h"
 
 #include <algorithm>
 

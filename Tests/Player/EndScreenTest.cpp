@@ -9,13 +9,14 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "Camera.h"
-#include "Game.h"
-#include "StartUp.h"
-#include "Overlay.h"
-#include "PlayerFiles/WarRecords.h"
-#include "PlayerWars.h"
+#include "Draw/Overlay.h"
+#include "Game/Game.h"
+#include "Game/StartUp.h"
+#include "PlayerFiles/WarRecordsFile.h"
 #include "PlayerFixture.h"
+#include "Session/Camera.h"
+#include "Session/WarRecording.h"
+#include "Support/Harness.h"
 #include "Support/TempDirs.h"
 #include "Support/TestSupport.h"
 
@@ -33,7 +34,7 @@ bool drew(const std::vector<DrawnText>& drawn, const std::string& text) {
 }  // namespace
 
 TEST(EndScreen, ASeededWarEndsOnTheEndScreenWithItsFiguresKept) {
-  ASSERT_TRUE(TestSupport::haveDisplay()) << "no X server: run the tests through scripts/test.sh";
+  REQUIRE_DISPLAY();
   const std::string testFolder = fs::current_path().string();
   const std::string data = makeTempDir();
   setenv("XDG_DATA_HOME", data.c_str(), 1);
@@ -61,7 +62,7 @@ TEST(EndScreen, ASeededWarEndsOnTheEndScreenWithItsFiguresKept) {
   std::snprintf(figures, sizeof figures, "The war lasted %i seconds and killed %i...", steps / 60, destroyed);
 
   // The war goes into the player's record, the first there: a new record.
-  keepWar(game.session);
+  keepWar(game.session, game.folders);
   EXPECT_EQ(game.session.recordLine, "A new record!");
 
   // The frame of the fifth deserter's tick shows the end screen, the
@@ -92,7 +93,7 @@ TEST(EndScreen, ASeededWarEndsOnTheEndScreenWithItsFiguresKept) {
 
   // The same war once more is no longer than the record: the record is said.
   game.session.warKept = false;
-  keepWar(game.session);
+  keepWar(game.session, game.folders);
   EXPECT_EQ(game.session.recordLine, "Your longest war: " + std::to_string(steps / 60) + " seconds");
   WarRecords records;
   ASSERT_TRUE(readWarRecords(data + "/brastel/wars.tsv", &records));

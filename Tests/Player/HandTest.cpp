@@ -2,10 +2,10 @@
 // handlers that hand it to the tank system.
 #include <Tesk/Input.h>
 
-#include "Camera.h"
-#include "GameState.h"
-#include "PlayerInput.h"
+#include "Game/GameState.h"
+#include "Game/PlayerInput.h"
 #include "PlayerFixture.h"
+#include "Session/Camera.h"
 
 using namespace Tesk;
 

@@ -5,12 +5,12 @@
 
 #include <string>
 
-#include "Camera.h"
-#include "Demo.h"
-#include "GameState.h"
-#include "Options.h"
+#include "Game/GameState.h"
+#include "Game/Options.h"
+#include "Game/PlayerInput.h"
 #include "PlayerFixture.h"
-#include "PlayerInput.h"
+#include "Session/Camera.h"
+#include "Session/DemoFile.h"
 #include "Support/TempDirs.h"
 
 using namespace Tesk;

@@ -6,14 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "KeptSettings.h"
-#include "Notices.h"
-#include "Options.h"
-#include "Overlay.h"
+#include "Draw/Overlay.h"
+#include "Game/Hud.h"
+#include "Game/Notices.h"
+#include "Game/Options.h"
+#include "Game/RunSettings.h"
+#include "PlayerFiles/AtomicFile.h"
+#include "PlayerFiles/SettingsFile.h"
 #include "PlayerFixture.h"
-#include "PlayerFiles/Settings.h"
-#include "PlayerFiles/WholeFile.h"
-#include "Session.h"
+#include "Session/Session.h"
 #include "Support/OwnXServer.h"
 #include "Support/TempDirs.h"
 
@@ -146,10 +147,10 @@ Settings fileSettings(const std::string& path) {
 
 // A drag of the border gives many sizes; the one it comes to rest at is
 // written once, a moment later; full screen sizes never are.
-TEST(KeptSettings, AWindowSizeIsWrittenOnceItHasStoodAMoment) {
+TEST(RunSettings, AWindowSizeIsWrittenOnceItHasStoodAMoment) {
   const std::string path = makeTempDir() + "/brastel/settings.ini";
   GameOptions options;
-  KeptSettings kept;
+  RunSettings kept;
   Notices notices;
   takeSettings(kept, path, options);
   EXPECT_EQ(options.width, 1024);
@@ -190,7 +191,7 @@ TEST(KeptSettings, AWindowSizeIsWrittenOnceItHasStoodAMoment) {
 
 // What the command line gives wins for the run and is never written over
 // the file's: a change in the game writes the file's own values with it.
-TEST(KeptSettings, TheCommandLineWinsForTheRunAndIsNotSaved) {
+TEST(RunSettings, TheCommandLineWinsForTheRunAndIsNotSaved) {
   const std::string path = makeTempDir() + "/settings.ini";
   Settings saved;
   saved.width = 800;
@@ -220,7 +221,7 @@ TEST(KeptSettings, TheCommandLineWinsForTheRunAndIsNotSaved) {
     GameOptions options;
     std::string text;
     ASSERT_EQ(parseOptions((int)argv.size(), argv.data(), &options, &text), OptionsPlay) << c.what;
-    KeptSettings kept;
+    RunSettings kept;
     Notices notices;
     takeSettings(kept, path, options);
     EXPECT_EQ(options.width, c.width) << c.what;
@@ -239,12 +240,12 @@ TEST(KeptSettings, TheCommandLineWinsForTheRunAndIsNotSaved) {
 
 // A setting that cannot be written is said on screen; the game goes on
 // with it changed for the run.
-TEST(KeptSettings, ASettingThatCannotBeWrittenIsSaidOnScreen) {
+TEST(RunSettings, ASettingThatCannotBeWrittenIsSaidOnScreen) {
   const std::string dir = makeTempDir();
   // A file where the configuration folder should be.
   const std::string blocker = dir + "/brastel";
   ASSERT_TRUE(writeWholeFile(blocker, "x", 1, nullptr));
-  KeptSettings kept;
+  RunSettings kept;
   Notices notices;
   GameOptions options;
   takeSettings(kept, blocker + "/settings.ini", options);

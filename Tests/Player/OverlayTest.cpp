@@ -5,12 +5,13 @@
 #include <cmath>
 #include <cstring>
 
-#include "Font.h"
-#include "GameState.h"
-#include "Options.h"
-#include "Overlay.h"
+#include "Draw/Font.h"
+#include "Draw/Overlay.h"
+#include "Draw/TextRenderer.h"
+#include "Game/GameState.h"
+#include "Game/Hud.h"
+#include "Game/Options.h"
 #include "PlayerFixture.h"
-#include "TextRenderer.h"
 
 using namespace Tesk;
 
@@ -260,7 +261,8 @@ TEST_F(OverlayTest, TheOverlayDrawsFromItsModelAlone) {
     const char* notShown;
   };
   OverlayModel hud;
-  hud.elapsed = 70.9;
+  hud.intro = false;
+  hud.warSeconds = 62;
   hud.destroyed = 3;
   hud.deserted = 2;
   OverlayModel over = hud;
@@ -268,7 +270,7 @@ TEST_F(OverlayTest, TheOverlayDrawsFromItsModelAlone) {
   over.warDuration = 61.7;
   over.killed = 9;
   OverlayModel helpInIntro;
-  helpInIntro.elapsed = 3;
+  helpInIntro.intro = true;
   helpInIntro.helpShown = true;
   OverlayModel helpInWar = hud;
   helpInWar.helpShown = true;
@@ -301,7 +303,8 @@ TEST_F(OverlayTest, TheOverlayDrawsFromItsModelAlone) {
 // F1's help names every key and button the game answers to.
 TEST_F(OverlayTest, TheHelpListsEveryKeyAndButton) {
   OverlayModel help;
-  help.elapsed = 30;
+  help.intro = false;
+  help.warSeconds = 22;
   help.helpShown = true;
   drawn.clear();
   drawOverlay(game.assets, game.view, help);
@@ -323,10 +326,12 @@ TEST_F(OverlayTest, AtTheSmallestWindowEveryLineCanBeRead) {
                         {SMALLEST_WINDOW_WIDTH, 1200},
                         {1600, SMALLEST_WINDOW_HEIGHT}};
   OverlayModel intro, over, help;
-  intro.elapsed = 2;
-  over.elapsed = 70;
+  intro.intro = true;
+  over.intro = false;
+  over.warSeconds = 62;
   over.gameOver = true;
-  help.elapsed = 70;
+  help.intro = false;
+  help.warSeconds = 62;
   help.helpShown = true;
   delete game.session.battle;
   game.session.battle = nullptr;
@@ -359,9 +364,10 @@ TEST_F(OverlayTest, AtTheSmallestWindowEveryLineCanBeRead) {
 // screen's lines; one too long for a line is said smaller, on more lines.
 TEST_F(OverlayTest, TheNoticeHidesNoLineOfAnyScreen) {
   OverlayModel intro;
-  intro.elapsed = 3;
+  intro.intro = true;
   OverlayModel hud;
-  hud.elapsed = 40;
+  hud.intro = false;
+  hud.warSeconds = 32;
   OverlayModel over = hud;
   over.gameOver = true;
   OverlayModel help = hud;

@@ -7,13 +7,14 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "Game.h"
-#include "PlayerInput.h"
-#include "StartUp.h"
-#include "Overlay.h"
-#include "PlayerFixture.h"
 #include "Battle/Projectiles.h"
+#include "Draw/Overlay.h"
+#include "Game/Game.h"
+#include "Game/PlayerInput.h"
+#include "Game/StartUp.h"
+#include "PlayerFixture.h"
 #include "Support/BattleWorld.h"
+#include "Support/Harness.h"
 #include "Support/TestSupport.h"
 
 using namespace Tesk;
@@ -83,7 +84,7 @@ void drawNow(Game& game, std::vector<DrawnText>& drawn) {
 }
 
 TEST(Pause, APausedBattleStandsStillWhileTheCameraMoves) {
-  ASSERT_TRUE(TestSupport::haveDisplay()) << "no X server: run the tests through scripts/test.sh";
+  REQUIRE_DISPLAY();
   ASSERT_EQ(chdir(TestSupport::runDir().c_str()), 0);
   setenv("BRASTEL_SEED", "4242", 1);
   Game game;

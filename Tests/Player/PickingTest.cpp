@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <limits>
 
-#include "Session.h"
 #include "PlayerFixture.h"
+#include "Session/Session.h"
 
 using namespace Tesk;
 

@@ -4,15 +4,16 @@
 
 #include <sstream>
 
-#include "GameState.h"
+#include "Draw/SceneProgram.h"
+#include "Game/GameState.h"
 #include "Support/BattleWorld.h"
-#include "SceneProgram.h"
+#include "Support/Harness.h"
 #include "Support/TestSupport.h"
 
 using namespace Tesk;
 
 void PlayerTest::SetUp() {
-  ASSERT_TRUE(TestSupport::haveDisplay()) << "no X server: run the tests through scripts/test.sh";
+  REQUIRE_DISPLAY();
   ASSERT_EQ(chdir(TestSupport::runDir().c_str()), 0);
   addSceneLayouts(meshStructure, instanceStructure);
   window = TestSupport::openTestWindow("player", 320, 240);

@@ -15,7 +15,7 @@
 #include "Battle/Tank.h"
 #include "Battle/TankSystem.h"
 #include "Engine/PhysicsWorld.h"
-#include "GameState.h"
+#include "Game/GameState.h"
 
 // The game's battle, whose tank system the player's hand works on, on level
 // ground with no spawning and no shells, with a window and GL context (for

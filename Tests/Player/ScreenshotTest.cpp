@@ -11,8 +11,10 @@
 #include <functional>
 #include <fstream>
 
+#include "Draw/Screenshot.h"
+#include "Game/ScreenshotFiles.h"
+#include "PlayerFiles/PlayerFolders.h"
 #include "PlayerFixture.h"
-#include "Screenshot.h"
 #include "Support/SmallDisk.h"
 #include "Support/TempDirs.h"
 
@@ -43,7 +45,7 @@ class ScreenshotTest : public PlayerTest {
 TEST_F(ScreenshotTest, TheFrameIsSavedAsAnOpaquePngTheRightWayUp) {
   drawHalves();
   std::string path;
-  const std::vector<std::string> lines = loggedLines([&] { path = saveScreenshot(320, 240, timeOfDay()); });
+  const std::vector<std::string> lines = loggedLines([&] { path = saveScreenshot(playerFolders(), readFramePixels(320, 240), timeOfDay()); });
   Graphics::end(window);
   ASSERT_FALSE(path.empty());
   EXPECT_EQ(path.rfind(shots + "/brastel-", 0), 0u) << path;
@@ -60,7 +62,7 @@ TEST_F(ScreenshotTest, ShotsInTheSameMillisecondKeepTheirOwnFiles) {
   const double now = 1797336000.25;
   drawHalves();
   std::vector<std::string> paths;
-  for (int i = 0; i < 3; ++i) paths.push_back(saveScreenshot(320, 240, now));
+  for (int i = 0; i < 3; ++i) paths.push_back(saveScreenshot(playerFolders(), readFramePixels(320, 240), now));
   Graphics::end(window);
   ASSERT_EQ(paths.size(), 3u);
   EXPECT_EQ(paths[1], paths[0].substr(0, paths[0].size() - 4) + "-2.png");
@@ -119,7 +121,7 @@ TEST_F(ScreenshotTest, WhatCannotBeWrittenIsSaidAndLeavesNothing) {
     drawHalves();
     std::string message;
     testing::internal::CaptureStderr();
-    const std::string path = saveScreenshot(320, 240, now, &message);
+    const std::string path = saveScreenshot(playerFolders(), readFramePixels(320, 240), now, &message);
     const std::string warnings = testing::internal::GetCapturedStderr();
     Graphics::end(window);
     EXPECT_EQ(path, "");
@@ -140,7 +142,7 @@ TEST_F(ScreenshotTest, ANameThatLeadsNowhereIsTakenAndLeftAlone) {
   fs::create_symlink("/nonexistent-folder/picture.png", taken);
   drawHalves();
   std::string message;
-  const std::string path = saveScreenshot(320, 240, now, &message);
+  const std::string path = saveScreenshot(playerFolders(), readFramePixels(320, 240), now, &message);
   Graphics::end(window);
   EXPECT_EQ(path, taken.substr(0, taken.size() - 4) + "-2.png");
   EXPECT_EQ(message, "Screenshot saved to " + path);

@@ -11,9 +11,9 @@
 #include <sstream>
 
 #include "FileHelpers.h"
-#include "Demo.h"
+#include "Session/DemoFile.h"
+#include "Support/Processes.h"
 #include "Support/TempDirs.h"
-#include "Support/TestSupport.h"
 
 namespace fs = std::filesystem;
 using namespace TestSupport;

@@ -16,10 +16,10 @@
 #include <sstream>
 
 #include "FileHelpers.h"
-#include "Demo.h"
-#include "PlayerFiles/Settings.h"
-#include "PlayerFiles/WarRecords.h"
-#include "PlayerFiles/WholeFile.h"
+#include "PlayerFiles/AtomicFile.h"
+#include "PlayerFiles/SettingsFile.h"
+#include "PlayerFiles/WarRecordsFile.h"
+#include "Session/DemoFile.h"
 #include "Support/SmallDisk.h"
 #include "Support/TempDirs.h"
 
@@ -168,7 +168,7 @@ TEST(PlayerFiles, AWriteGivenUpLeavesNothing) {
   const std::string path = folder + "/wars.tsv";
   writeText(path, "before");
   {
-    WholeFile file;
+    AtomicFile file;
     ASSERT_TRUE(file.begin(path)) << file.error;
     ASSERT_TRUE(file.write("after", 5));
     EXPECT_EQ(namesIn(folder), std::set<std::string>{"wars.tsv"});
@@ -182,7 +182,7 @@ TEST(PlayerFiles, AWriteGivenUpLeavesNothing) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      WholeFile file;
+      AtomicFile file;
       if (!file.begin(path) || !file.write("after", 5)) _exit(2);
       if (sig != 0) raise(sig);
       _exit(0);
@@ -194,7 +194,7 @@ TEST(PlayerFiles, AWriteGivenUpLeavesNothing) {
     EXPECT_EQ(readText(path), "before");
   }
 
-  WholeFile file;
+  AtomicFile file;
   ASSERT_TRUE(file.begin(path));
   file.abandon();
   EXPECT_EQ(namesIn(folder), std::set<std::string>{"wars.tsv"});

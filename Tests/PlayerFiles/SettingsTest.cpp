@@ -7,7 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "PlayerFiles/Settings.h"
+#include "PlayerFiles/PlayerFolders.h"
+#include "PlayerFiles/SettingsFile.h"
 #include "Support/TempDirs.h"
 
 namespace fs = std::filesystem;
@@ -44,10 +45,10 @@ TEST(Settings, WrittenAndReadBack) {
             "[sound]\non = no\nmusic_volume = 35\neffects_volume = 0\n");
 
   setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
-  EXPECT_EQ(settingsPath(), path);
+  EXPECT_EQ(settingsPath(playerFolders()), path);
   setenv("XDG_CONFIG_HOME", "relative", 1);
   setenv("HOME", folder.c_str(), 1);
-  EXPECT_EQ(settingsPath(), folder + "/.config/brastel/settings.ini");
+  EXPECT_EQ(settingsPath(playerFolders()), folder + "/.config/brastel/settings.ini");
 }
 
 TEST(Settings, ALineTheGameCannotTakeIsNamedAndTheRestAreKept) {

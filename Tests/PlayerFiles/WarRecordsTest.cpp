@@ -13,7 +13,7 @@
 #include <sstream>
 
 #include "FileHelpers.h"
-#include "PlayerFiles/WarRecords.h"
+#include "PlayerFiles/WarRecordsFile.h"
 #include "Support/TempDirs.h"
 
 namespace fs = std::filesystem;

@@ -17,11 +17,11 @@
 #include <string>
 #include <vector>
 
-#include "Camera.h"
-#include "StartUp.h"
 #include "Battle/HeightField.h"
-#include "Level.h"
-#include "MeshObject.h"
+#include "Draw/MeshObject.h"
+#include "Draw/TerrainRenderer.h"
+#include "Game/StartUp.h"
+#include "Session/Camera.h"
 #include "Support/TestSupport.h"
 
 using Tesk::mat4;
@@ -53,7 +53,7 @@ class GeneratedTerrainTest : public WindowFixture {
   // with 4711.
   void buildAsTheGame() {
     loadGameProgram();
-    createLevel(structures, unit, 4711, &stones, &heightField);
+    createLevel(level, structures, unit, 4711, &stones, &heightField);
   }
 
   // One frame of the terrain as the game draws it, with the camera at the
@@ -73,7 +73,7 @@ class GeneratedTerrainTest : public WindowFixture {
     Tesk::Graphics::setMatrix(pLocation, view.projection);
     Tesk::Graphics::setMatrix(vLocation, view.view);
     Tesk::Graphics::setFloat3(lightLocation, 100, 100, 100);
-    renderLevel(unit);
+    renderLevel(level, unit);
     Tesk::Graphics::end(window);
     glFinish();
     std::vector<uint8_t> rgba(WIDTH * HEIGHT * 4);

@@ -18,8 +18,9 @@
 #include <vector>
 
 #include "Battle/HeightField.h"
-#include "Level.h"
-#include "MeshObject.h"
+#include "Draw/MeshObject.h"
+#include "Draw/TerrainRenderer.h"
+#include "Support/TempDirs.h"
 #include "Support/TestSupport.h"
 
 using Tesk::mat4;
@@ -87,9 +88,8 @@ TEST_F(LevelTest, LoadsTheMapsThenTheSandAndNamesEachImage) {
 }
 
 TEST(LevelDeathTest, AMissingMapEndsTheProgram) {
-  char name[] = "/tmp/brastel-terrain-missing-XXXXXX";
-  ASSERT_NE(mkdtemp(name), nullptr);
-  const std::string dir = name;
+  const std::string dir = makeTempDir();
+  ASSERT_FALSE(dir.empty());
   std::filesystem::create_directories(dir + "/Data/Textures");
   std::filesystem::copy_file(TestSupport::runDir() + "/Data/Textures/map.png", dir + "/Data/Textures/map.png");
   char cwd[PATH_MAX];
@@ -103,8 +103,9 @@ TEST(LevelDeathTest, AMissingMapEndsTheProgram) {
   for (const Case& c : cases) {
     if (c.remove) std::filesystem::remove(c.remove);
     HeightField* field = nullptr;
+    Level level;
     // Both maps are read before anything is made on the GPU.
-    EXPECT_EXIT(initLevel(nullptr, nullptr, 0, &field, TERRAIN_SIZE), testing::ExitedWithCode(1),
+    EXPECT_EXIT(initLevel(level, nullptr, nullptr, 0, &field, TERRAIN_SIZE), testing::ExitedWithCode(1),
                 std::string("Could not open file ") + c.missing + "\\.");
   }
   EXPECT_EQ(chdir(cwd), 0);
@@ -127,7 +128,7 @@ TEST_F(LevelTest, GridVerticesSpacingTextureCoordinatesAndSamples) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "vertex " << c.i << ", " << c.j);
-    std::vector<float> v = terrainVertex(c.i, c.j);
+    std::vector<float> v = terrainVertex(level, c.i, c.j);
     EXPECT_NEAR(v[0], c.x, 1e-4f);
     EXPECT_NEAR(v[2], c.z, 1e-4f);
     EXPECT_EQ(v[3], c.u);
@@ -138,14 +139,14 @@ TEST_F(LevelTest, GridVerticesSpacingTextureCoordinatesAndSamples) {
     EXPECT_FLOAT_EQ(v[1], heightFromPixel(heightPixel(px, py)));
     expectVec3Near(vec3(v[5], v[6], v[7]), normalFromPixel(normalPixel(px, py)), 1e-6f);
   }
-  EXPECT_EQ(terrainVertex(0, 0)[0], -150.0f);
-  EXPECT_EQ(terrainVertex(250, 250)[2], 150.0f);
+  EXPECT_EQ(terrainVertex(level, 0, 0)[0], -150.0f);
+  EXPECT_EQ(terrainVertex(level, 250, 250)[2], 150.0f);
   // The last vertex samples just short of the maps' right and bottom edges.
   EXPECT_EQ(pixelOf(250), 15);
   // Neighbours are 1.2 apart along both axes, everywhere.
   for (int k = 0; k < 250; ++k) {
-    ASSERT_NEAR(terrainVertex(k + 1, 7)[0] - terrainVertex(k, 7)[0], 1.2f, 1e-4f) << k;
-    ASSERT_NEAR(terrainVertex(7, k + 1)[2] - terrainVertex(7, k)[2], 1.2f, 1e-4f) << k;
+    ASSERT_NEAR(terrainVertex(level, k + 1, 7)[0] - terrainVertex(level, k, 7)[0], 1.2f, 1e-4f) << k;
+    ASSERT_NEAR(terrainVertex(level, 7, k + 1)[2] - terrainVertex(level, 7, k)[2], 1.2f, 1e-4f) << k;
   }
 }
 
@@ -169,12 +170,12 @@ TEST_F(LevelTest, NormalsKeepTheBytesAsStoredWhateverTheirAlpha) {
     const Case& c = cases[k];
     SCOPED_TRACE(testing::Message() << "pixel " << c.px << ", " << c.py);
     const int i = points[k][0], j = points[k][1];
-    std::vector<float> vertex = terrainVertex(i, j);
+    std::vector<float> vertex = terrainVertex(level, i, j);
     expectVec3Near(vec3(vertex[5], vertex[6], vertex[7]), c.normal, 1e-6f);
     if (i < 250) expectVec3Near(heightField->normals[j * 250 + i], c.normal, 1e-6f);
   }
   // The vertex at the far corner samples pixel (15, 15).
-  std::vector<float> corner = terrainVertex(250, 250);
+  std::vector<float> corner = terrainVertex(level, 250, 250);
   expectVec3Near(vec3(corner[5], corner[6], corner[7]), cases[2].normal, 1e-6f);
 }
 
@@ -187,7 +188,7 @@ TEST_F(LevelTest, TerrainAtStepOneHoldsEveryCellAsTwoTriangles) {
   loadGameProgram();
   Tesk::Graphics::begin(window);
   program->set();
-  renderLevel(unit);
+  renderLevel(level, unit);
   Tesk::Graphics::end(window);
   ASSERT_EQ(level.indexCount, 375000);
   // 16-bit indices, uploaded as such.
@@ -223,8 +224,8 @@ TEST_F(LevelTest, HeightFieldHoldsTheHeightsWithARowStrideOf250) {
   const Case cases[] = {{0, 0, 0}, {249, 249, 0}, {250, 0, 1}, {300, 50, 1}, {62749, 249, 250}, {62750, 250, 250}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.entry);
-    EXPECT_EQ(heightField->heights[c.entry], terrainVertex(c.i, c.j)[1]);
-    std::vector<float> v = terrainVertex(c.i, c.j);
+    EXPECT_EQ(heightField->heights[c.entry], terrainVertex(level, c.i, c.j)[1]);
+    std::vector<float> v = terrainVertex(level, c.i, c.j);
     EXPECT_EQ(heightField->normals[c.entry], vec3(v[5], v[6], v[7]));
   }
   // Entries past the last written one are zero.
@@ -232,7 +233,7 @@ TEST_F(LevelTest, HeightFieldHoldsTheHeightsWithARowStrideOf250) {
   EXPECT_EQ(heightField->normals[63000], vec3(0, 0, 0));
   // Inside, the height field follows the terrain: at a vertex of the first
   // row it answers that vertex's sample of row 0.
-  EXPECT_FLOAT_EQ(heightField->heightAt(-150, -150), terrainVertex(0, 0)[1]);
+  EXPECT_FLOAT_EQ(heightField->heightAt(-150, -150), terrainVertex(level, 0, 0)[1]);
   EXPECT_EQ(heightField->heightAt(150.5f, 0), -10.0f);
 }
 
@@ -305,7 +306,7 @@ TEST_F(LevelTest, StonesStandUprightOnTerrainVertices) {
     const float x = M.get(0, 3), y = M.get(1, 3), z = M.get(2, 3);
     const int i = (int)std::lround((x + 150) / 1.2f), j = (int)std::lround((z + 150) / 1.2f);
     ASSERT_TRUE(i >= 0 && i <= 250 && j >= 0 && j <= 250);
-    std::vector<float> v = terrainVertex(i, j);
+    std::vector<float> v = terrainVertex(level, i, j);
     EXPECT_EQ(x, v[0]);
     EXPECT_EQ(y, v[1]);
     EXPECT_EQ(z, v[2]);
@@ -313,7 +314,7 @@ TEST_F(LevelTest, StonesStandUprightOnTerrainVertices) {
   }
   // The first stone: rotated about x by a, then y by c, then z by b, at
   // vertex (column, row).
-  std::vector<float> v = terrainVertex(column, row);
+  std::vector<float> v = terrainVertex(level, column, row);
   const mat4 expected = mat4::translation(v[0], v[1], v[2]) * mat4::rotationZ(b) * mat4::rotationY(c) *
                         mat4::rotationX(a);
   for (int e = 0; e < 16; ++e) EXPECT_NEAR(records[e], expected.data[e], 1e-5f) << e;
@@ -330,7 +331,7 @@ TEST_F(LevelTest, RenderDrawsTheTerrainOnceAndItsStones) {
   Tesk::Graphics::setMatrix(pLocation, mat4::perspectiveProjection(1.0f, 160.0f / 120, 1.0f, 1000.0f));
   Tesk::Graphics::setMatrix(vLocation, mat4::lookAt(vec3(0, 100, 0), vec3(0, 0, 0), vec3(0, 0, 1)));
   Tesk::Graphics::setFloat3(lightLocation, 100, 100, 100);
-  renderLevel(unit);
+  renderLevel(level, unit);
   Tesk::Graphics::end(window);
   glFinish();
   std::vector<uint32_t> pixels(160 * 120);
@@ -365,12 +366,12 @@ TEST_F(LevelTest, StonesSmallOnScreenTakeTheFarMeshAndThoseOutOfViewAreLeftOut) 
     return std::vector<float>(records + k * 36, records + (k + 1) * 36);
   };
   auto draw = [&](const mat4* view) {
-    if (view != nullptr) setLevelView(P, *view, 120);
+    if (view != nullptr) setLevelView(level, P, *view, 120);
     Tesk::Graphics::begin(window);
     program->set();
     Tesk::Graphics::setMatrix(pLocation, P);
     Tesk::Graphics::setMatrix(vLocation, view != nullptr ? *view : mat4::identity());
-    renderLevel(unit);
+    renderLevel(level, unit);
     Tesk::Graphics::end(window);
     DrawnStones drawn;
     const float* nearRecords = level.nearStoneInstances->lock();

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "ScreenSize.h"
+#include "Draw/ScreenSize.h"
 
 using Tesk::mat4;
 using Tesk::vec3;

@@ -23,10 +23,10 @@
 #include <vector>
 
 #include "Battle/HeightField.h"
-#include "Camera.h"
-#include "StartUp.h"
-#include "Level.h"
-#include "MeshObject.h"
+#include "Draw/MeshObject.h"
+#include "Draw/TerrainRenderer.h"
+#include "Game/StartUp.h"
+#include "Session/Camera.h"
 #include "Support/TestSupport.h"
 #include "Truth.h"
 
@@ -246,11 +246,11 @@ TEST(TerrainTiles, TilesWhoseCellsCoverFewPixelsAreFarGround) {
   // From above after the intro every cell covers about 3 pixels: the whole
   // ground is far, thinned to the far ground's cell size. Low as the intro
   // starts, the tile under the camera is textured and the far rows are not.
-  const Level saved = level;
+  Level level;
   level.relief = gameTerrain();
   const mat4 P = gameProjection();
   const mat4 above = lookingDown(0, 150, 0);
-  setLevelView(P, above, 768);
+  setLevelView(level, P, above, 768);
   for (int t = 0; t < N * N; ++t) {
     EXPECT_TRUE(level.tileFar[t]) << t;
     const float cellPixels = tileCellPixels(level.relief, P, above, 768, t % N, t / N);
@@ -260,7 +260,7 @@ TEST(TerrainTiles, TilesWhoseCellsCoverFewPixelsAreFarGround) {
     EXPECT_EQ(level.tileStep[t], tileStep(cellPixels * slant, Level::FAR_COARSE_CELL_PIXELS, Level::COARSEST_STEP))
         << t;
   }
-  setLevelView(P, camera(0), 768);
+  setLevelView(level, P, camera(0), 768);
   EXPECT_FALSE(level.tileFar[3 * N + 3]);
   EXPECT_EQ(level.tileStep[3 * N + 3], 1);
   EXPECT_TRUE(level.tileFar[7 * N + 3]);
@@ -272,18 +272,18 @@ TEST(TerrainTiles, TilesWhoseCellsCoverFewPixelsAreFarGround) {
   EXPECT_EQ(level.tileStep[7 * N + 3], tileStep(farRowPixels * farRowSlant, Level::FAR_COARSE_CELL_PIXELS, 8));
   EXPECT_GT(level.tileStep[7 * N + 3], tileStep(farRowPixels, Level::FAR_COARSE_CELL_PIXELS, 8));
   level.farCellsBySlant = false;
-  setLevelView(P, camera(0), 768);
+  setLevelView(level, P, camera(0), 768);
   EXPECT_EQ(level.tileStep[7 * N + 3], tileStep(farRowPixels, Level::FAR_COARSE_CELL_PIXELS, 8));
   level.farCellsBySlant = true;
   // No far ground asked for: every tile in view textured.
   level.farCellPixels = 0;
-  setLevelView(P, camera(0), 768);
+  setLevelView(level, P, camera(0), 768);
   for (int t = 0; t < N * N; ++t) EXPECT_FALSE(level.tileFar[t]) << t;
-  level = saved;
 }
 
 TEST(TerrainTiles, TilesOutOfViewAreLeftOutOneByOne) {
   const TerrainRelief relief = gameTerrain();
+  Level level;
   level.relief = relief;
   const mat4 P = gameProjection();
   struct Case {
@@ -308,7 +308,7 @@ TEST(TerrainTiles, TilesOutOfViewAreLeftOutOneByOne) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    setLevelView(P, c.view, 768);
+    setLevelView(level, P, c.view, 768);
     for (int tz = 0; tz < N; ++tz) {
       for (int tx = 0; tx < N; ++tx) {
         const bool inside = tx >= c.txMin && tx <= c.txMax && tz >= c.tzMin && tz <= c.tzMax;
@@ -321,7 +321,7 @@ TEST(TerrainTiles, TilesOutOfViewAreLeftOutOneByOne) {
   }
   // As the intro starts, the tiles beside the camera are out of view though
   // their row is in it.
-  setLevelView(P, camera(0, 0, 15), 768);
+  setLevelView(level, P, camera(0, 0, 15), 768);
   EXPECT_GT(level.tileStep[4 * N + 3], 0);
   EXPECT_EQ(level.tileStep[4 * N + 0], 0);
   EXPECT_EQ(level.tileStep[4 * N + 7], 0);
@@ -344,7 +344,7 @@ TEST_F(TerrainDetailTest, OpaqueTerrainIsDrawnWithoutBlendingWhichIsRestoredForT
     Tesk::Graphics::setMatrix(pLocation, mat4::perspectiveProjection(1.0f, 160.0f / 120, 1.0f, 1000.0f));
     Tesk::Graphics::setMatrix(vLocation, lookingDown(0, 100, 0));
     Tesk::Graphics::setFloat3(lightLocation, 100, 100, 100);
-    renderLevel(unit);
+    renderLevel(level, unit);
     blendingAfter = Tesk::Graphics::renderStateOn(Tesk::BlendingState);
     Tesk::Graphics::end(window);
     return readPixels(160, 120)[(60 * 160 + 80) * 4 + 1];  // green in the middle
@@ -377,7 +377,7 @@ struct LevelContents {
   std::string printed;
 };
 
-LevelContents contents(MeshObject* stones, HeightField* field, const std::string& printed) {
+LevelContents contents(const Level& level, MeshObject* stones, HeightField* field, const std::string& printed) {
   LevelContents c;
   const float* v = level.vertexBuffers[0]->lock();
   c.vertices.assign(v, v + Level::VERTICES * 8);
@@ -398,14 +398,14 @@ TEST_F(TerrainDetailTest, LevelPreparedOnAThreadIsTheSameLevel) {
   std::vector<LevelContents> builds;
   for (bool prepared : {false, true}) {
     SCOPED_TRACE(prepared ? "prepared" : "built in place");
-    releaseLevel();
+    releaseLevel(level);
     delete stones;
     stones = nullptr;
     testing::internal::CaptureStdout();
     if (prepared) prepareLevel(TERRAIN_SIZE);
     build(64, 99);
     fflush(stdout);
-    builds.push_back(contents(stones, heightField, testing::internal::GetCapturedStdout()));
+    builds.push_back(contents(level, stones, heightField, testing::internal::GetCapturedStdout()));
   }
   EXPECT_EQ(builds[1].printed, builds[0].printed);
   EXPECT_NE(builds[0].printed.find("Image Data/Textures/map.png\nImage Data/Textures/mapnormals.png\n"
@@ -429,7 +429,7 @@ TEST_F(TerrainDetailTest, PreparedLevelWithAMissingMapEndsTheProgramNamingIt) {
   EXPECT_EXIT(
       {
         prepareLevel(TERRAIN_SIZE);
-        initLevel(nullptr, nullptr, 0, &field, TERRAIN_SIZE);
+        initLevel(level, nullptr, nullptr, 0, &field, TERRAIN_SIZE);
       },
       testing::ExitedWithCode(1), "Could not open file Data/Textures/mapnormals.png\\.");
 }
@@ -450,7 +450,7 @@ class TerrainDetailPictureTest : public WindowFixture {
     ASSERT_EQ(chdir(TestSupport::runDir().c_str()), 0);
     loadGameProgram();
     MeshObject* stones = nullptr;
-    createLevel(structures, unit, 4711, &stones, &heightField);
+    createLevel(level, structures, unit, 4711, &stones, &heightField);
   }
 
   void TearDown() override {
@@ -472,7 +472,7 @@ class TerrainDetailPictureTest : public WindowFixture {
     Tesk::Graphics::setMatrix(pLocation, piece * gameProjection());
     Tesk::Graphics::setMatrix(vLocation, view);
     Tesk::Graphics::setFloat3(lightLocation, 100, 100, 100);
-    renderLevel(unit);
+    renderLevel(level, unit);
     Tesk::Graphics::end(window);
   }
 
@@ -487,7 +487,7 @@ class TerrainDetailPictureTest : public WindowFixture {
     level.sandBetweenLevels = true;
     level.farStonePixels = 0;
     const Truth::Picture picture = Truth::drawTruth(WIDTH, HEIGHT, 4, [&](const mat4& piece) {
-      setLevelView(piece * gameProjection(), view, HEIGHT);
+      setLevelView(level, piece * gameProjection(), view, HEIGHT);
       drawPlanned(view, piece);
       Tesk::Graphics::begin(window);
     });
@@ -501,7 +501,7 @@ class TerrainDetailPictureTest : public WindowFixture {
   }
 
   Truth::Picture frame(const mat4& view) {
-    setLevelView(gameProjection(), view, HEIGHT);
+    setLevelView(level, gameProjection(), view, HEIGHT);
     drawPlanned(view, mat4::identity());
     Tesk::Graphics::begin(window);
     Truth::Picture picture = Truth::readPicture(WIDTH, HEIGHT);
@@ -547,9 +547,9 @@ TEST_F(TerrainDetailPictureTest, BattlefieldStaysCloseToTheTruthAtTheDetailTheCa
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const Truth::Picture truth = this->truth(c.view);
-    level = before;
+    static_cast<Level&>(level) = before;
     const Truth::Distance former = Truth::distance(frame(c.view), truth);
-    level = now;
+    static_cast<Level&>(level) = now;
     const Truth::Picture drawn = frame(c.view);
     // Not the full grid compared with itself: some tiles are coarser, far or out.
     int fitted = 0;
@@ -574,7 +574,7 @@ TEST_F(TerrainDetailPictureTest, NoCrackShowsBetweenTilesOfDifferentSteps) {
   // program: its tiles must meet the textured ones as closely.
   const mat4 view = lookingDown(0, 100, 0);
   level.opaqueTerrain = true;
-  setLevelView(gameProjection(), view, HEIGHT);
+  setLevelView(level, gameProjection(), view, HEIGHT);
   int k = 0;
   for (const std::vector<int>& plan : {checkerPlan(1, 8), ringPlan(), randomPlan(7), randomPlan(8)}) {
     SCOPED_TRACE(k);

@@ -14,9 +14,12 @@
 #include <filesystem>
 
 #include "Battle/HeightField.h"
-#include "Level.h"
-#include "MeshObject.h"
-#include "SceneProgram.h"
+#include "Draw/GameMeshes.h"
+#include "Draw/MeshObject.h"
+#include "Draw/SceneProgram.h"
+#include "Draw/TerrainRenderer.h"
+#include "Support/Harness.h"
+#include "Support/TempDirs.h"
 #include "Support/TestSupport.h"
 
 namespace {
@@ -54,7 +57,7 @@ uint32_t normalPixel(int px, int py) {
 }
 
 void WindowFixture::openWindow(int width, int height) {
-  ASSERT_TRUE(TestSupport::haveDisplay());
+  REQUIRE_DISPLAY();
   window = TestSupport::openTestWindow("terrain", width, height);
   ASSERT_EQ(0, window);
   addSceneLayouts(meshStructure, instanceStructure);
@@ -72,9 +75,8 @@ void WindowFixture::loadGameProgram() {
 void TerrainFixture::SetUp() {
   openWindow(160, 120);
   if (HasFatalFailure()) return;
-  char name[] = "/tmp/brastel-terrain-XXXXXX";
-  ASSERT_NE(mkdtemp(name), nullptr);
-  dir = name;
+  dir = makeTempDir();
+  ASSERT_FALSE(dir.empty());
   std::filesystem::create_directories(dir + "/Data/Textures");
   std::filesystem::create_directories(dir + "/Data/Meshes");
   ASSERT_TRUE(writeMap(dir + "/Data/Textures/map.png", heightPixel));
@@ -107,12 +109,12 @@ void TerrainFixture::TearDown() {
 }
 
 void TerrainFixture::build(int stoneCount, int seed) {
-  stones = new MeshObject("Data/Meshes/stone.obj", "Data/Textures/stone.png", structures, STONE_COUNT, 1.0f);
+  stones = makeMesh(STONE_MESH, structures);
   Tesk::Random::restart(seed);
-  initLevel(structures, stones, stoneCount, &heightField, TERRAIN_SIZE);
+  initLevel(level, structures, stones, stoneCount, &heightField, TERRAIN_SIZE);
 }
 
-std::vector<float> terrainVertex(int i, int j) {
+std::vector<float> terrainVertex(const Level& level, int i, int j) {
   const float* v = level.vertexBuffers[0]->lock() + (j * Level::GRID + i) * 8;
   return std::vector<float>(v, v + 8);
 }

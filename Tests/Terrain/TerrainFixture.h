@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "Support/TestLevel.h"
+
 class MeshObject;
 struct HeightField;
 
@@ -36,6 +38,8 @@ class WindowFixture : public ::testing::Test {
   Tesk::VertexStructure instanceStructure;
   Tesk::VertexStructure* structures[2] = {&meshStructure, &instanceStructure};
   int window = -1;
+  // The terrain the test builds, freed with the fixture.
+  TestLevel level;
   Tesk::Program* program = nullptr;
   int unit = 0, pLocation = -1, vLocation = -1, lightLocation = -1;
 };
@@ -57,5 +61,5 @@ class TerrainFixture : public WindowFixture {
   HeightField* heightField = nullptr;
 };
 
-// The terrain vertex (i, j): its 8 floats.
-std::vector<float> terrainVertex(int i, int j);
+// The terrain vertex (i, j) of the level: its 8 floats.
+std::vector<float> terrainVertex(const Level& level, int i, int j);

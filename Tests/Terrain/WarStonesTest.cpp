@@ -17,14 +17,14 @@
 
 #include "Battle/Battle.h"
 #include "Battle/HeightField.h"
-#include "Camera.h"
-#include "Ground.h"
-#include "InstanceData.h"
-#include "Level.h"
-#include "MeshObject.h"
-#include "Session.h"
-#include "StartUp.h"
+#include "Draw/MeshObject.h"
+#include "Draw/TerrainRenderer.h"
+#include "Game/StartUp.h"
+#include "Session/Camera.h"
+#include "Session/Session.h"
 #include "Support/TestSupport.h"
+#include "World/InstanceData.h"
+#include "World/Terrain.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ namespace {
 // from the generator all along.
 const int BATTLE_TICKS = 40 * TICKS_PER_SECOND;
 
-std::vector<float> drawnStones() {
+std::vector<float> drawnStones(const Level& level) {
   const float* records = level.stones->vertexBuffers[1]->lock();
   return std::vector<float>(records, records + level.stoneCount * INSTANCE_FLOATS);
 }
@@ -58,14 +58,14 @@ class WarStones : public WindowFixture, public ::testing::WithParamInterface<int
   // battle on it.
   void startWith(int seed) {
     dropLevel();
-    createLevel(structures, unit, seed, &stones, &field);
+    createLevel(level, structures, unit, seed, &stones, &field);
     newBattle(session, field);
   }
   // The battle goes before its ground, which the level owns.
   void dropLevel() {
     delete session.battle;
     session.battle = nullptr;
-    if (stones != nullptr) releaseLevel();
+    if (stones != nullptr) releaseLevel(level);
     delete stones;
     stones = nullptr;
     field = nullptr;
@@ -88,7 +88,7 @@ TEST_P(WarStones, ANewWarHasTheStonesAndTheBattleOfAStartWithItsSeed) {
   const int seed = GetParam();
   // A start with the seed: its stones and its battle some way in.
   startWith(seed);
-  const std::vector<float> startStones = drawnStones();
+  const std::vector<float> startStones = drawnStones(level);
   ASSERT_EQ(startStones.size(), (size_t)STONE_COUNT * INSTANCE_FLOATS);
   fight(BATTLE_TICKS);
   ASSERT_GT(session.battle->tankSystem.tanks.size(), 2u);
@@ -96,7 +96,7 @@ TEST_P(WarStones, ANewWarHasTheStonesAndTheBattleOfAStartWithItsSeed) {
 
   // A game started with another seed, its war some way in, then Enter.
   startWith(seed ^ 0x5a5a5a);
-  ASSERT_NE(drawnStones(), startStones) << "the other seed's stones are the same";
+  ASSERT_NE(drawnStones(level), startStones) << "the other seed's stones are the same";
   fight(10 * TICKS_PER_SECOND);
   const int placedBefore = session.stonesPlaced;
   testing::internal::CaptureStdout();
@@ -108,8 +108,8 @@ TEST_P(WarStones, ANewWarHasTheStonesAndTheBattleOfAStartWithItsSeed) {
   EXPECT_EQ(session.battle->digest(), startDigest);
 
   // The frame draws them from then on.
-  showWarStones(session.stones, session.stonesPlaced);
-  EXPECT_EQ(drawnStones(), startStones);
+  showWarStones(level, session.stones, session.stonesPlaced);
+  EXPECT_EQ(drawnStones(level), startStones);
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, WarStones, ::testing::Values(1, 7, 4711, -123456789, INT_MAX));

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "Support/Harness.h"
+#include "Support/TempDirs.h"
 #include "Support/TestSupport.h"
 
 namespace {
@@ -84,7 +86,7 @@ Font* FontFile::load(const std::string& dir, const std::string& name, float size
 }
 
 void TextTest::SetUp() {
-  ASSERT_TRUE(TestSupport::haveDisplay());
+  REQUIRE_DISPLAY();
   ASSERT_EQ(chdir(TestSupport::runDir().c_str()), 0);
   window = TestSupport::openTestWindow("text", WIDTH, HEIGHT);
   ASSERT_EQ(0, window);
@@ -98,15 +100,12 @@ void TextTest::SetUp() {
 
 void TextTest::TearDown() {
   if (realDrawElements != nullptr) epoxy_glDrawElements = realDrawElements;
-  for (const std::string& dir : tempDirs) std::filesystem::remove_all(dir);
 }
 
 std::string TextTest::tempDir() {
-  char pattern[] = "/tmp/brastel-text-XXXXXX";
-  const char* dir = mkdtemp(pattern);
-  EXPECT_NE(dir, nullptr);
-  tempDirs.push_back(dir ? dir : "/tmp");
-  return tempDirs.back();
+  const std::string dir = makeTempDir();
+  EXPECT_FALSE(dir.empty());
+  return dir;
 }
 
 Font* TextTest::gameFont(int size) { return Font::load("Data/Fonts/arial", FontStyle(), float(size)); }

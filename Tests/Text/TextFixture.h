@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "Font.h"
-#include "TextRenderer.h"
+#include "Draw/Font.h"
+#include "Draw/TextRenderer.h"
 
 // One indexed draw as GL received it: the index count, the texture bound on
 // the active unit and the first count / 6 quads of the bound vertex buffer.
@@ -81,7 +81,6 @@ class TextTest : public ::testing::Test {
   static Tesk::mat3 identity() { return Tesk::mat3::Identity(); }
 
   int window = -1;
-  std::vector<std::string> tempDirs;
 };
 
 inline unsigned red(uint32_t pixel) { return pixel & 0xff; }

@@ -10,12 +10,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "Support/Harness.h"
 #include "Support/TestSupport.h"
 
 using namespace TestSupport;
 
 TEST(Capture, AWindowResizedUnderItIsCapturedWholeOrTriedAgain) {
-  if (!haveDisplay()) GTEST_FAIL() << "no X display: run the tests through scripts/test.sh";
+  REQUIRE_DISPLAY();
   Display* d = XOpenDisplay(nullptr);
   ASSERT_NE(d, nullptr);
   const unsigned long RED = 0xFF0000;

@@ -7,13 +7,14 @@
 #include <Tesk/System.h>
 #include <unistd.h>
 
+#include "Support/Harness.h"
 #include "Support/TestSupport.h"
 
 using namespace Tesk;
 using namespace TestSupport;
 
 TEST(WindowIdentity, ClassProcessUtf8TitleAndIconInEverySize) {
-  if (!haveDisplay()) GTEST_FAIL() << "no X display: run the tests through scripts/test.sh";
+  REQUIRE_DISPLAY();
   System::setName("Brästel ");
   initDisplays();
   // Two pictures: 2 x 1 and 1 x 2, with alpha and the top bit set, which a
@@ -50,7 +51,7 @@ TEST(WindowIdentity, ClassProcessUtf8TitleAndIconInEverySize) {
 // Without a class or an icon nothing of them is set; the process and the
 // title are always there.
 TEST(WindowIdentity, AWindowWithoutClassOrIconHasNeither) {
-  if (!haveDisplay()) GTEST_FAIL() << "no X display: run the tests through scripts/test.sh";
+  REQUIRE_DISPLAY();
   System::setName("Plain");
   initDisplays();
   WindowOptions options;

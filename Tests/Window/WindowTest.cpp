@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "Support/Harness.h"
 #include "Support/TestSupport.h"
 
 using namespace Tesk;
@@ -34,7 +35,7 @@ WindowOptions options(int x, int y, int width = 1024, int height = 768, const ch
 class WindowTest : public testing::Test {
  protected:
   void SetUp() override {
-    if (!haveDisplay()) GTEST_FAIL() << "no X display: run the tests through scripts/test.sh";
+    REQUIRE_DISPLAY();
   }
 };
 

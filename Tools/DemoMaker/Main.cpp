@@ -21,10 +21,10 @@
 #include <string>
 
 #include "Battle/Battle.h"
-#include "Camera.h"
-#include "Ground.h"
-#include "Options.h"
-#include "Session.h"
+#include "Session/Camera.h"
+#include "Session/Session.h"
+#include "Session/Version.h"
+#include "World/Terrain.h"
 
 using namespace Tesk;
 

@@ -37,13 +37,14 @@
 #include <vector>
 
 #include "Battle/HeightField.h"
-#include "BattleRenderer.h"
-#include "Font.h"
-#include "InstanceData.h"
-#include "Level.h"
-#include "MeshObject.h"
-#include "SceneProgram.h"
-#include "TextRenderer.h"
+#include "Draw/BattleRenderer.h"
+#include "Draw/Font.h"
+#include "Draw/GameMeshes.h"
+#include "Draw/MeshObject.h"
+#include "Draw/SceneProgram.h"
+#include "Draw/TerrainRenderer.h"
+#include "Draw/TextRenderer.h"
+#include "World/InstanceData.h"
 
 using namespace Tesk;
 
@@ -60,6 +61,7 @@ struct Scene {
   Program* program = nullptr;
   int unit = 0, pLocation = -1, vLocation = -1, lightLocation = -1;
   HeightField* heightField = nullptr;
+  Level level;  // the battlefield the pictures stand on
   Font* fonts[4] = {};  // 14, 24, 34, 44
   TextRenderer* text = nullptr;
   MeshObject* stone = nullptr;  // the showcase stones (the level has its own)
@@ -94,14 +96,14 @@ void build(Scene& s) {
   s.vLocation = s.program->getConstantLocation("V");
   s.lightLocation = s.program->getConstantLocation("lightPos");
 
-  MeshObject* levelStones = new MeshObject("Data/Meshes/stone.obj", "Data/Textures/stone.png", s.structures, STONE_COUNT, 1);
-  s.projectile = new MeshObject("Data/Meshes/projectile.obj", "Data/Textures/projectile.png", s.structures, 1, 1);
+  MeshObject* levelStones = makeMesh(STONE_MESH, s.structures);
+  s.projectile = makeMesh(PROJECTILE_MESH, s.structures);
   Graphics::setRenderState(DepthTest, true);
   Graphics::setRenderState(DepthTestCompare, ZCompareLess);
   Graphics::setTextureAddressing(s.unit, U, Repeat);
   Graphics::setTextureAddressing(s.unit, V, Repeat);
   Random::init(4711);
-  initLevel(s.structures, levelStones, STONE_COUNT, &s.heightField, TERRAIN_SIZE);
+  initLevel(s.level, s.structures, levelStones, STONE_COUNT, &s.heightField, TERRAIN_SIZE);
 
   const float sizes[4] = {14, 24, 34, 44};
   for (int i = 0; i < 4; ++i) s.fonts[i] = Font::load("Data/Fonts/arial", FontStyle(), sizes[i]);
@@ -109,10 +111,10 @@ void build(Scene& s) {
   s.text->setProjection(WIDTH, HEIGHT);
   s.text->setFont(s.fonts[3]);
 
-  s.tankTop = new MeshObject("Data/Meshes/tank_top.obj", "Data/Textures/tank_top.png", s.structures, 20, 8);
-  s.tankBottom = new MeshObject("Data/Meshes/tank_bottom.obj", "Data/Textures/tank_bottom.png", s.structures, 20, 10);
-  s.flag = new MeshObject("Data/Meshes/flag.obj", "Data/Textures/flag.png", s.structures, 20, 2);
-  s.stone = new MeshObject("Data/Meshes/stone.obj", "Data/Textures/stone.png", s.structures, 8, 1);
+  s.tankTop = makeMesh(TANK_TOP_MESH, s.structures);
+  s.tankBottom = makeMesh(TANK_BOTTOM_MESH, s.structures);
+  s.flag = makeMesh(FLAG_MESH, s.structures);
+  s.stone = makeMesh(STONE_MESH, s.structures, 8);
 }
 
 // Starts a frame of the scene with the given projection and view.
@@ -178,7 +180,7 @@ void renderText(Scene& s, const std::string& out) {
   const vec3 eye(-30, s.heightField->heightAt(-30, 20) + 45, 20);
   const mat4 V = mat4::lookAt(eye, eye + vec3(0, -1, 0.001f), vec3(0, 0, 1));
   beginScene(s, P, V);
-  renderLevel(s.unit);
+  renderLevel(s.level, s.unit);
 
   Font* font14 = s.fonts[0];
   Font* font24 = s.fonts[1];
@@ -222,7 +224,7 @@ void renderMeshes(Scene& s, const std::string& out) {
   const mat4 P = mat4::perspectiveProjection(PI / 4, float(WIDTH) / HEIGHT, 0.1f, 1000.0f);
   const mat4 V = mat4::lookAt(vec3(-6, groundAt + 26, 46), vec3(1, groundAt + 1, 0), vec3(0, 1, 0));
   beginScene(s, P, V);
-  renderLevel(s.unit);
+  renderLevel(s.level, s.unit);
 
   float* top = s.tankTop->vertexBuffers[1]->lock();
   float* bottom = s.tankBottom->vertexBuffers[1]->lock();

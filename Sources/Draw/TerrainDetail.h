@@ -1,0 +1,58 @@
+#pragma once
+// The detail of the terrain's tiles by their size on screen, and which of
+// them are in view, as functions of the relief they are given.
+//
+// The grid is drawn in square tiles of up to TILE × TILE cells, each at a
+// step of its own: step 1 draws every grid line of the tile, step s every
+// s-th one (and the tile's last line). Where a tile meets a coarser
+// neighbour, its cells along that side are stitched to the neighbour's
+// vertices only, so that the two meet without a crack or a T-junction. Every
+// step draws from the one vertex buffer of the full grid.
+#include <Tesk/Math.h>
+
+#include <cstdint>
+
+#include "World/Terrain.h"
+
+// How many pixels across a grid cell of tile (tx, tz) appears, seen through
+// `projection` and `view` on a viewport viewportHeight pixels high, at the
+// point of the tile's box (from its lowest to its highest ground) nearest to
+// the camera; infinity when the camera is within the box or there is no
+// viewport.
+float tileCellPixels(const TerrainRelief& relief, const Tesk::mat4& projection, const Tesk::mat4& view,
+                     int viewportHeight, int tx, int tz);
+
+// How much of its width a grid cell of tile (tx, tz) keeps in area on
+// screen, seen through `view` from the camera at a slant: the square root of
+// the cosine between the vertical and the ray from the camera to the tile's
+// nearest point (as for tileCellPixels), but never less than 0.7. 1
+// straight from above or when the camera is within the tile's box, 0.7 from
+// 60° off the vertical on. A cell tileCellPixels wide and this slant covers
+// about as many pixels as a square of tileCellPixels × tileSlant pixels;
+// the floor keeps the grazing far rows, whose relief shows as a skyline
+// rather than as light, from being thinned more than one step further than
+// their width asks.
+float tileSlant(const TerrainRelief& relief, const Tesk::mat4& view, int tx, int tz);
+
+// The step (1, 2, 4 or 8, at most coarsestStep) for a tile whose cells
+// appear cellPixels across: the coarsest whose cells are no larger than
+// coarseCellPixels.
+int tileStep(float cellPixels, float coarseCellPixels, int coarsestStep);
+
+// Whether any of tile (tx, tz), a box from its lowest to its highest ground,
+// lies inside the view of projection × view.
+bool tileInView(const TerrainRelief& relief, const Tesk::mat4& projection, const Tesk::mat4& view, int tx, int tz);
+
+// Writes the triangles of the tiles at the steps of `tileSteps` (TILES ×
+// TILES entries, 0 leaves a tile out) as indices into the full grid's
+// vertices, and returns how many it wrote (at most TerrainGrid::INDICES). A
+// tile at step 1 beside tiles no coarser than itself comes out exactly as the
+// full grid's cells: two triangles each, sharing the diagonal from (i + 1, j)
+// to (i, j + 1).
+int terrainTriangles(const int* tileSteps, int* indices);
+// The same for only the tiles whose entry in tileFar (TILES × TILES) equals
+// `far`; every tile when tileFar is null. Tiles left out still count as
+// neighbours for the stitching, so the two sets meet without a crack.
+int terrainTriangles(const int* tileSteps, const bool* tileFar, bool far, int* indices);
+// The same as 16-bit indices: the full grid has fewer than 65536 vertices.
+int terrainTriangles(const int* tileSteps, const bool* tileFar, bool far, uint16_t* indices);

@@ -1,0 +1,169 @@
+#include "Game/Game.h"
+
+#include <cstdio>
+
+#include <Tesk/Audio/Mixer.h>
+#include <Tesk/Audio/Sound.h>
+#include <Tesk/Audio/SoundOutput.h>
+#include <Tesk/Graphics.h>
+#include <Tesk/Input.h>
+#include <Tesk/System.h>
+
+#include "Battle/Battle.h"
+#include "Draw/BattleRenderer.h"
+#include "Draw/Screenshot.h"
+#include "Draw/TerrainRenderer.h"
+#include "Game/Hud.h"
+#include "Game/PlayerInput.h"
+#include "Game/ScreenshotFiles.h"
+#include "Game/Signals.h"
+#include "Game/StartUp.h"
+#include "Session/WarRecording.h"
+
+using namespace Tesk;
+
+namespace {
+const int WINDOW = 0;
+// How long a frame sleeps, waiting for the window system, while the window
+// is iconified: the loop wakes ten times a second to look again.
+const double ICONIFIED_WAIT_SECONDS = 0.1;
+}  // namespace
+
+void frame(void* running) {
+  // A signal to end: the loop stops as for Escape.
+  if (endingSignal() != 0) {
+    System::stop();
+    return;
+  }
+  Game& game = *static_cast<Game*>(running);
+  Session& session = game.session;
+  SoundOutput::update();
+  if (System::isIconified(WINDOW)) {
+    // Nothing can be seen: the war waits, nothing is drawn, and the loop
+    // sleeps until the window system has news. The time away is not caught
+    // up once the window is back: its first frame feeds the clock nothing.
+    session.lastFrameTime = -1;
+    const double waitFrom = System::monotonicTime();
+    System::waitForEvents(ICONIFIED_WAIT_SECONDS);
+    // A time demo's rate is of the frames it drew in the time it spent
+    // drawing them: the time away moves its start on by as much.
+    if (session.demo.mode == DemoSession::TimeDemo && session.demo.frames > 0)
+      session.demo.startedAt += System::monotonicTime() - waitFrom;
+    return;
+  }
+  // The pointer scrolls at an edge only while it is over the window and the
+  // window has the keyboard: left through an edge, it scrolls nothing.
+  game.input.pointerInWindow = System::pointerInWindow(WINDOW);
+  const double now = System::monotonicTime();
+  float blend = 1.0f;
+  if (session.demo.mode == DemoSession::TimeDemo) {
+    // One tick a frame, as fast as frames are drawn.
+    if (session.demo.frames == 0) session.demo.startedAt = now;
+    ++session.demo.frames;
+    tick(session, game.view, game.input);
+  } else {
+    const double seconds = session.lastFrameTime < 0 ? 0 : now - session.lastFrameTime;
+    advanceClock(session, game.view, game.input, seconds);
+    blend = tickBlend(session);
+  }
+  session.lastFrameTime = now;
+  // A war that ended in these ticks goes into the player's record.
+  if (session.gameOver && !session.warKept) keepWar(session, game.folders);
+  if (session.demo.finished) {
+    // The demo has said its last line: the run ends as for Escape.
+    System::stop();
+    return;
+  }
+  ageNotices(game.notices, now);
+  drawFrame(game, gameSeconds(session), blend);
+  // After the first frame: the rest of the start-up.
+  startUpBattle(game);
+}
+
+void beginSceneFrame(const Assets& assets, View& view, float blend) {
+  poseCamera(view, blend);
+  beginScene(assets.scene, view.projection, view.view);
+}
+
+void drawFrame(Game& game, double elapsed, float blend) {
+  Assets& assets = game.assets;
+  View& view = game.view;
+  Session& session = game.session;
+  // The window as it is now: it may have been resized or made full screen.
+  const int width = System::windowWidth(WINDOW), height = System::windowHeight(WINDOW);
+  if (width > 0 && height > 0 && (width != view.viewWidth || height != view.viewHeight)) {
+    view.viewWidth = width;
+    view.viewHeight = height;
+    Graphics::changeResolution(width, height);
+  }
+  // A size the player gave the window is kept once it has stood a moment.
+  noteWindowSize(game.settings, game.notices, width, height, System::isFullscreen(WINDOW),
+                 System::monotonicTime());
+  beginSceneFrame(assets, view, blend);
+
+  setLevelView(assets.level, view.projection, view.view, System::windowHeight(WINDOW));
+  if (assets.battleRenderer) assets.battleRenderer->setCamera(view.projection, System::windowHeight(WINDOW));
+  // The stones of a new war, once, from its first frame.
+  showWarStones(assets.level, session.stones, session.stonesPlaced);
+  renderLevel(assets.level, assets.scene.texUnit);
+  if (assets.battleRenderer && session.battle)
+    assets.battleRenderer->render(*session.battle, blend, assets.scene.texUnit, view.view);
+
+  OverlayModel overlay = overlayModel(session, game.input, elapsed);
+  addNotices(overlay, game.notices, view);
+  drawOverlay(assets, view, overlay);
+
+  if (game.input.screenshotWanted) {
+    // Read before the swap, while the back buffer still holds this frame.
+    game.input.screenshotWanted = false;
+    std::string message;
+    const std::string saved =
+        saveScreenshot(game.folders, readFramePixels(System::windowWidth(WINDOW), System::windowHeight(WINDOW)),
+                       timeOfDay(), &message);
+    showNotice(game.notices, saved.empty() ? message : "Screenshot saved");
+  }
+
+  Graphics::end(WINDOW);
+  Graphics::swapBuffers(WINDOW);
+}
+
+int runGame(Game& game) {
+  startUpIntro(game);
+  // The callbacks act on this game: the engine hands it to them. A button's
+  // release does nothing, so none is registered for it.
+  System::setCallback(frame, &game);
+  Keyboard& keyboard = *Keyboard::the();
+  keyboard.user = &game;
+  keyboard.keyDownFor = keyDown;
+  keyboard.keyUpFor = keyUp;
+  Mouse& mouse = *Mouse::the();
+  mouse.user = &game;
+  mouse.moveFor = mouseMove;
+  mouse.pressFor = mousePress;
+  mouse.scrollFor = mouseScroll;
+  System::start();
+  // The loop is over: nothing calls into this game any more.
+  System::setCallback(nullptr);
+  keyboard = Keyboard();
+  mouse.user = nullptr;
+  mouse.moveFor = nullptr;
+  mouse.pressFor = nullptr;
+  mouse.scrollFor = nullptr;
+  saveWaitingSize(game.settings, game.notices);
+  DemoSession& demo = game.session.demo;
+  if (demo.mode == DemoSession::TimeDemo && !demo.finished) reportPartialTimeDemo(demo, game.session.ticks);
+  if (demo.warDemos) {
+    // The war so far, its aftermath included, is the last war's demo.
+    finishWarDemo(game.session);
+  } else if (demo.mode == DemoSession::Record) {
+    const uint64_t digest = gameDigest(game.session);
+    if (!demo.writer.finish(game.session.ticks, digest)) {
+      std::fprintf(stderr, "Could not write the demo %s; nothing was kept.\n", demo.writer.error.c_str());
+      return 1;
+    }
+    std::printf("recorded %lld ticks to %s, final digest %016llx\n", (long long)game.session.ticks,
+                demo.path.c_str(), (unsigned long long)digest);
+    if (demo.writer.replaced) std::printf("It replaces the earlier demo of that name.\n");
+  }
+  return demo.exitStatus;
+}

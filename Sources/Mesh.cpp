@@ -1,8 +1,0 @@
-#include "Mesh.h"
-
-Mesh::~Mesh() {
-  delete[] vertices;
-  delete[] indices;
-  delete[] uvs;
-  delete[] normals;
-}

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <Tesk/Math.h>
+
+#include "PlayerFiles/AtomicFile.h"
+#include "Session/PlayerAction.h"
+
+// A demo: a war's seed and, tick by tick, what the player did that the
+// battle acted on and where the camera stood, with a digest of the battle's
+// state every second, so that playing it back shows the same war and proves
+// that it is in step. docs/demo-format.md describes the file.
+
+// One tick of a demo: the actions taken before it, the camera after it, and
+// the digest of the battle after it when one was stored.
+struct DemoTick {
+  uint32_t firstAction = 0;  // into Demo::actions
+  uint32_t actionCount = 0;
+  float cameraX = 0, cameraZ = 0, zoom = 0;
+  bool hasDigest = false;
+  uint64_t digest = 0;
+};
+
+struct Demo {
+  uint32_t formatVersion = 0;
+  std::string gameVersion;
+  int32_t seed = 0;
+  std::vector<PlayerAction> actions;
+  std::vector<DemoTick> ticks;  // tick n of the game is ticks[n - 1]
+  uint64_t finalDigest = 0;     // the digest after the last tick
+};
+
+// The format this game writes and plays.
+const uint32_t DEMO_FORMAT_VERSION = 1;
+// A demo file is at most this large (about eleven hours of play).
+const size_t DEMO_MAX_BYTES = 256u << 20;
+
+// Reads a whole demo from memory. On failure returns false with `problem`
+// saying what is wrong ("it is truncated", "it is damaged: ...", "it is not
+// a Brastel! demo", "it is of format version 7; this game plays version 1").
+bool parseDemo(const uint8_t* data, size_t size, Demo& demo, std::string& problem);
+// Reads a demo file. On failure returns false with `message` naming the file
+// and what is wrong with it.
+bool loadDemo(const char* path, Demo& demo, std::string& message);
+
+// Writes a demo as the war goes on, into a temporary file beside its name
+// that becomes the demo only when finish succeeds: an earlier demo of that
+// name stays as it was until then, and a recording that is never finished
+// (or that fails) leaves neither a demo nor a temporary behind.
+struct DemoWriter {
+  AtomicFile file;
+  std::vector<uint8_t> pending;  // bytes not yet handed to the file
+  uint32_t checksum = 0;         // FNV-1a of every byte written
+  std::string path;
+  // Set once writing failed; `error` then names the file and the reason.
+  bool failed = false;
+  std::string error;
+  // Set by a finish that put the demo in the place of an earlier file.
+  bool replaced = false;
+
+  // Starts the temporary file and writes the header; false (with `error`)
+  // when it cannot be made.
+  bool open(const char* path, const char* gameVersion, int32_t seed);
+  void action(const PlayerAction& action);
+  // Ends a tick: the camera after it.
+  void tick(float cameraX, float cameraZ, float zoom);
+  // The digest of the battle after the last tick.
+  void digest(uint64_t value);
+  // The closing record (the tick count, the final digest and the checksum),
+  // then the demo takes its name. Can be called after any tick. False (with
+  // `error`, and no file left) when writing failed at any point.
+  bool finish(uint64_t ticks, uint64_t finalDigest);
+  // Throws the recording away: no demo, no temporary.
+  void abandon();
+  // Whether a recording is under way (opened, neither finished nor abandoned).
+  bool recording() const { return file.open(); }
+
+ private:
+  void write(const void* bytes, size_t count);
+  void flush();
+};
