@@ -62,6 +62,27 @@ TokenText textOf(const Token& t) {
   return out;
 }
 
+// A token as a message shows it: at most 40 of its characters, those that
+// cannot be printed (a damaged file's bytes) as \xNN.
+struct Shown {
+  char text[40 * 4 + 4];
+};
+
+Shown shown(const Token& t) {
+  Shown out;
+  size_t n = 0;
+  for (int i = 0; i < t.length && i < 40; ++i) {
+    const unsigned char c = (unsigned char)t.start[i];
+    if (c >= 32 && c < 127)
+      out.text[n++] = char(c);
+    else
+      n += size_t(std::snprintf(out.text + n, sizeof out.text - n, "\\x%02X", c));
+  }
+  if (t.length > 40) n += size_t(std::snprintf(out.text + n, sizeof out.text - n, "..."));
+  out.text[n] = 0;
+  return out;
+}
+
 // One line of the text: [begin, end) without its newline.
 struct Line {
   const char* begin;
@@ -195,7 +216,7 @@ struct Filler {
       }
       out[i] = float(std::strtod(textOf(t).text, nullptr));
       if (!std::isfinite(out[i]))
-        return parser.fail("%s \"%.*s\" is not a finite number.", what, t.length > 40 ? 40 : t.length, t.start);
+        return parser.fail("%s \"%s\" is not a finite number.", what, shown(t).text);
     }
     return true;
   }
@@ -240,8 +261,8 @@ struct Filler {
     for (int i = 0; i < 3 && readable; ++i)
       if (c.field[i].length > 0 && !readInteger(c.field[i], c.index[i])) readable = false;
     if (!readable)
-      return parser.fail("the face corner \"%.*s\" is not one of the forms v, v/t, v//n and v/t/n (whole numbers).",
-                         t.length > 40 ? 40 : t.length, t.start);
+      return parser.fail("the face corner \"%s\" is not one of the forms v, v/t, v//n and v/t/n (whole numbers).",
+                         shown(t).text);
     return true;
   }
 
@@ -250,20 +271,20 @@ struct Filler {
   // positive index may name an entry further down the file.
   bool resolve(const Token& field, long index, int before, int total, const char* what, const char* whats,
                long& out) {
-    const int shown = field.length > 40 ? 40 : field.length;
+    const int digits = field.length > 40 ? 40 : field.length;
     if (index == 0) return parser.fail("a face names %s 0, but the file's indices count from 1.", what);
     if (index > 0) {
       if (index <= total) {
         out = index - 1;
         return true;
       }
-      return parser.fail("a face names %s %.*s, but the file has %d %s.", what, shown, field.start, total, whats);
+      return parser.fail("a face names %s %.*s, but the file has %d %s.", what, digits, field.start, total, whats);
     }
     if (-index <= before) {
       out = before + index;
       return true;
     }
-    return parser.fail("a face names %s %.*s, counting back, but only %d %s come before it.", what, shown,
+    return parser.fail("a face names %s %.*s, counting back, but only %d %s come before it.", what, digits,
                        field.start, before, whats);
   }
 

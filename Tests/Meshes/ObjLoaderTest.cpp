@@ -159,6 +159,9 @@ TEST(ObjLoaderDeathTest, UnreadableLinesEndTheProgramNamingFileAndLine) {
       {"f 1/1/1/1 2 3\n", "the face corner \"1/1/1/1\" is not one of the forms"},
       {"f /1 2 3\n", "the face corner \"/1\" is not one of the forms"},
       {"f 1 2 \\\n", "a line continued with a backslash is not supported; join it with the next."},
+      // Bytes that cannot be printed are shown escaped.
+      {"f 1 2 \x1b[2J\n", "the face corner \"\\x1B[2J\" is not one of the forms"},
+      {"v 1 nan\x01 0\n", "the vertex coordinate \"nan\\x01\" is not a finite number."},
       {"f -99999999999999999999 1 2\n", "the face corner \"-99999999999999999999\" is not one of the forms"},
       {"f 1 2 3 99999999999\n", "a face names vertex 99999999999, but the file has 4 vertices."},
       {"v nan 0 0\n", "the vertex coordinate \"nan\" is not a finite number."},
