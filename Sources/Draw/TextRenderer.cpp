@@ -10,6 +10,7 @@
 #include <cassert>
 
 #include "Draw/Font.h"
+#include "Draw/SceneProgram.h"
 
 using namespace Tesk;
 
@@ -22,7 +23,7 @@ const int VERTICES_PER_QUAD = 4;
 // missing file ends the program.
 Shader* loadShader(const char* file, ShaderType type) {
   FileReader reader(file);
-  Shader* shader = new Shader(reader.readAll(), reader.size(), type);
+  Shader* shader = new Shader(reader.readAll(), reader.size(), type, file);
   reader.close();
   return shader;
 }
@@ -61,7 +62,7 @@ TextRenderer::TextRenderer()
   VertexStructure* structures[1] = {&structure};
   program.setVertexShader(vertexShader);
   program.setFragmentShader(fragmentShader);
-  program.link(structures, 1);
+  linkOrEnd(program, structures, 1);
   projectionLocation = program.getConstantLocation("projectionMatrix");
   textureUnit = program.getTextureUnit("tex");
 

@@ -4,11 +4,7 @@
 
 #include <cstdio>
 
-// A private copy of the decoder: static functions only, so it cannot clash
-// with the engine's own.
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
+// The engine's own stb_image (Tesk/Sources/Tesk/Graphics/StbImage.cpp).
 #include <stb/stb_image.h>
 
 namespace GeneratedFiles {
