@@ -1,6 +1,7 @@
 #include "Session/Session.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include <Tesk/Log.h>
 #include <Tesk/Random.h>
@@ -113,10 +114,14 @@ void reportBattleEvents(BattleEvents& events, BattleSoundPlayer play, void* user
       case BattleEvent::Explosion:
         if (play) play(event, user);
         break;
-      case BattleEvent::Deserted:
-        log(Info, "%s", desertionLine(event.side, event.deserters).c_str());
+      case BattleEvent::Deserted: {
+        // Written into room of its own: a tick allocates nothing.
+        char line[DESERTION_LINE_SIZE];
+        writeDesertionLine(line, event.side, event.deserters);
+        log(Info, "%s", line);
         if (play) play(event, user);
         break;
+      }
       case BattleEvent::Hit: log(Info, "Hit, killing"); break;
       case BattleEvent::ShellExpired: log(Info, "ttl over, killing."); break;
       case BattleEvent::OrderAttack: log(Info, "Attack at %f, %f, %f", p.x, p.y, p.z); break;
@@ -216,11 +221,19 @@ const char* const COUNT_WORDS[] = {"No",      "One",     "Two",      "Three",   
                                    "Fourteen", "Fifteen", "Sixteen", "Seventeen", "Eighteen", "Nineteen", "Twenty"};
 }  // namespace
 
-std::string desertionLine(int side, int deserters) {
-  const std::string line = std::string("A ") + SIDE_NAMES[side & 1] + " tank deserted: " + std::to_string(deserters);
+void writeDesertionLine(char out[DESERTION_LINE_SIZE], int side, int deserters) {
   // Once the war is over, more deserters are no longer counted against its end.
-  if (deserters > DESERTERS_ALLOWED + 1) return line + " on the field";
-  return line + " of " + std::to_string(DESERTERS_ALLOWED + 1);
+  if (deserters > DESERTERS_ALLOWED + 1)
+    std::snprintf(out, DESERTION_LINE_SIZE, "A %s tank deserted: %d on the field", SIDE_NAMES[side & 1], deserters);
+  else
+    std::snprintf(out, DESERTION_LINE_SIZE, "A %s tank deserted: %d of %d", SIDE_NAMES[side & 1], deserters,
+                  DESERTERS_ALLOWED + 1);
+}
+
+std::string desertionLine(int side, int deserters) {
+  char line[DESERTION_LINE_SIZE];
+  writeDesertionLine(line, side, deserters);
+  return line;
 }
 
 std::string warEndLine(int blue, int red) {

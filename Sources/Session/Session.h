@@ -137,6 +137,9 @@ void toggleHelp(Session& session);
 // What the notices and the log say of a desertion: "A blue tank deserted: 3
 // of 5"; past the war's end, "A blue tank deserted: 6 on the field".
 std::string desertionLine(int side, int deserters);
+// The same into room of its own, for a tick that allocates nothing.
+const int DESERTION_LINE_SIZE = 64;
+void writeDesertionLine(char out[DESERTION_LINE_SIZE], int side, int deserters);
 // What the end screen says ended the war, from the deserters of each side on
 // the field then: "Five deserters at once: 3 blue, 2 red".
 std::string warEndLine(int blueDeserters, int redDeserters);

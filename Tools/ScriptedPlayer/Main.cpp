@@ -21,6 +21,10 @@
 //
 //   Tools/ScriptedPlayer/ScriptedPlayer --seed 1 --way pull [--limit 240]
 //
+// With --tour FOLDER it plays one war with the group orders instead, takes
+// the pictures of docs/ into FOLDER with F12 and plays the war's demo back
+// (--keep-demo PATH keeps a copy of that demo).
+//
 // scripts/war-lengths.sh plays seeds 1 to 5 every way and prints the table
 // of docs/war-lengths.md.
 #include <X11/keysym.h>
@@ -305,6 +309,7 @@ int main(int argc, char** argv) {
   double limit = 240;
   std::string pictures;  // a folder for a picture of the window every 5 s
   std::string tourFolder;  // the pictures of docs/ go here (--tour)
+  std::string keptDemo;    // where the tour's demo is copied (--keep-demo)
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string option = argv[i];
     if (option == "--seed") seed = std::atoi(argv[i + 1]);
@@ -312,6 +317,7 @@ int main(int argc, char** argv) {
     else if (option == "--limit") limit = std::atof(argv[i + 1]);
     else if (option == "--pictures") pictures = argv[i + 1];
     else if (option == "--tour") tourFolder = argv[i + 1];
+    else if (option == "--keep-demo") keptDemo = argv[i + 1];
   }
   void (*play)(Player&, const Capture&) = nullptr;
   double period = 0;
@@ -344,7 +350,15 @@ int main(int argc, char** argv) {
   }
   p.settle(1.0);
   p.game.press(XK_space);  // the intro skipped
-  if (!tourFolder.empty()) return tour(p, tourFolder, demo, seed, environment);
+  if (!tourFolder.empty()) {
+    const int status = tour(p, tourFolder, demo, seed, environment);
+    if (!keptDemo.empty()) {
+      std::ifstream in(demo, std::ios::binary);
+      std::ofstream out(keptDemo, std::ios::binary);
+      out << in.rdbuf();
+    }
+    return status;
+  }
   const std::string records = home + "/brastel/wars.tsv";
   const double started = now();
   double nextMove = now() + 1, nextPicture = now() + 5;
