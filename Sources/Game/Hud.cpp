@@ -23,7 +23,7 @@ OverlayModel overlayModel(const Session& session, const Input& input, double ela
   model.newWarOffered = !playingDemo(session.demo);
   model.endLine = session.endLine.c_str();
   model.paused = session.paused;
-  model.helpShown = session.helpShown;
+  model.helpShown = session.helpShown || (input.replayHelpShown && playingDemo(session.demo));
   model.replay = playingDemo(session.demo);
   model.dragging = input.dragging && !playingDemo(session.demo);
   model.boxX0 = (float)input.pressX;

@@ -117,7 +117,14 @@ void keyDown(Game& game, int key, int character) {
     case KeyMinus: stepVolume(game, -1); break;
     case KeyPlus:
     case KeyEqual: stepVolume(game, +1); break;
-    case KeyF1: act(game, PlayerAction::Help); break;
+    case KeyF1:
+      // A replay's help and pauses are the demo's: the player's F1 shows the
+      // keys over it without stopping it.
+      if (playingDemo(game.session.demo))
+        input.replayHelpShown = !input.replayHelpShown;
+      else
+        act(game, PlayerAction::Help);
+      break;
     case KeyControl: input.controlHeld = true; break;
     case Key1:
     case Key2:

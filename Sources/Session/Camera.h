@@ -33,6 +33,9 @@ struct Input {
   bool leftKey = false, upKey = false, rightKey = false, downKey = false;
   bool screenshotWanted = false;  // F12: the next frame is saved before it is shown
   bool controlHeld = false;       // Ctrl: a number key keeps the selection as a group
+  // F1 during a demo played back: the keys shown over the replay, which
+  // plays on (the war's own help and pause are the demo's).
+  bool replayHelpShown = false;
   // The left button held since a press at (pressX, pressY); a drag once the
   // pointer has gone DRAG_PIXELS from there, whose box the release selects.
   bool leftHeld = false, dragging = false;

@@ -128,6 +128,19 @@ TEST_F(GroupOrders, F1PausesWhileTheHelpShows) {
   EXPECT_TRUE(game.session.paused);
 }
 
+// Watching a replay, F1 shows the keys over it and the replay plays on: its
+// own help and pauses are the demo's.
+TEST_F(GroupOrders, F1OverAReplayShowsTheKeysAndLeavesItPlaying) {
+  game.session.demo.mode = DemoSession::Play;
+  keyDown(game, KeyF1, ' ');
+  EXPECT_FALSE(game.session.helpShown);
+  EXPECT_FALSE(game.session.paused);
+  EXPECT_TRUE(overlayModel(game.session, game.input, 20).helpShown);
+  keyDown(game, KeyF1, ' ');
+  EXPECT_FALSE(overlayModel(game.session, game.input, 20).helpShown);
+  game.session.demo.mode = DemoSession::None;
+}
+
 class OverlayLines : public GroupOrders {
  protected:
   void SetUp() override {
