@@ -15,6 +15,7 @@
 #include "Battle/HeightField.h"
 #include "Draw/GameMeshes.h"
 #include "Draw/MeshObject.h"
+#include "Draw/SceneProgram.h"
 #include "Draw/ScreenSize.h"
 #include "World/InstanceData.h"
 
@@ -33,15 +34,17 @@ void createFarProgram(Level& level, Tesk::VertexStructure** structures) {
   Tesk::FileReader vertexReader("farground.vert");
   Tesk::FileReader fragmentReader("farground.frag");
   const int vertexSize = vertexReader.size();
-  level.farShaders[0] = new Tesk::Shader(vertexReader.readAll(), vertexSize, Tesk::VertexShader);
+  level.farShaders[0] =
+      new Tesk::Shader(vertexReader.readAll(), vertexSize, Tesk::VertexShader, vertexReader.name());
   const int fragmentSize = fragmentReader.size();
-  level.farShaders[1] = new Tesk::Shader(fragmentReader.readAll(), fragmentSize, Tesk::FragmentShader);
+  level.farShaders[1] =
+      new Tesk::Shader(fragmentReader.readAll(), fragmentSize, Tesk::FragmentShader, fragmentReader.name());
   vertexReader.close();
   fragmentReader.close();
   level.farProgram = new Tesk::Program();
   level.farProgram->setVertexShader(level.farShaders[0]);
   level.farProgram->setFragmentShader(level.farShaders[1]);
-  level.farProgram->link(structures, 2);
+  linkOrEnd(*level.farProgram, structures, 2);
   level.farP = level.farProgram->getConstantLocation("P");
   level.farV = level.farProgram->getConstantLocation("V");
   level.farLightPos = level.farProgram->getConstantLocation("lightPos");

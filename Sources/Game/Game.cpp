@@ -144,8 +144,7 @@ void drawFrame(Game& game, double elapsed, float blend) {
 
 int runGame(Game& game) {
   startUpIntro(game);
-  // The callbacks act on this game: the engine hands it to them. A button's
-  // release does nothing, so none is registered for it.
+  // The callbacks act on this game: the engine hands it to them.
   System::setCallback(frame, &game);
   Keyboard& keyboard = *Keyboard::the();
   keyboard.user = &game;
@@ -155,6 +154,7 @@ int runGame(Game& game) {
   mouse.user = &game;
   mouse.moveFor = mouseMove;
   mouse.pressFor = mousePress;
+  mouse.releaseFor = mouseRelease;
   mouse.scrollFor = mouseScroll;
   System::start();
   // The loop is over: nothing calls into this game any more.
@@ -163,6 +163,7 @@ int runGame(Game& game) {
   mouse.user = nullptr;
   mouse.moveFor = nullptr;
   mouse.pressFor = nullptr;
+  mouse.releaseFor = nullptr;
   mouse.scrollFor = nullptr;
   saveWaitingSize(game.settings, game.notices);
   DemoSession& demo = game.session.demo;

@@ -162,6 +162,9 @@ void startUpIntro(Game& game) {
   // Where a right-click order goes is marked on screen for a moment.
   game.session.showOrder = markOrderEvent;
   game.session.showOrderUser = &game.notices;
+  // Each desertion is said at the top of the window.
+  game.session.announce = sayDesertion;
+  game.session.announceUser = &game.notices;
 
   loadText(assets);
 

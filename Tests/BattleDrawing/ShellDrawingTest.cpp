@@ -9,8 +9,6 @@
 #include <Tesk/VertexBuffer.h>
 #include <epoxy/gl.h>
 
-#define STB_IMAGE_WRITE_STATIC
-#define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
 
 #include <signal.h>
@@ -229,10 +227,9 @@ TEST_F(ShellRecords, OnlyLiveSlotsAreDrawnInSlotOrder) {
 // its shooter a hit; on its way it trails grey smoke over the sand.
 TEST_F(ShellDrawing, ShellArcsOntoItsTargetTrailingSmoke) {
   TestSupport::GameProgram g = TestSupport::loadGameProgram(structures);
-  std::unique_ptr<MeshObject> stones(makeMesh(STONE_MESH, structures));
   HeightField* ground = nullptr;
-  TestLevel level;
-  initLevel(level, structures, stones.get(), STONE_COUNT, &ground, TERRAIN_SIZE);
+  TestLevel level;  // owns the stones and the ground
+  initLevel(level, structures, makeMesh(STONE_MESH, structures), STONE_COUNT, &ground, TERRAIN_SIZE);
   std::unique_ptr<MeshObject> hulls(makeMesh(TANK_BOTTOM_MESH, structures, 2));
   std::unique_ptr<MeshObject> turrets(makeMesh(TANK_TOP_MESH, structures, 2));
   makePool(1000);

@@ -28,6 +28,13 @@ BattleEvent event(BattleEvent::Kind kind, vec3 position, float pitch = 1.0f, int
   return e;
 }
 
+BattleEvent deserted(int side, int deserters) {
+  BattleEvent e{BattleEvent::Deserted, vec3(10, 2, 20)};
+  e.side = side;
+  e.deserters = deserters;
+  return e;
+}
+
 // What a sound player was handed, one "kind pitch" entry per event.
 void noteSound(const BattleEvent& e, void* user) {
   static_cast<std::string*>(user)->append(std::to_string(e.kind) + " " + std::to_string(e.pitch) + "\n");
@@ -50,6 +57,8 @@ TEST(BattleEvents, EachKindHasItsLineOrItsSound) {
       {event(BattleEvent::OrderMove, vec3(150, 2, -250)), "Moving to 150.000000, 2.000000, -250.000000\n", false},
       {event(BattleEvent::Collision, vec3(1, 2, 3), 1.0f, 1), "Tank collided with 1\n", false},
       {event(BattleEvent::Collision, vec3(1, 2, 3), 1.0f, 2), "Tank collided with 2\n", false},
+      {deserted(1, 2), "A red tank deserted: 2 of 5\n", true},
+      {deserted(0, 5), "A blue tank deserted: 5 of 5\n", true},
   };
   for (const Case& c : cases) {
     BattleEvents events{c.event};
@@ -60,7 +69,8 @@ TEST(BattleEvents, EachKindHasItsLineOrItsSound) {
     EXPECT_EQ(heard, c.heard ? std::to_string(c.event.kind) + " " + std::to_string(c.event.pitch) + "\n" : "")
         << c.event.kind;
     EXPECT_TRUE(events.empty());
-    // Without a sound player the shots and explosions write nothing.
+    // Without a sound player the shots and explosions write nothing (a
+    // desertion still its line).
     events = {c.event};
     CaptureStdout();
     reportBattleEvents(events);
