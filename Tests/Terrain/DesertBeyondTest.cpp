@@ -20,6 +20,7 @@
 
 #include "Draw/MeshObject.h"
 #include "Draw/SceneProgram.h"
+#include "Draw/Screenshot.h"
 #include "Draw/TerrainRenderer.h"
 #include "Game/Assets.h"
 #include "Game/Game.h"
@@ -207,6 +208,20 @@ TEST_F(DesertBeyondTest, AntialiasedStonesComeCloserToTheTruthAtTheirEdges) {
   // Not two pictures alike: the stones have outlines of some length.
   EXPECT_GT(smoothed, 500);
   EXPECT_LE(on, 0.75 * off);
+
+  // F12 reads the window once the scene is resolved into it, as the player
+  // sees it: the antialiased picture, not the clear colour nor a sharp one.
+  drawScene(mat4::identity());
+  const FramePixels shot = readFramePixels(width, height);
+  Tesk::Graphics::end(window);
+  ASSERT_EQ(shot.rgba.size(), (size_t)width * height * 4);
+  long unlike = 0;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const size_t from = ((size_t)(height - 1 - y) * width + x) * 3, to = ((size_t)y * width + x) * 4;
+      for (int c = 0; c < 3; ++c) unlike += std::lround(smooth.rgb[from + c]) != shot.rgba[to + c];
+    }
+  EXPECT_EQ(unlike, 0);
 }
 
 }  // namespace
