@@ -56,7 +56,9 @@ class DesertBeyondTest : public WindowFixture {
   }
 
   void TearDown() override {
-    if (!previousDir.empty()) EXPECT_EQ(chdir(previousDir.c_str()), 0);
+    if (!previousDir.empty()) {
+      EXPECT_EQ(chdir(previousDir.c_str()), 0);
+    }
   }
 
   // The camera at (x, z) and `zoom`, as the game poses it.
