@@ -3,6 +3,8 @@
 #include <stdio.h>
 #include <unistd.h>
 
+#include <Tesk/Log.h>
+
 #include "X11.h"
 
 namespace Tesk {
@@ -22,5 +24,16 @@ int connectionBroken(::Display* display) {
 }  // namespace
 
 void handleXConnectionLoss() { XSetIOErrorHandler(connectionBroken); }
+
+void cannotOpenDisplay(const char* failure) {
+  // Xlib's own choice: DISPLAY, or nothing when it is unset or empty.
+  const char* name = XDisplayName(nullptr);
+  char message[512];
+  if (name == nullptr || *name == '\0')
+    snprintf(message, sizeof message, "%s (DISPLAY is not set)", failure);
+  else
+    snprintf(message, sizeof message, "%s \"%s\"", failure, name);
+  startupFailure(message);
+}
 
 }  // namespace Tesk
