@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <string>
@@ -13,6 +14,9 @@
 
 // The header line (without its newline).
 extern const char* const WAR_RECORDS_HEADER;
+// A record of wars is at most this large (a line is about 60 bytes: some
+// 280 000 wars); a larger file is not read.
+const size_t WAR_RECORDS_MAX_BYTES = 16u << 20;
 
 struct WarRecord {
   double seconds = 0;          // the war's length, written with one decimal
@@ -37,12 +41,17 @@ std::string isoDateTime(time_t when);
 // One war's line (without its newline). Tabs and line breaks in the demo's
 // name become spaces; an empty name is written as "-".
 std::string formatWarRecord(const WarRecord& war);
-// Reads one war's line; false when it is not one.
+// Reads one war's line; false when it is not one (a control byte other
+// than the tabs in it is never in a war's line).
 bool parseWarRecord(const std::string& line, WarRecord* war);
 
 // Reads the records. A missing file holds no wars; a file that is not a
-// record of wars (another header) gives its readable lines and a warning.
-// False, with a warning, only when the file is there but cannot be read.
+// record of wars (another header) gives its readable lines and a warning; a
+// byte-order mark before the header is passed over. After MAX_FILE_WARNINGS
+// lines the game cannot read, one warning says how many more there are.
+// False, with a warning, only when the file is there but cannot be read, or
+// is not a regular file of at most WAR_RECORDS_MAX_BYTES (a FIFO, a device,
+// a folder): then nothing is known of the player's wars.
 bool readWarRecords(const std::string& path, WarRecords* records);
 
 // The same from the file's text; `name` names it in the warnings.

@@ -1,7 +1,5 @@
 #include "Session/DemoFile.h"
 
-#include <Tesk/IO/FileReader.h>
-
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -9,6 +7,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+
+#include "PlayerFiles/Printable.h"
+#include "PlayerFiles/ReadPlayerFile.h"
 
 namespace {
 
@@ -212,23 +213,17 @@ bool parseDemo(const uint8_t* data, size_t size, Demo& demo, std::string& proble
 }
 
 bool loadDemo(const char* path, Demo& demo, std::string& message) {
-  const std::string name = std::string("The demo \"") + path + "\" cannot be played: ";
-  std::string bytes;
-  int error = 0;
-  const Tesk::WholeFile read = Tesk::readWholeFile(path, bytes, &error, DEMO_MAX_BYTES);
-  if (read == Tesk::WholeFile::NotOpened) {
-    message = name + std::strerror(error) + ".";
+  const std::string name = std::string("The demo \"") + printable(path) + "\" cannot be played: ";
+  std::string bytes, problem;
+  const PlayerFileRead read = readPlayerFile(path, DEMO_MAX_BYTES, &bytes, &problem);
+  if (read == PlayerFileRead::Missing) {
+    message = name + std::strerror(ENOENT) + ".";
     return false;
   }
-  if (read == Tesk::WholeFile::ReadFailed) {
-    message = name + "it could not be read.";
+  if (read == PlayerFileRead::Refused) {
+    message = name + problem + ".";
     return false;
   }
-  if (read == Tesk::WholeFile::TooLarge) {
-    message = name + "it is larger than any demo (" + std::to_string(DEMO_MAX_BYTES >> 20) + " MiB).";
-    return false;
-  }
-  std::string problem;
   if (!parseDemo(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), demo, problem)) {
     message = name + problem + ".";
     return false;

@@ -42,8 +42,9 @@ const size_t DEMO_MAX_BYTES = 256u << 20;
 // saying what is wrong ("it is truncated", "it is damaged: ...", "it is not
 // a Brastel! demo", "it is of format version 7; this game plays version 1").
 bool parseDemo(const uint8_t* data, size_t size, Demo& demo, std::string& problem);
-// Reads a demo file. On failure returns false with `message` naming the file
-// and what is wrong with it.
+// Reads a demo file, when it is a regular file of at most DEMO_MAX_BYTES (a
+// FIFO or a device in its place is refused at once). On failure returns
+// false with `message` naming the file and what is wrong with it.
 bool loadDemo(const char* path, Demo& demo, std::string& message);
 
 // Writes a demo as the war goes on, into a temporary file beside its name
