@@ -22,6 +22,7 @@
 namespace fs = std::filesystem;
 
 const char* const WAR_RECORDS_HEADER = "seconds\tdestroyed\tseed\torders\tdate\tdemo";
+const char* const REPLACED_DEMO = "replaced";
 
 namespace {
 
@@ -225,6 +226,11 @@ WarRecords parseWarRecords(const std::string& text, const std::string& name) { r
 
 bool addWarRecord(const std::string& path, const WarRecord& war, std::vector<std::string>* messages,
                   std::string* error) {
+  return updateWarRecords(path, &war, {}, messages, error);
+}
+
+bool updateWarRecords(const std::string& path, const WarRecord* war, const std::vector<std::string>& replaced,
+                      std::vector<std::string>* messages, std::string* error) {
   const std::string folder = folderOf(path);
   std::string problem;
   if (!makeFolder(folder, &problem)) {
@@ -240,9 +246,21 @@ bool addWarRecord(const std::string& path, const WarRecord& war, std::vector<std
   if (!readText(path, &text, error)) return false;
   Contents contents = readContents(path, text);
 
+  // The wars whose demo another has taken the name of say so.
+  bool changed = war != nullptr || contents.damaged;
+  for (Contents::Line& line : contents.kept) {
+    if (line.war < 0) continue;
+    WarRecord earlier = contents.records.wars[(size_t)line.war];
+    if (std::find(replaced.begin(), replaced.end(), earlier.demo) == replaced.end()) continue;
+    earlier.demo = REPLACED_DEMO;
+    line.text = formatWarRecord(earlier);
+    changed = true;
+  }
+  if (!changed) return true;
+
   std::string written = std::string(WAR_RECORDS_HEADER) + "\n";
   for (const Contents::Line& line : contents.kept) written += line.text + "\n";
-  written += formatWarRecord(war) + "\n";
+  if (war != nullptr) written += formatWarRecord(*war) + "\n";
 
   std::string aside;
   if (contents.damaged) {

@@ -14,6 +14,8 @@
 
 // The header line (without its newline).
 extern const char* const WAR_RECORDS_HEADER;
+// The demo of a war whose demo a later war's took the name of: "replaced".
+extern const char* const REPLACED_DEMO;
 // A record of wars is at most this large (a line is about 60 bytes: some
 // 280 000 wars); a larger file is not read.
 const size_t WAR_RECORDS_MAX_BYTES = 16u << 20;
@@ -24,7 +26,8 @@ struct WarRecord {
   int32_t seed = 0;            // the battle's seed
   bool orders = false;         // whether the player gave any order
   std::string date;            // when it ended, ISO 8601 ("2026-12-16T02:10:15+01:00")
-  std::string demo;            // the name of its demo, "" for none
+  std::string demo;            // the name its demo has, "" for none, REPLACED_DEMO
+                               // once a later war's demo took that name
 };
 
 // What reading the file found: its wars in the file's order, and one
@@ -64,6 +67,12 @@ WarRecords parseWarRecords(const std::string& text, const std::string& name);
 // war could not be added; the file is then as it was.
 bool addWarRecord(const std::string& path, const WarRecord& war, std::vector<std::string>* messages,
                   std::string* error);
+// The same, adding `war` when it is given, and first marking every war
+// already there whose demo is one of the names in `replaced` (a later demo
+// has taken its name) as REPLACED_DEMO. A file in which nothing would change
+// is left as it is.
+bool updateWarRecords(const std::string& path, const WarRecord* war, const std::vector<std::string>& replaced,
+                      std::vector<std::string>* messages, std::string* error);
 
 // The longest wars, longest first (the earlier of two of one length first),
 // at most `count` of them.

@@ -236,19 +236,62 @@ namespace {
 const size_t DEMO_WRITE_CHUNK = 64 * 1024;
 }  // namespace
 
+void DemoWriter::onDisk(std::function<void(DemoOnDisk&)> step) {
+  const std::shared_ptr<DemoOnDisk> file = disk;
+  if (thread == nullptr) {
+    step(*file);
+    failed = failed || file->failed;
+    if (error.empty()) error = file->error;
+    replaced = file->replaced;
+    return;
+  }
+  // What the step found comes back with the thread's collect. The writer
+  // outlives its thread's writes: the game ends the thread before it.
+  struct Found {
+    bool failed = false, replaced = false;
+    std::string error;
+  };
+  const std::shared_ptr<Found> found = std::make_shared<Found>();
+  queueWrite(
+      *thread,
+      [file, step, found] {
+        step(*file);
+        found->failed = file->failed;
+        found->replaced = file->replaced;
+        found->error = file->error;
+      },
+      [this, file, found] {
+        // A later recording has its own file and its own outcome.
+        if (disk != file) return;
+        failed = failed || found->failed;
+        if (error.empty()) error = found->error;
+        replaced = found->replaced;
+      });
+}
+
 void DemoWriter::write(const void* bytes, size_t count) {
-  if (!file.open()) return;
+  if (!active) return;
   mix(checksum, static_cast<const uint8_t*>(bytes), count);
   pending.insert(pending.end(), static_cast<const uint8_t*>(bytes), static_cast<const uint8_t*>(bytes) + count);
-  if (pending.size() >= DEMO_WRITE_CHUNK) flush();
+}
+
+void DemoWriter::markTickEnd() {
+  tickEnd = pending.size();
+  checksumAtTick = checksum;
 }
 
 void DemoWriter::flush() {
-  if (!pending.empty() && !file.write(pending.data(), pending.size()) && !failed) {
-    failed = true;
-    error = file.error;
-  }
-  pending.clear();
+  if (pending.empty()) return;
+  std::vector<uint8_t> bytes;
+  bytes.swap(pending);
+  tickEnd = 0;
+  onDisk([bytes](DemoOnDisk& file) {
+    if (file.failed || !file.file.open()) return;
+    if (!file.file.write(bytes.data(), bytes.size())) {
+      file.failed = true;
+      file.error = file.file.error;
+    }
+  });
 }
 
 bool DemoWriter::open(const char* filePath, const char* gameVersion, int32_t seed) {
@@ -257,11 +300,19 @@ bool DemoWriter::open(const char* filePath, const char* gameVersion, int32_t see
   failed = false;
   replaced = false;
   error.clear();
-  if (!file.begin(path)) {
-    failed = true;
-    error = file.error;
+  disk = std::make_shared<DemoOnDisk>();
+  const std::string name = path;
+  onDisk([name](DemoOnDisk& file) {
+    if (!file.file.begin(name)) {
+      file.failed = true;
+      file.error = file.file.error;
+    }
+  });
+  if (failed) {
+    disk.reset();
     return false;
   }
+  active = true;
   checksum = CHECKSUM_START;
   write(MAGIC, sizeof MAGIC);
   uint8_t word[4];
@@ -273,10 +324,11 @@ bool DemoWriter::open(const char* filePath, const char* gameVersion, int32_t see
   write(gameVersion, length);
   putU32(word, (uint32_t)seed);
   write(word, 4);
+  markTickEnd();
   // The header goes to the disk at once, so that a folder that cannot take
   // even that is known before the war starts.
   flush();
-  if (failed) file.abandon();
+  if (failed) abandon();
   return !failed;
 }
 
@@ -302,22 +354,30 @@ void DemoWriter::tick(float cameraX, float cameraZ, float zoom) {
   putF32(record + 5, cameraZ);
   putF32(record + 9, zoom);
   write(record, sizeof record);
+  markTickEnd();
+  // A few seconds of play at a time go to the disk, always at a tick's end,
+  // so that what comes after the last tick is still at hand for a finish.
+  if (pending.size() >= DEMO_WRITE_CHUNK) flush();
 }
 
 void DemoWriter::digest(uint64_t value) {
   uint8_t record[1 + 8] = {DigestRecord};
   putU64(record + 1, value);
   write(record, sizeof record);
+  markTickEnd();
 }
 
 bool DemoWriter::finish(uint64_t ticks, uint64_t finalDigest) {
-  if (!file.open()) {
+  if (!active) {
     if (!failed) {
       failed = true;
       error = path + ": no recording was under way";
     }
     return false;
   }
+  // The actions after the last tick changed nothing a tick showed.
+  pending.resize(tickEnd);
+  checksum = checksumAtTick;
   uint8_t record[1 + 8 + 8] = {EndRecord};
   putU64(record + 1, ticks);
   putU64(record + 9, finalDigest);
@@ -327,21 +387,31 @@ bool DemoWriter::finish(uint64_t ticks, uint64_t finalDigest) {
   putU32(sum, checksum);
   write(sum, sizeof sum);
   flush();
-  if (failed) {
-    file.abandon();
-    return false;
-  }
-  struct stat earlier;
-  replaced = stat(path.c_str(), &earlier) == 0;
-  if (!file.commit()) {
-    failed = true;
-    error = file.error;
-    return false;
-  }
-  return true;
+  active = false;
+  const std::string name = path;
+  onDisk([name](DemoOnDisk& file) {
+    if (file.failed) {
+      file.file.abandon();
+      return;
+    }
+    struct stat earlier;
+    file.replaced = stat(name.c_str(), &earlier) == 0;
+    if (!file.file.commit()) {
+      file.failed = true;
+      file.error = file.file.error;
+      file.replaced = false;
+      return;
+    }
+    file.committed = true;
+  });
+  return !failed;
 }
 
 void DemoWriter::abandon() {
-  file.abandon();
+  if (active) {
+    active = false;
+    onDisk([](DemoOnDisk& file) { file.file.abandon(); });
+  }
   pending.clear();
+  tickEnd = 0;
 }

@@ -258,3 +258,35 @@ TEST(WarRecords, NulsAndByteOrderMarksAreNotTakenForWhatTheyAreNot) {
   ASSERT_FALSE(records.warnings.empty());
   EXPECT_EQ(records.warnings[0].find('\x1b'), std::string::npos) << printable(records.warnings[0]);
 }
+
+// A war whose demo a later war's demo took the name of says "replaced";
+// the wars that still have their demo keep its name, and a file of the
+// earlier kind (names only) reads as before.
+TEST(WarRecords, AWarWhoseDemoWasReplacedSaysSo) {
+  const std::string path = makeTempDir() + "/wars.tsv";
+  const std::string older = header() + formatWarRecord(war(30, 1, "longest.demo")) + "\n" +
+                            formatWarRecord(war(20, 2, "last.demo")) + "\n" + "a line of a later game\n" +
+                            formatWarRecord(war(25, 3, "mine.demo")) + "\n";
+  writeText(path, older);
+  WarRecords records;
+  ASSERT_TRUE(readWarRecords(path, &records));
+  ASSERT_EQ(records.wars.size(), 3u);
+  EXPECT_EQ(records.wars[0].demo, "longest.demo");
+
+  // A longer war took both names.
+  std::vector<std::string> messages;
+  std::string error;
+  const WarRecord longer = war(40, 4, "longest.demo");
+  ASSERT_TRUE(updateWarRecords(path, &longer, {"last.demo", "longest.demo"}, &messages, &error)) << error;
+  EXPECT_EQ(readText(path), header() + formatWarRecord(war(30, 1, REPLACED_DEMO)) + "\n" +
+                                formatWarRecord(war(20, 2, REPLACED_DEMO)) + "\n" + "a line of a later game\n" +
+                                formatWarRecord(war(25, 3, "mine.demo")) + "\n" + formatWarRecord(longer) + "\n");
+  // A war quit before its end took last.demo: no line names it now, and the
+  // file is left as it is.
+  const std::string before = readText(path);
+  ASSERT_TRUE(updateWarRecords(path, nullptr, {"last.demo"}, &messages, &error)) << error;
+  EXPECT_EQ(readText(path), before);
+  ASSERT_TRUE(readWarRecords(path, &records));
+  EXPECT_EQ(records.wars[0].demo, REPLACED_DEMO);
+  EXPECT_NE(formatWarTable(records.wars).find(" replaced\n"), std::string::npos) << formatWarTable(records.wars);
+}
