@@ -131,8 +131,8 @@ void drawFrame(Game& game, double elapsed, float blend) {
 
 namespace {
 
-// The end of a run, as the player left it or as a signal ended it: the
-// demo being recorded is finished up to the last tick
+// The end of a run, as the player left it or as a signal or a lost X
+// server ended it: the demo being recorded is finished up to the last tick
 // and every write given is done. The status the run ends with.
 int keepWhatTheRunKeeps(Game& game) {
   DemoSession& demo = game.session.demo;
@@ -156,6 +156,10 @@ int keepWhatTheRunKeeps(Game& game) {
   return status;
 }
 
+// The X server is gone: the run is kept as at its end, then the engine
+// ends the process with its line and status 1.
+void keepAtConnectionLoss(void* game) { keepWhatTheRunKeeps(*static_cast<Game*>(game)); }
+
 }  // namespace
 
 int runGame(Game& game) {
@@ -164,6 +168,7 @@ int runGame(Game& game) {
   // the game's, the demo's bytes among them.
   startWriterThread(game.writes);
   game.session.demo.writer.thread = &game.writes;
+  System::setConnectionLostCallback(keepAtConnectionLoss, &game);
   // The callbacks act on this game: the engine hands it to them. A button's
   // release does nothing, so none is registered for it.
   System::setCallback(frame, &game);
@@ -186,6 +191,7 @@ int runGame(Game& game) {
   mouse.scrollFor = nullptr;
   saveWaitingSize(game.settings, game.notices, game.writes);
   const int status = keepWhatTheRunKeeps(game);
+  System::setConnectionLostCallback(nullptr, nullptr);
   game.session.demo.writer.thread = nullptr;
   return status;
 }

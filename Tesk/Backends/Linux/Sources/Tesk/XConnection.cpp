@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <Tesk/Log.h>
+#include <Tesk/System.h>
 
 #include "X11.h"
 
@@ -14,8 +15,10 @@ namespace {
 // the process itself when it returns. Its own handler ends it with exit,
 // which runs the exit handlers and static destructors while the sound
 // thread and the loaders are still at work; here the process ends at once
-// with one line that names the display.
+// with one line that names the display, once the application has kept
+// what it keeps at its end (System::setConnectionLostCallback).
 int connectionBroken(::Display* display) {
+  System::connectionLost();
   fprintf(stderr, "X connection to %s broken: the X server is gone\n", DisplayString(display));
   fflush(stdout);
   fflush(stderr);
