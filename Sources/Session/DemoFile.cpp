@@ -284,6 +284,8 @@ void DemoWriter::flush() {
   if (pending.empty()) return;
   std::vector<uint8_t> bytes;
   bytes.swap(pending);
+  // Room for the next chunk at once, rather than grown tick by tick.
+  pending.reserve(DEMO_WRITE_CHUNK + 256);
   tickEnd = 0;
   onDisk([bytes](DemoOnDisk& file) {
     if (file.failed || !file.file.open()) return;
