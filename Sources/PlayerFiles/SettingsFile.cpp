@@ -162,7 +162,7 @@ Settings parseSettings(const std::string& text, const std::string& name, std::ve
   const size_t first = warnings->size();
   ReadState state{&shownName, &text, 0, 0, &settings, warnings};
   ini_parse_stream(nextLine, &state, takeSetting, &state);
-  limitWarnings(*warnings, first, shownName, "the game cannot take");
+  limitWarnings(*warnings, first, name, "the game cannot take");
   return settings;
 }
 

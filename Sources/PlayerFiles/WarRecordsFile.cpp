@@ -299,8 +299,9 @@ double longestWarSeconds(const std::vector<WarRecord>& wars) {
 std::string formatWarTable(const std::vector<WarRecord>& wars) {
   if (wars.empty()) return "No war has been recorded yet.\n";
   const std::vector<WarRecord> longest = longestWars(wars, TABLE_WARS);
+  // What a damaged line brought in (a C1 control in a name) is shown escaped.
   size_t dateWidth = 4;
-  for (const WarRecord& war : longest) dateWidth = std::max(dateWidth, war.date.size());
+  for (const WarRecord& war : longest) dateWidth = std::max(dateWidth, printable(war.date).size());
   char line[512];
   std::snprintf(line, sizeof line, "%3s  %8s  %9s  %6s  %-*s  %11s  %s\n", "#", "Seconds", "Destroyed", "Orders",
                 (int)dateWidth, "Date", "Seed", "Demo");
@@ -308,8 +309,8 @@ std::string formatWarTable(const std::vector<WarRecord>& wars) {
   int rank = 1;
   for (const WarRecord& war : longest) {
     std::snprintf(line, sizeof line, "%3d  %8.1f  %9d  %6s  %-*s  %11d  %s\n", rank++, war.seconds, war.destroyed,
-                  war.orders ? "yes" : "no", (int)dateWidth, war.date.c_str(), (int)war.seed,
-                  war.demo.empty() ? "-" : war.demo.c_str());
+                  war.orders ? "yes" : "no", (int)dateWidth, printable(war.date).c_str(), (int)war.seed,
+                  war.demo.empty() ? "-" : printable(war.demo).c_str());
     table += line;
   }
   return table;

@@ -252,6 +252,12 @@ TEST(WarRecords, NulsAndByteOrderMarksAreNotTakenForWhatTheyAreNot) {
   EXPECT_EQ(readText(path), header() + formatWarRecord(war(10, 1)) + "\n" + formatWarRecord(war(20, 2)) + "\n" +
                                 formatWarRecord(war(30, 3)) + "\n");
 
+  // A C1 control in a demo's name reaches the table escaped.
+  writeText(path, header() + formatWarRecord(war(10, 1, "x\xC2\x9B" "2J.demo")) + "\n");
+  ASSERT_TRUE(readWarRecords(path, &records));
+  ASSERT_EQ(records.wars.size(), 1u);
+  EXPECT_NE(formatWarTable(records.wars).find(" x\\u009B2J.demo\n"), std::string::npos) << formatWarTable(records.wars);
+
   // Another program's header, with a terminal's escape in it, is quoted escaped.
   writeText(path, "\x1b]0;owned\x07\tscore\n");
   ASSERT_TRUE(readWarRecords(path, &records));
