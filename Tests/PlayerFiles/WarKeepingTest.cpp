@@ -136,13 +136,13 @@ TEST_F(WarKeeping, TheDemosEndAfterTheAftermathAndEachLineNamesItsDemoTruly) {
   const int64_t firstEnd = playWar();
   EXPECT_EQ(game->session.recordLine, "A new record!");
   EXPECT_EQ(demoTicks(LAST_DEMO), firstEnd + AFTERMATH_TICKS);
-  EXPECT_EQ(readText(demos + "/" + LONGEST_DEMO), readText(demos + "/" + LAST_DEMO));
+  EXPECT_TRUE(readText(demos + "/" + LONGEST_DEMO) == readText(demos + "/" + LAST_DEMO));
   EXPECT_EQ(demoColumn(), std::vector<std::string>{LONGEST_DEMO});
   // A minute more on the end screen changes none of it.
   const std::string firstDemo = readText(demos + "/" + LAST_DEMO);
   for (int i = 0; i < 60 * TICKS_PER_SECOND; ++i) frame();
   finishWrites(game->writes);
-  EXPECT_EQ(readText(demos + "/" + LAST_DEMO), firstDemo);
+  EXPECT_TRUE(readText(demos + "/" + LAST_DEMO) == firstDemo) << "the demo changed";
 
   // A longer war takes both names; the first war's demo is gone.
   int64_t warStart = game->session.ticks;
@@ -151,14 +151,14 @@ TEST_F(WarKeeping, TheDemosEndAfterTheAftermathAndEachLineNamesItsDemoTruly) {
   EXPECT_EQ(game->session.recordLine, "A new record!");
   EXPECT_EQ(demoTicks(LAST_DEMO), secondEnd - warStart + AFTERMATH_TICKS);
   const std::string secondDemo = readText(demos + "/" + LAST_DEMO);
-  EXPECT_EQ(readText(demos + "/" + LONGEST_DEMO), secondDemo);
+  EXPECT_TRUE(readText(demos + "/" + LONGEST_DEMO) == secondDemo) << "longest.demo is not the second war's";
   EXPECT_EQ(demoColumn(), (std::vector<std::string>{REPLACED_DEMO, LONGEST_DEMO}));
 
   // A shorter one is last.demo alone.
   nextWar(MIDDLE_WAR);
   playWar();
   EXPECT_EQ(game->session.recordLine.rfind("Your longest war: 46 seconds", 0), 0u) << game->session.recordLine;
-  EXPECT_EQ(readText(demos + "/" + LONGEST_DEMO), secondDemo);
+  EXPECT_TRUE(readText(demos + "/" + LONGEST_DEMO) == secondDemo) << "longest.demo is not the second war's";
   EXPECT_EQ(demoColumn(), (std::vector<std::string>{REPLACED_DEMO, LONGEST_DEMO, LAST_DEMO}));
 
   // A war quit before its end takes last.demo: the war before says so.
