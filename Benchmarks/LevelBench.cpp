@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "Battle/HeightField.h"
+#include "Draw/GameMeshes.h"
 #include "Draw/MeshObject.h"
 #include "Draw/TerrainRenderer.h"
 
@@ -142,7 +143,7 @@ int main(int argc, char** argv) {
   instanceStructure.add("M", Tesk::Float4x4);
   instanceStructure.add("N", Tesk::Float4x4);
   instanceStructure.add("tint", Tesk::Float4);
-  stones = new MeshObject("Data/Meshes/stone.obj", "Data/Textures/stone.png", structures, STONE_COUNT, 1.0f);
+  stones = makeMesh(STONE_MESH, structures);
   // The queries need a level to ask.
   Tesk::Random::init(1);
   initLevel(level, structures, stones, STONE_COUNT, &heightField, TERRAIN_SIZE);

@@ -1,5 +1,8 @@
 // Feeds arbitrary bytes to the image decoders. The first byte chooses the
-// decoder (by the file name ending), the rest is the file's content.
+// decoder (by the file name ending), the rest is the file's content. Among
+// the seeds in Corpus/ImageFuzz are the files of Tests/Corpus/Png
+// ("corpus-*", behind the byte 3 that names them ".png", written by
+// Tests/Corpus/make-corpus.py).
 
 #include <Tesk/Graphics/Image.h>
 #include <Tesk/Graphics/ImageDecoders.h>

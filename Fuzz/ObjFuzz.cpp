@@ -1,5 +1,7 @@
 // Feeds arbitrary bytes to the OBJ parser. Malformed faces must be reported,
-// never read or written out of bounds.
+// never read or written out of bounds. Among the seeds in Corpus/ObjFuzz are
+// the files of Tests/Corpus/Obj ("corpus-*", copied by
+// Tests/Corpus/make-corpus.py).
 #include "Draw/ObjLoader.h"
 
 #include <cstddef>

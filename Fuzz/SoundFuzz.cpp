@@ -4,13 +4,15 @@
 // the pitch for playing a sound. The rest is the file.
 //
 // The seeds in Corpus/SoundFuzz are two small WAV files of a generated sine
-// (one with an extra chunk) and two Ogg Vorbis files encoded from generated
-// sines with oggenc -q -1 (stereo 22050 Hz and mono 11025 Hz), each behind
-// its two selector bytes.
+// (one with an extra chunk), two Ogg Vorbis files encoded from generated
+// sines with oggenc -q -1 (stereo 22050 Hz and mono 11025 Hz), and the files
+// of Tests/Corpus/Wav and Tests/Corpus/Ogg ("corpus-*", written by
+// Tests/Corpus/make-corpus.py), each behind its two selector bytes.
 #include <Tesk/Audio/Mixer.h>
 #include <Tesk/Audio/Sound.h>
 #include <Tesk/Audio/SoundOutput.h>
 #include <Tesk/Audio/SoundStream.h>
+#include <Tesk/Audio/WavFile.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -55,9 +57,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t length) {
   int size = (int)(length - 2);
 
   if (kind == 0) {
-    // Without its "RIFF" and "WAVE" tags a WAV file ends the program by
-    // design; everything else must load.
-    if (size < 12 || memcmp(bytes, "RIFF", 4) != 0 || memcmp(bytes + 8, "WAVE", 4) != 0) return 0;
+    // A file that is not a WAV file, or whose format cannot be played, ends
+    // the program by design; everything else must load.
+    SoundBytes in = {bytes, nullptr, (uint64_t)size};
+    WavLayout layout;
+    char problem[Sound::PROBLEM_SIZE];
+    if (!readWavLayout("fuzz.wav", in, problem, layout)) return 0;
     Sound sound;
     sound.loadWav("fuzz.wav", bytes, size);
     play(sound, pitch);

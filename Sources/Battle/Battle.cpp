@@ -92,6 +92,14 @@ uint64_t Battle::digest() const {
   }
   d.add((int)system.selection.size());
   for (const Tank* t : system.selection) d.add(indexOf(system.tanks, t));
+  // The groups only once one holds a tank: a battle that never kept one
+  // (every demo recorded before there were groups) digests as it did.
+  for (int g = 0; g < GROUP_COUNT; ++g) {
+    if (system.groups[g].empty()) continue;
+    d.add(g);
+    d.add((int)system.groups[g].size());
+    for (const Tank* t : system.groups[g]) d.add(indexOf(system.tanks, t));
+  }
   for (int i = 0; i < projectiles.capacity; ++i) {
     const PhysicsObject* body = projectiles.bodies[i];
     if (!body->active) continue;

@@ -17,11 +17,14 @@ struct BattleEvent {
     OrderAttack,  // a selected tank was ordered to attack the tank at position
     OrderMove,    // a selected tank was ordered to drive to position (as clicked)
     Collision,    // a tank touched something; other is the partner's COLLIDING_OBJECT
+    Deserted,     // a tank of side deserted at position; deserters: how many stand on the field now
   };
   Kind kind;
   Tesk::vec3 position;
   float pitch = 1.0f;  // ShotFired and Explosion: the sound's pitch
   int other = 0;       // Collision: the kind of body the tank touched
+  int side = 0;        // Deserted: the deserter's side
+  int deserters = 0;   // Deserted: the deserters on the field with it
 };
 
 typedef std::vector<BattleEvent> BattleEvents;

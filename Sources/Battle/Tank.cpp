@@ -21,6 +21,10 @@ float Tank::healthFraction() const { return clamp(health / 10.0f, 0.0f, 1.0f); }
 
 float Tank::experienceFraction() const { return clamp(hits / 10.0f, 0.0f, 1.0f); }
 
+bool Tank::nearDesertion() const {
+  return health > 0 && !deserted && hits < DESERTION_HITS && hits >= DESERTION_HITS - NEAR_DESERTION_HITS;
+}
+
 void Tank::addHit() { hits += 1; }
 
 void Tank::desert() { state = Desert; }

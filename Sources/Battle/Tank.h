@@ -21,6 +21,11 @@ enum TankState {
 
 struct Tank;
 
+// The hits of its own shells that make a tank desert.
+const int DESERTION_HITS = 10;
+// A tank this many hits or fewer from deserting is near desertion.
+const int NEAR_DESERTION_HITS = 2;
+
 // One slot's shell as its collision partners see it (the body's owner).
 struct ProjectileRecord {
   int damage = 0;
@@ -72,6 +77,9 @@ struct Tank : PhysicsObject {
   float healthFraction() const;
   // hits / 10, clamped to [0, 1].
   float experienceFraction() const;
+  // A live tank that has not deserted and whose next one or two hits make
+  // it desert (NEAR_DESERTION_HITS): the drawing marks it.
+  bool nearDesertion() const;
   void addHit();
   // Deserting takes effect at the next behaviour step.
   void desert();

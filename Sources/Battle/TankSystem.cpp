@@ -37,6 +37,10 @@ TankSystem::TankSystem(PhysicsWorld* world, vec3 spawnA, vec3 spawnB, vec3 spawn
   explosions.reserve(MAX_TANKS);
   spareTanks.reserve(MAX_TANKS);
   spareExplosions.reserve(MAX_TANKS);
+  // Room for the most a selection holds in play, so that keeping and
+  // recalling groups allocates nothing.
+  for (std::vector<Tank*>& group : groups) group.reserve(MAX_TANKS);
+  selection.reserve(2 * MAX_TANKS);
 }
 
 TankSystem::~TankSystem() {
@@ -101,6 +105,12 @@ void TankSystem::update(float dt) {
         // given in between must not make it desert (and count) twice.
         tank->deserted = true;
         deserted += 1;
+        if (events != nullptr) {
+          BattleEvent event{BattleEvent::Deserted, tank->position};
+          event.side = tank->side;
+          event.deserters = deserted;
+          events->push_back(event);
+        }
       }
       const vec3 p = tank->position;
       tank->position = vec3(p.x, heightField->heightAt(p.x, p.z) + GROUND_CLEARANCE, p.z);
@@ -153,6 +163,7 @@ bool TankSystem::dyingStep(int i) {
   if (projectiles != nullptr) projectiles->forgetTank(tank);
   // The player's hand must not keep a tank that no longer exists.
   selection.erase(std::remove(selection.begin(), selection.end(), tank), selection.end());
+  for (std::vector<Tank*>& group : groups) group.erase(std::remove(group.begin(), group.end(), tank), group.end());
   if (hovered == tank) hovered = nullptr;
   spareTanks.push_back(tank);
   tanks[i] = nullptr;

@@ -15,6 +15,22 @@ struct HeightField;
 // The most tanks on the field at once.
 const int MAX_TANKS = 20;
 
+// A box the player drew on the screen, as the battle sees it: the eye and the
+// directions from it through the box's four corners, in order around the
+// box. Screen-free, so that a demo's box selects the same tanks in a window
+// of any size.
+struct ScreenBox {
+  Tesk::vec3 origin;
+  Tesk::vec3 corners[4];
+};
+// Whether the point lies in front of the eye and inside the four planes
+// through the eye and two neighbouring corners' directions, whichever way
+// round they go. A box of no area (two corners alike) holds nothing.
+bool insideBox(const ScreenBox& box, Tesk::vec3 point);
+
+// The player's groups: 1 to 9, as the number keys name them (0 is unused).
+const int GROUP_COUNT = 10;
+
 // Every tank of the battle: spawns a pair (one per side) on the opposite map
 // edges every spawnInterval seconds while 18 or fewer exist, advances the
 // live ones, turns tanks without health into explosions and removes them once
@@ -28,6 +44,9 @@ class TankSystem {
   bool controlMode = false;
   std::vector<Tank*> selection;  // in click order; may list a tank twice
   Tank* hovered = nullptr;
+  // The selections kept with Ctrl and a number, each tank once, in the
+  // selection's order; a removed tank leaves them.
+  std::vector<Tank*> groups[GROUP_COUNT];
   PhysicsWorld* world;
   float spawnInterval;
   float spawnTimer;
@@ -65,6 +84,22 @@ class TankSystem {
   void hover(Tesk::vec3 origin, Tesk::vec3 direction);
   void select(Tesk::vec3 origin, Tesk::vec3 direction);
   void command(Tesk::vec3 origin, Tesk::vec3 direction);
+  // A box dragged with the left button: every live tank that has not
+  // deserted with its centre in the box, in list order, becomes the
+  // selection (an empty box empties it); with the control mode on they are
+  // added instead, each tank not selected yet once.
+  void selectInBox(const ScreenBox& box);
+  // A double click: when the ray picks a tank that a click could select,
+  // every live tank of its side that has not deserted and stands in view
+  // (the window's box), it among them, is selected as a box selects.
+  void selectSide(Tesk::vec3 origin, Tesk::vec3 direction, const ScreenBox& view);
+  // Ctrl and a number: the selection is kept as that group (an empty one
+  // empties the group).
+  void keepGroup(int group);
+  // A number: the group's tanks that have not deserted become the selection
+  // (added to it with the control mode on, as a box adds); a group that is
+  // empty, or whose tanks all deserted, changes nothing.
+  void recallGroup(int group);
 
   // Adds one tank of the side at a random point between p and q, registered
   // with the world; update spawns pairs through it.
@@ -74,5 +109,9 @@ class TankSystem {
   // other tanks' targets and the player's hand, and deletes both. Returns
   // whether the tank is gone (its entries are then null, still listed).
   bool dyingStep(int i);
+
+ private:
+  // Makes the tanks the selection, or adds those not selected yet.
+  void takeSelection(const Tank* const* chosen, int count);
 };
 

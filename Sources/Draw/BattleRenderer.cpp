@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 
 #include "Battle/Battle.h"
 #include "Battle/Explosion.h"
@@ -12,6 +13,7 @@
 #include "Battle/Projectiles.h"
 #include "Battle/TankSystem.h"
 #include "Draw/BattleRenderer.h"
+#include "Draw/GameMeshes.h"
 #include "Draw/MeshObject.h"
 #include "Draw/ScreenSize.h"
 #include "World/InstanceData.h"
@@ -39,6 +41,17 @@ const int BARS_PER_TANK = 4;
 // Where the turret and the flag stand above the tank's centre.
 const float TURRET_RISE = 1.0f;
 const float FLAG_RISE = 3.0f;
+
+// The near-desertion mark: a flat ring on the ground around the tank, a
+// yellow band on a wider dark one so that it reads on light sand and dark
+// shade alike; a tank one hit from deserting has a second, wider ring.
+const int RING_SEGMENTS = 48;
+const float RING_INNER = 0.78f;  // of the outer radius, in the unit ring
+const float MARK_RADIUS = 7.5f, SECOND_MARK_RADIUS = 10.0f;
+const float MARK_SHADE_SCALE = 1.08f;  // the dark band reaches this far beyond the yellow one
+const float MARK_LIFT = 0.4f;          // above the ground under the tank's centre
+const vec4 MARK_COLOUR(1.0f, 0.86f, 0.08f, 1.0f);
+const vec4 MARK_SHADE(0.08f, 0.05f, 0.0f, 0.55f);
 
 // A bar of the given fill centred at c, facing the camera of rotation R: its
 // white background at instance b, its fill at b + 1.
@@ -123,6 +136,25 @@ void writeTankRecords(const TankSystem& system, float blend, float* hulls, float
   barCount = b;
 }
 
+int writeDesertionMarks(const TankSystem& system, float blend, float* records) {
+  int m = 0;
+  for (size_t i = 0; i < system.tanks.size(); ++i) {
+    const Tank* tank = system.tanks[i];
+    if (tank == nullptr || system.explosions[i] != nullptr || !tank->nearDesertion()) continue;
+    const vec3 p = drawnPosition(*tank, blend);
+    const vec3 at(p.x, system.heightField->heightAt(p.x, p.z) + MARK_LIFT, p.z);
+    const int rings = tank->hits >= DESERTION_HITS - 1 ? 2 : 1;
+    for (int r = 0; r < rings; ++r) {
+      const float radius = r == 0 ? MARK_RADIUS : SECOND_MARK_RADIUS;
+      const mat4 shade = translation(at) * mat4::scale(radius * MARK_SHADE_SCALE, 1, radius * MARK_SHADE_SCALE);
+      writeInstance(records, m++, shade, normalMatrix(shade), MARK_SHADE);
+      const mat4 ring = translation(at) * mat4::scale(radius, 1, radius);
+      writeInstance(records, m++, ring, normalMatrix(ring), MARK_COLOUR);
+    }
+  }
+  return m;
+}
+
 BattleRenderer::BattleRenderer(Tesk::VertexStructure** structures, MeshObject* bottomMesh, MeshObject* topMesh,
                                MeshObject* flagMesh, MeshObject* shellMesh, Tesk::Texture* particleTexture)
     : bottomMesh(bottomMesh),
@@ -130,11 +162,11 @@ BattleRenderer::BattleRenderer(Tesk::VertexStructure** structures, MeshObject* b
       flagMesh(flagMesh),
       shellMesh(shellMesh),
       particles(structures, particleTexture) {
-  const char* farFiles[3] = {"Data/Meshes/tank_bottom_far.obj", "Data/Meshes/tank_top_far.obj",
-                             "Data/Meshes/flag_far.obj"};
+  const GameMesh* parts[3] = {&TANK_BOTTOM_MESH, &TANK_TOP_MESH, &FLAG_MESH};
   const MeshObject* fine[3] = {bottomMesh, topMesh, flagMesh};
+  // At the fine meshes' own scale, which a test may have chosen otherwise.
   for (int part = 0; part < 3; ++part)
-    farMeshes[part] = new MeshObject(farFiles[part], nullptr, structures, MAX_TANKS, fine[part]->scale);
+    farMeshes[part] = new MeshObject(parts[part]->farMesh, nullptr, structures, MAX_TANKS, fine[part]->scale);
   tankRadius = std::max(bottomMesh->radius, std::max(TURRET_RISE + topMesh->radius, FLAG_RISE + flagMesh->radius));
   whiteTexture = new Tesk::Texture("Data/Textures/white.png", true);
 
@@ -145,6 +177,33 @@ BattleRenderer::BattleRenderer(Tesk::VertexStructure** structures, MeshObject* b
   barInstances = new Tesk::VertexBuffer(MAX_TANKS * BARS_PER_TANK, *structures[1], 1);
   barInstances->lock();
   barInstances->unlock();
+
+  // The unit ring, flat in the ground's plane, facing up.
+  markVertices = new Tesk::VertexBuffer(2 * (RING_SEGMENTS + 1), *structures[0], 0);
+  float* ring = markVertices->lock();
+  for (int k = 0; k <= RING_SEGMENTS; ++k) {
+    const float a = TWO_PI * k / RING_SEGMENTS;
+    const float c = std::cos(a), sn = std::sin(a);
+    const float corners[2][3] = {{c, 0, sn}, {c * RING_INNER, 0, sn * RING_INNER}};
+    for (int side = 0; side < 2; ++side) {
+      float* v = ring + (2 * k + side) * 8;
+      v[0] = corners[side][0], v[1] = corners[side][1], v[2] = corners[side][2];
+      v[3] = 0.5f, v[4] = 0.5f;
+      v[5] = 0, v[6] = 1, v[7] = 0;
+    }
+  }
+  markVertices->unlock();
+  markInstances = new Tesk::VertexBuffer(MAX_TANKS * MARKS_PER_TANK, *structures[1], 1);
+  markInstances->lock();
+  markInstances->unlock();
+  markIndices = new Tesk::IndexBuffer(RING_SEGMENTS * 6);
+  int* ringIndices = markIndices->lock();
+  for (int k = 0; k < RING_SEGMENTS; ++k) {
+    const int a = 2 * k;
+    const int quad[6] = {a, a + 1, a + 3, a, a + 3, a + 2};
+    std::copy(quad, quad + 6, ringIndices + 6 * k);
+  }
+  markIndices->unlock();
 
   barIndices = new Tesk::IndexBuffer(6);
   int* i = barIndices->lock();
@@ -168,6 +227,9 @@ BattleRenderer::~BattleRenderer() {
   delete barVertices;
   delete barInstances;
   delete barIndices;
+  delete markVertices;
+  delete markInstances;
+  delete markIndices;
   delete whiteTexture;
   delete shellBuffers[1];  // element 0 is the mesh's
 }
@@ -183,7 +245,22 @@ void BattleRenderer::setCamera(const mat4& projection, int viewportHeight) {
   this->viewportHeight = viewportHeight;
 }
 
+void BattleRenderer::renderDesertionMarks(const TankSystem& tanks, float blend, int texUnit) {
+  marksDrawn = writeDesertionMarks(tanks, blend, markInstances->lock());
+  markInstances->unlock(std::max(marksDrawn, 1));
+  if (marksDrawn == 0 || !parts.marks) return;
+  // On the ground whatever its bumps, under the tanks drawn after them.
+  Tesk::Graphics::setRenderState(Tesk::DepthTest, false);
+  Tesk::Graphics::setTexture(texUnit, whiteTexture);
+  Tesk::VertexBuffer* buffers[2] = {markVertices, markInstances};
+  Tesk::Graphics::setVertexBuffers(buffers, 2);
+  Tesk::Graphics::setIndexBuffer(*markIndices);
+  Tesk::Graphics::drawIndexedVerticesInstanced(marksDrawn);
+  Tesk::Graphics::setRenderState(Tesk::DepthTest, true);
+}
+
 void BattleRenderer::renderTanks(const TankSystem& tanks, float blend, int texUnit, const mat4& view) {
+  renderDesertionMarks(tanks, blend, texUnit);
   MeshObject* fine[3] = {bottomMesh, topMesh, flagMesh};
   float* records[3];
   for (int part = 0; part < 3; ++part) records[part] = fine[part]->vertexBuffers[1]->lock();

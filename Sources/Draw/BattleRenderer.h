@@ -48,6 +48,13 @@ struct BattleRenderer {
   Tesk::VertexBuffer* barInstances;  // its instance records, four per tank at most
   Tesk::IndexBuffer* barIndices;
   Tesk::Texture* whiteTexture;
+  // The near-desertion marks: a unit ring, and up to MARKS_PER_TANK
+  // records a tank (two rings, each a dark band under a yellow one).
+  static const int MARKS_PER_TANK = 4;
+  Tesk::VertexBuffer* markVertices;
+  Tesk::VertexBuffer* markInstances;
+  Tesk::IndexBuffer* markIndices;
+  int marksDrawn = 0;  // by the last renderTanks
   // Element 0: the shell mesh's vertices (shared); element 1: one instance
   // record per shell slot.
   Tesk::VertexBuffer* shellBuffers[2];
@@ -58,7 +65,7 @@ struct BattleRenderer {
   // What render draws: everything, unless a benchmark leaves a part out to
   // weigh it.
   struct Parts {
-    bool tanks = true, bars = true, shells = true, trails = true, explosions = true;
+    bool tanks = true, bars = true, shells = true, trails = true, explosions = true, marks = true;
   } parts;
 
   // structures: the game's two vertex layouts. Needs the GL context current.
@@ -73,11 +80,15 @@ struct BattleRenderer {
   void setCamera(const Tesk::mat4& projection, int viewportHeight);
   // Tanks and bars, shells and trails, explosions, in that order.
   void render(const Battle& battle, float blend, int texUnit, const Tesk::mat4& view);
-  // Hulls, turrets and flags leaned onto the ground (the hulls' and turrets'
+  // The rings on the ground around the tanks near desertion, then hulls,
+  // turrets and flags leaned onto the ground (the hulls' and turrets'
   // faces turned away from the camera left out), each tank in view with the
   // meshes its size on screen asks for, then the status bars over
   // everything.
   void renderTanks(const TankSystem& tanks, float blend, int texUnit, const Tesk::mat4& view);
+  // The rings around the tanks one or two hits from deserting, on the
+  // ground over the terrain and under the tanks.
+  void renderDesertionMarks(const TankSystem& tanks, float blend, int texUnit);
   // The live shells with one instanced draw (their far faces left out), then
   // their trails.
   void renderShells(const Projectiles& projectiles, float blend, int texUnit, const Tesk::mat4& view);
@@ -91,6 +102,11 @@ struct BattleRenderer {
 // tank and bar counts.
 void writeTankRecords(const TankSystem& tanks, float blend, float* hulls, float* turrets, float* flags, float* bars,
                       const Tesk::mat4& view, int& tankCount, int& barCount);
+// The instance records of the near-desertion marks (Tank::nearDesertion) of
+// the live tanks, at the given blend: on the ground around each, one ring
+// for a tank two hits from deserting, two for one a hit away, each ring a
+// dark band and a yellow one. Returns how many were written.
+int writeDesertionMarks(const TankSystem& tanks, float blend, float* records);
 // One instance record per live shell, in slot order, at the given blend;
 // returns how many were written.
 int writeShellRecords(const Projectiles& projectiles, float blend, float* records);

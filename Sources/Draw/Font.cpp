@@ -27,10 +27,25 @@ std::map<std::string, Font*>& cache() {
 // The atlas texture: width x height Grey8 pixels read row by row from the
 // reader and uploaded; the text is drawn from the GL copy alone, so the CPU
 // pixels are freed.
-Tesk::Texture* createAtlas(Tesk::Reader& reader, int width, int height) {
+// Also finds a texel amid fully covered ones (solidX, solidY; -1 when there
+// is none), from which a quad of any size draws in one solid colour.
+Tesk::Texture* createAtlas(Tesk::Reader& reader, int width, int height, int& solidX, int& solidY) {
   Tesk::Texture* texture = new Tesk::Texture(width, height, Tesk::Image::Grey8, true);
   uint8_t* pixels = texture->lock();
   for (int y = 0; y < height; ++y) reader.read(pixels + size_t(y) * width, width);
+  solidX = solidY = -1;
+  for (int y = 1; y + 1 < height && solidX < 0; ++y) {
+    for (int x = 1; x + 1 < width; ++x) {
+      bool solid = true;
+      for (int dy = -1; dy <= 1 && solid; ++dy)
+        for (int dx = -1; dx <= 1 && solid; ++dx) solid = pixels[size_t(y + dy) * width + x + dx] == 255;
+      if (solid) {
+        solidX = x;
+        solidY = y;
+        break;
+      }
+    }
+  }
   texture->unlock();
   texture->dropPixels();
   return texture;
@@ -58,7 +73,7 @@ Font* Font::load(const char* name, FontStyle style, float size) {
   int atlasWidth = 0, atlasHeight = 0;
   char problem[1300];
   if (!font->parse(file, reader, atlasWidth, atlasHeight, problem, sizeof problem)) Tesk::error("%s", problem);
-  font->texture = createAtlas(reader, atlasWidth, atlasHeight);
+  font->texture = createAtlas(reader, atlasWidth, atlasHeight, font->solidX, font->solidY);
   reader.seek(0);
   font->name = name;
   font->style = style;

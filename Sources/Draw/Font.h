@@ -74,4 +74,7 @@ public:
   int width = 0;                     // atlas size as first stored in the file;
   int height = 0;                    // texture coordinates are computed with these
   float baseline = 0;
+  // A texel of the atlas amid fully covered ones, or -1: filled shapes are
+  // drawn from it (TextRenderer::fillRectangle).
+  int solidX = -1, solidY = -1;
 };

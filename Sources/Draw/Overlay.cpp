@@ -18,6 +18,13 @@ const char* const MAKERS[5] = {
     "Engine: Brastel!", "Game: Brastel!", "Art: Brastel!", "Sound: Brastel!", "Music: Brastel!",
 };
 const char* const NEW_WAR_LINE = "Press Enter for a new war";
+const char* const HELP_PAUSE_LINE = "The war waits while this help shows: F1 again to go on";
+const char* const REPLAY_MARK = "Replay";
+// The help's title at 170 to its last line at 640 and the pause line under
+// it; the end screen from above "Game over!" (164) to below its last line,
+// wide enough for its widest (the war's length at size 34, the makers).
+const PanelRectangle HELP_PANEL = {132, 150, 892, 705};
+const PanelRectangle END_PANEL = {112, 150, 912, 766};
 const char* const MUSIC_CREDIT = "Music: \"War Theme\", generated for the game by the Brastel! project";
 
 namespace {
@@ -30,6 +37,7 @@ const uint32_t TEXT_COLOR = 0xFFFFFFFF;
 const float LAYOUT_WIDTH = 1024, LAYOUT_HEIGHT = 768;
 float layoutX = 0, layoutY = 0;  // where the middle screens' layout starts
 float layoutScale = 1;           // window pixels per layout pixel
+float canvasRight = 1024;        // the right edge of the window, in layout pixels
 
 void fitLayout(TextRenderer& text, int windowWidth, int windowHeight) {
   const float width = (float)windowWidth, height = (float)windowHeight;
@@ -37,8 +45,25 @@ void fitLayout(TextRenderer& text, int windowWidth, int windowHeight) {
   layoutScale = scale;
   const float canvasWidth = width / scale, canvasHeight = height / scale;
   text.setProjection((int)std::lround(canvasWidth), (int)std::lround(canvasHeight));
+  canvasRight = canvasWidth;
   layoutX = std::floor((canvasWidth - LAYOUT_WIDTH) / 2);
   layoutY = std::floor((canvasHeight - LAYOUT_HEIGHT) / 2);
+}
+
+const uint32_t PANEL_EDGE_COLOR = 0xFFFFFF38;
+const float PANEL_EDGE = 2;
+
+// A translucent dark rectangle with a faint light edge, in the middle
+// screens' layout; drawn with the largest font's solid texel.
+void drawPanel(const OverlayText& assets, const PanelRectangle& r) {
+  TextRenderer& text = *assets.renderer;
+  text.setFont(assets.font44);
+  const float x0 = layoutX + r.left, y0 = layoutY + r.top, x1 = layoutX + r.right, y1 = layoutY + r.bottom;
+  text.fillRectangle(x0, y0, x1, y1, PANEL_COLOR);
+  text.fillRectangle(x0, y0, x1, y0 + PANEL_EDGE, PANEL_EDGE_COLOR);
+  text.fillRectangle(x0, y1 - PANEL_EDGE, x1, y1, PANEL_EDGE_COLOR);
+  text.fillRectangle(x0, y0 + PANEL_EDGE, x0 + PANEL_EDGE, y1 - PANEL_EDGE, PANEL_EDGE_COLOR);
+  text.fillRectangle(x1 - PANEL_EDGE, y0 + PANEL_EDGE, x1, y1 - PANEL_EDGE, PANEL_EDGE_COLOR);
 }
 
 void drawIntro(const OverlayText& assets) {
@@ -64,6 +89,7 @@ void drawHud(const OverlayText& assets, const OverlayModel& model) {
 
 void drawEndScreen(const OverlayText& assets, const OverlayModel& model) {
   TextRenderer& text = *assets.renderer;
+  drawPanel(assets, END_PANEL);
   text.setFont(assets.font44);
   drawCentered(text, "Game over!", 164, 512);
 
@@ -87,8 +113,9 @@ void drawEndScreen(const OverlayText& assets, const OverlayModel& model) {
 
   // The player's own lines come under the credits, which keep their places.
   text.setFont(assets.font24);
-  if (model.recordLine[0] != '\0') drawCentered(text, model.recordLine, 694, 512);
-  if (model.newWarOffered) drawCentered(text, NEW_WAR_LINE, 730, 512);
+  if (model.endLine[0] != '\0') drawCentered(text, model.endLine, END_LINE_TOP, 512);
+  if (model.recordLine[0] != '\0') drawCentered(text, model.recordLine, RECORD_LINE_TOP, 512);
+  if (model.newWarOffered) drawCentered(text, NEW_WAR_LINE, NEW_WAR_LINE_TOP, 512);
 }
 
 // The keys and buttons, F1 shows them over whatever is shown.
@@ -97,6 +124,8 @@ const char* const HELP_LINES[] = {
     "Mouse wheel: lower (up) and raise (down) the camera",
     "Home: back over the battlefield",
     "Left click: select a tank (hold A to add more)",
+    "Drag: select the tanks in the box    Double click: its side",
+    "Ctrl+1 to 9: keep the selection    1 to 9: select it again",
     "Right click: attack that tank, or drive there",
     "Left click, Space or Enter: skip the intro",
     "Enter, when the war is over: a new war",
@@ -107,14 +136,44 @@ const char* const HELP_LINES[] = {
 
 void drawHelp(const OverlayText& assets) {
   TextRenderer& text = *assets.renderer;
+  drawPanel(assets, HELP_PANEL);
   text.setFont(assets.font34);
   drawCentered(text, "Keys and buttons", 170, 512);
   text.setFont(assets.font24);
-  float y = 240;
+  float y = 230;
   for (const char* line : HELP_LINES) {
     drawCentered(text, line, y, 512);
-    y += 40;
+    y += 36;
   }
+  text.setFont(assets.font14);
+  drawCentered(text, HELP_PAUSE_LINE, y + 12, 512);
+}
+
+// In the top right corner, at the counters' height, on a small panel.
+void drawReplayMark(const OverlayText& assets) {
+  TextRenderer& text = *assets.renderer;
+  text.setFont(assets.font24);
+  const float width = assets.font24->stringWidth(REPLAY_MARK);
+  const float right = canvasRight - 15, left = right - width - 16;
+  text.setFont(assets.font44);
+  text.fillRectangle(left, 12, right, 46, PANEL_COLOR);
+  text.fillRectangle(left, 12, left + 4, 46, 0xE04040FF);
+  text.setFont(assets.font24);
+  drawText(text, REPLAY_MARK, left + 10, 15);
+}
+
+// The box being dragged: a faint fill inside a light outline.
+void drawDragBox(const OverlayText& assets, const OverlayModel& model) {
+  TextRenderer& text = *assets.renderer;
+  const float x0 = std::min(model.boxX0, model.boxX1) / layoutScale, x1 = std::max(model.boxX0, model.boxX1) / layoutScale;
+  const float y0 = std::min(model.boxY0, model.boxY1) / layoutScale, y1 = std::max(model.boxY0, model.boxY1) / layoutScale;
+  const float edge = 1.5f;
+  text.setFont(assets.font44);
+  text.fillRectangle(x0, y0, x1, y1, 0x80FF8028);
+  text.fillRectangle(x0, y0, x1, y0 + edge, 0xA0FFA0E0);
+  text.fillRectangle(x0, y1 - edge, x1, y1, 0xA0FFA0E0);
+  text.fillRectangle(x0, y0 + edge, x0 + edge, y1 - edge, 0xA0FFA0E0);
+  text.fillRectangle(x1 - edge, y0 + edge, x1, y1 - edge, 0xA0FFA0E0);
 }
 
 // Above the end screen's "Game over!" (at 164) and right of the counters,
@@ -221,6 +280,8 @@ void drawCentered(TextRenderer& renderer, const char* text, float y, float cente
 void drawOverlay(const OverlayText& assets, int width, int height, const OverlayModel& model) {
   fitLayout(*assets.renderer, width, height);
   assets.renderer->begin();
+  // The order's marks lie over the scene, under the screens' panels.
+  drawMarks(assets, model);
   if (model.helpShown) {
     // The keys take the middle of the window; the counters stay in their corner.
     if (!model.intro) drawHud(assets, model);
@@ -234,7 +295,8 @@ void drawOverlay(const OverlayText& assets, int width, int height, const Overlay
       drawHud(assets, model);
     if (model.paused) drawPaused(assets);
   }
-  drawMarks(assets, model);
+  if (model.dragging) drawDragBox(assets, model);
+  if (model.replay) drawReplayMark(assets);
   if (model.notice[0] != '\0') drawNotice(assets, model.notice);
   assets.renderer->end();
 }

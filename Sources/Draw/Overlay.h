@@ -25,8 +25,15 @@ struct OverlayModel {
   // read in the frame that draws them, so that a frame copies no string.
   const char* recordLine = "";
   bool newWarOffered = false;
+  // What ended the war ("Five deserters at once: 3 blue, 2 red"), first of
+  // the lines under the credits; empty when not known.
+  const char* endLine = "";
   bool paused = false;
-  bool helpShown = false;
+  bool helpShown = false;  // F1's keys, on a panel; the war is paused meanwhile
+  bool replay = false;     // a demo is being played: "Replay" in the top right corner
+  // The box being dragged with the left button, in window pixels.
+  bool dragging = false;
+  float boxX0 = 0, boxY0 = 0, boxX1 = 0, boxY1 = 0;
   // What the game says it did, at the top of the window (empty: nothing).
   const char* notice = "";
   // The marks of the last right-click order, in window pixels: on a tank to
@@ -69,6 +76,21 @@ extern const char* const MAKERS[5];
 extern const char* const MUSIC_CREDIT;
 // Under the end screen while the player can start a new war.
 extern const char* const NEW_WAR_LINE;
+// On the help's panel: the war waits while it shows.
+extern const char* const HELP_PAUSE_LINE;
+// The mark of a demo being played.
+extern const char* const REPLAY_MARK;
+
+// The translucent dark panels the help and the end screen's lines stand on,
+// so that no tank drives through a letter, in the 1024 x 768 layout.
+struct PanelRectangle {
+  float left, top, right, bottom;
+};
+extern const PanelRectangle HELP_PANEL, END_PANEL;
+const uint32_t PANEL_COLOR = 0x000000B8;
+// The tops of the lines under the end screen's credits: what ended the war,
+// the player's longest war, and that Enter starts a new one.
+const float END_LINE_TOP = 684, RECORD_LINE_TOP = 711, NEW_WAR_LINE_TOP = 738;
 
 // Draws text with its top-left at (x, y) in the renderer's current font,
 // over a dark drop shadow offset by a twelfth of the font size.
@@ -81,5 +103,7 @@ void drawCentered(TextRenderer& renderer, const char* text, float y, float cente
 // over (it stays, the battle goes on under it); "Paused" above whichever
 // while the game is paused, clear of the end screen's lines; the notice
 // below them and the order's marks over the scene. With the help shown (F1), the keys and buttons
-// instead, over the counters.
+// instead, over the counters. The help and the end screen stand on dark
+// panels; a demo played back is marked "Replay"; a box being dragged is
+// outlined.
 void drawOverlay(const OverlayText& text, int width, int height, const OverlayModel& model);

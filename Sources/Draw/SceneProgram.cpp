@@ -16,16 +16,20 @@ void addSceneLayouts(VertexStructure& mesh, VertexStructure& instance) {
   instance.add("tint", Float4);
 }
 
+void linkOrEnd(Program& program, VertexStructure** structures, int count) {
+  if (!program.link(structures, count)) error("%s", program.problem());
+}
+
 SceneProgram createSceneProgram(FileReader& vertexReader, FileReader& fragmentReader, VertexStructure** structures) {
   SceneProgram scene;
   const int vertexSize = vertexReader.size();
-  scene.vertexShader = new Shader(vertexReader.readAll(), vertexSize, VertexShader);
+  scene.vertexShader = new Shader(vertexReader.readAll(), vertexSize, VertexShader, vertexReader.name());
   const int fragmentSize = fragmentReader.size();
-  scene.fragmentShader = new Shader(fragmentReader.readAll(), fragmentSize, FragmentShader);
+  scene.fragmentShader = new Shader(fragmentReader.readAll(), fragmentSize, FragmentShader, fragmentReader.name());
   scene.program = new Program();
   scene.program->setVertexShader(scene.vertexShader);
   scene.program->setFragmentShader(scene.fragmentShader);
-  scene.program->link(structures, 2);
+  linkOrEnd(*scene.program, structures, 2);
   scene.texUnit = scene.program->getTextureUnit("tex");
   scene.pLocation = scene.program->getConstantLocation("P");
   scene.vLocation = scene.program->getConstantLocation("V");

@@ -20,10 +20,17 @@ struct SceneProgram {
   int pLocation = -1, vLocation = -1, lightPosLocation = -1;
 };
 
-// Compiles the two shaders read whole from the readers, links them against
-// structures[0] (mesh) and structures[1] (instances) and looks up the texture
-// unit "tex" and the constants "P", "V" and "lightPos". The program and its
-// shaders are the caller's (the game's assets free them at their end).
+// Links the program against the structures. A shader that does not compile,
+// or a program that does not link, ends the game with status 1 and one line
+// that names the shader's file and what the driver said, as a missing or
+// damaged asset does: drawing with it would show nothing.
+void linkOrEnd(Tesk::Program& program, Tesk::VertexStructure** structures, int count);
+
+// Compiles the two shaders read whole from the readers (named by their
+// files), links them against structures[0] (mesh) and structures[1]
+// (instances) with linkOrEnd and looks up the texture unit "tex" and the
+// constants "P", "V" and "lightPos". The program and its shaders are the
+// caller's (the game's assets free them at their end).
 SceneProgram createSceneProgram(Tesk::FileReader& vertexReader, Tesk::FileReader& fragmentReader,
                                 Tesk::VertexStructure** structures);
 

@@ -4,8 +4,6 @@
 
 #include <Tesk/Graphics.h>
 
-#define STB_IMAGE_WRITE_STATIC
-#define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
 
 using namespace Tesk;

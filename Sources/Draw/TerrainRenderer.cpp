@@ -12,7 +12,9 @@
 #include <cassert>
 
 #include "Battle/HeightField.h"
+#include "Draw/GameMeshes.h"
 #include "Draw/MeshObject.h"
+#include "Draw/SceneProgram.h"
 #include "Draw/ScreenSize.h"
 #include "World/InstanceData.h"
 
@@ -31,15 +33,17 @@ void createFarProgram(Level& level, Tesk::VertexStructure** structures) {
   Tesk::FileReader vertexReader("farground.vert");
   Tesk::FileReader fragmentReader("farground.frag");
   const int vertexSize = vertexReader.size();
-  level.farShaders[0] = new Tesk::Shader(vertexReader.readAll(), vertexSize, Tesk::VertexShader);
+  level.farShaders[0] =
+      new Tesk::Shader(vertexReader.readAll(), vertexSize, Tesk::VertexShader, vertexReader.name());
   const int fragmentSize = fragmentReader.size();
-  level.farShaders[1] = new Tesk::Shader(fragmentReader.readAll(), fragmentSize, Tesk::FragmentShader);
+  level.farShaders[1] =
+      new Tesk::Shader(fragmentReader.readAll(), fragmentSize, Tesk::FragmentShader, fragmentReader.name());
   vertexReader.close();
   fragmentReader.close();
   level.farProgram = new Tesk::Program();
   level.farProgram->setVertexShader(level.farShaders[0]);
   level.farProgram->setFragmentShader(level.farShaders[1]);
-  level.farProgram->link(structures, 2);
+  linkOrEnd(*level.farProgram, structures, 2);
   level.farP = level.farProgram->getConstantLocation("P");
   level.farV = level.farProgram->getConstantLocation("V");
   level.farLightPos = level.farProgram->getConstantLocation("lightPos");
@@ -115,7 +119,7 @@ void initLevel(Level& level, Tesk::VertexStructure** structures, MeshObject* sto
   placeStones(records, stoneCount, **heightField);
   level.stoneRecords.assign(records, records + (size_t)stoneCount * INSTANCE_FLOATS);
   stones->vertexBuffers[1]->unlock();
-  level.farStones = new MeshObject("Data/Meshes/stone_far.obj", nullptr, structures, stoneCapacity, 1.0f);
+  level.farStones = makeFarMesh(STONE_MESH, structures, stoneCapacity);
   level.nearStoneInstances = new Tesk::VertexBuffer(stoneCapacity, *structures[1], 1);
 
   // The vertices are uploaded once and never changed: no CPU copy is kept.

@@ -10,6 +10,7 @@
 #include <cassert>
 
 #include "Draw/Font.h"
+#include "Draw/SceneProgram.h"
 
 using namespace Tesk;
 
@@ -22,7 +23,7 @@ const int VERTICES_PER_QUAD = 4;
 // missing file ends the program.
 Shader* loadShader(const char* file, ShaderType type) {
   FileReader reader(file);
-  Shader* shader = new Shader(reader.readAll(), reader.size(), type);
+  Shader* shader = new Shader(reader.readAll(), reader.size(), type, file);
   reader.close();
   return shader;
 }
@@ -61,7 +62,7 @@ TextRenderer::TextRenderer()
   VertexStructure* structures[1] = {&structure};
   program.setVertexShader(vertexShader);
   program.setFragmentShader(fragmentShader);
-  program.link(structures, 1);
+  linkOrEnd(program, structures, 1);
   projectionLocation = program.getConstantLocation("projectionMatrix");
   textureUnit = program.getTextureUnit("tex");
 
@@ -136,6 +137,26 @@ void TextRenderer::drawString(const char* text, uint32_t color, const mat3& tran
     ++count;
     x += q.xadvance;
   }
+}
+
+void TextRenderer::fillRectangle(float x0, float y0, float x1, float y1, uint32_t color) {
+  assert(font != nullptr);
+  if (font->solidX < 0) return;
+  Texture* texture = font->texture;
+  if (texture != lastTexture && lastTexture != nullptr) flush();
+  lastTexture = texture;
+  if (count > MAX_BATCH_QUADS - 1) flush();
+  const float rgba[4] = {float((color >> 24) & 0xff) / 255.0f, float((color >> 16) & 0xff) / 255.0f,
+                         float((color >> 8) & 0xff) / 255.0f, float(color & 0xff) / 255.0f};
+  // Every corner samples the middle of the solid texel.
+  const float s = (font->solidX + 0.5f) / float(texture->texWidth);
+  const float t = (font->solidY + 0.5f) / float(texture->texHeight);
+  float* out = batchVertices + count * VERTICES_PER_QUAD * VERTEX_FLOATS;
+  out = putVertex(out, vec3(x0, y1, 1), s, t, rgba);
+  out = putVertex(out, vec3(x0, y0, 1), s, t, rgba);
+  out = putVertex(out, vec3(x1, y0, 1), s, t, rgba);
+  putVertex(out, vec3(x1, y1, 1), s, t, rgba);
+  ++count;
 }
 
 void TextRenderer::end() {

@@ -52,6 +52,11 @@ class TextRenderer {
   // transformation × (px, py, 1). Characters the font cannot draw (control
   // characters, bytes 128 to 255) are skipped without moving the pen.
   void drawString(const char* text, uint32_t color, const Tesk::mat3& transformation, float x, float y);
+  // Appends a rectangle from (x0, y0) to (x1, y1) filled with the colour
+  // (0xRRGGBBAA), drawn from a fully covered texel of the current font's
+  // atlas: it joins the batch, in order with the strings. Nothing is drawn
+  // with a font that has no such texel.
+  void fillRectangle(float x0, float y0, float x1, float y1, uint32_t color);
   // Draws what is left of the batch and ends the pass. The depth test stays off.
   void end();
 

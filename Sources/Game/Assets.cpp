@@ -22,9 +22,11 @@ Assets::~Assets() {
   // Shots and explosions overlap: every channel playing them is freed.
   if (shotSound) Mixer::stopAll(shotSound);
   if (explosionSound) Mixer::stopAll(explosionSound);
+  if (desertionSound) Mixer::stopAll(desertionSound);
   delete music;
   delete shotSound;
   delete explosionSound;
+  delete desertionSound;
   delete textRenderer;
   delete battleRenderer;
   delete flagMesh;
@@ -48,12 +50,20 @@ void loadBattleSounds(Assets& assets) {
   if (!assets.soundOn) return;
   if (assets.shotSound == nullptr) assets.shotSound = new Sound("Data/Sounds/Shot.wav");
   if (assets.explosionSound == nullptr) assets.explosionSound = new Sound("Data/Sounds/Explosion.wav");
+  if (assets.desertionSound == nullptr) assets.desertionSound = new Sound("Data/Sounds/Desertion.wav");
 }
 
 void playBattleSound(const BattleEvent& event, void* user) {
   Assets& assets = *static_cast<Assets*>(user);
   if (!assets.soundOn) return;
   loadBattleSounds(assets);
+  if (event.kind == BattleEvent::Deserted) {
+    // At its own pitch: the call is the same for every deserter.
+    // Tonal and sustained, it is heard over the shots at the same volume.
+    assets.desertionSound->setVolume(BATTLE_SOUND_VOLUME * assets.effectsGain);
+    Mixer::play(assets.desertionSound, 1.0f);
+    return;
+  }
   Sound* sound = event.kind == BattleEvent::ShotFired ? assets.shotSound : assets.explosionSound;
   sound->setVolume(BATTLE_SOUND_VOLUME * assets.effectsGain);
   Mixer::play(sound, event.pitch);

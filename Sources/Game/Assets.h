@@ -53,6 +53,7 @@ struct Assets {
   // The battle's sounds, loaded before the first war (loadBattleSounds).
   Tesk::Sound* shotSound = nullptr;
   Tesk::Sound* explosionSound = nullptr;
+  Tesk::Sound* desertionSound = nullptr;  // a tank deserted
 
   Assets() = default;
   ~Assets();
@@ -60,13 +61,13 @@ struct Assets {
   Assets& operator=(const Assets&) = delete;
 };
 
-// Reads the battle's shot and explosion sounds when the sound output runs and
+// Reads the battle's shot, explosion and desertion sounds when the sound output runs and
 // they are not read yet, so that no war reads them from the disk when its
 // first shot is heard.
 void loadBattleSounds(Assets& assets);
 
 // Plays one of the battle's shots or explosions at the pitch the battle drew,
-// at volume 0.3, when the sound output runs (`assets`: the run's Assets);
+// or a desertion's call at its own, at volume 0.3, when the sound output runs (`assets`: the run's Assets);
 // a sound not yet loaded is loaded first. The session hands it the events.
 void playBattleSound(const BattleEvent& event, void* assets);
 

@@ -169,8 +169,7 @@ int runGame(Game& game) {
   startWriterThread(game.writes);
   game.session.demo.writer.thread = &game.writes;
   System::setConnectionLostCallback(keepAtConnectionLoss, &game);
-  // The callbacks act on this game: the engine hands it to them. A button's
-  // release does nothing, so none is registered for it.
+  // The callbacks act on this game: the engine hands it to them.
   System::setCallback(frame, &game);
   Keyboard& keyboard = *Keyboard::the();
   keyboard.user = &game;
@@ -180,6 +179,7 @@ int runGame(Game& game) {
   mouse.user = &game;
   mouse.moveFor = mouseMove;
   mouse.pressFor = mousePress;
+  mouse.releaseFor = mouseRelease;
   mouse.scrollFor = mouseScroll;
   System::start();
   // The loop is over: nothing calls into this game any more.
@@ -188,6 +188,7 @@ int runGame(Game& game) {
   mouse.user = nullptr;
   mouse.moveFor = nullptr;
   mouse.pressFor = nullptr;
+  mouse.releaseFor = nullptr;
   mouse.scrollFor = nullptr;
   saveWaitingSize(game.settings, game.notices, game.writes);
   const int status = keepWhatTheRunKeeps(game);

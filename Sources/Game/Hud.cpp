@@ -21,8 +21,15 @@ OverlayModel overlayModel(const Session& session, const Input& input, double ela
   model.killed = session.killed;
   model.recordLine = session.recordLine.c_str();
   model.newWarOffered = !playingDemo(session.demo);
+  model.endLine = session.endLine.c_str();
   model.paused = session.paused;
-  model.helpShown = input.helpShown;
+  model.helpShown = session.helpShown || (input.replayHelpShown && playingDemo(session.demo));
+  model.replay = playingDemo(session.demo);
+  model.dragging = input.dragging && !playingDemo(session.demo);
+  model.boxX0 = (float)input.pressX;
+  model.boxY0 = (float)input.pressY;
+  model.boxX1 = (float)input.mouseX;
+  model.boxY1 = (float)input.mouseY;
   return model;
 }
 

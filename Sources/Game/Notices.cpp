@@ -1,5 +1,7 @@
 #include "Game/Notices.h"
 
+#include "Session/Session.h"
+
 using namespace Tesk;
 
 namespace {
@@ -27,6 +29,10 @@ void markOrder(Notices& notices, const vec3& position, bool attack) {
 
 void markOrderEvent(const BattleEvent& event, void* notices) {
   markOrder(*static_cast<Notices*>(notices), event.position, event.kind == BattleEvent::OrderAttack);
+}
+
+void sayDesertion(const BattleEvent& event, void* notices) {
+  showNotice(*static_cast<Notices*>(notices), desertionLine(event.side, event.deserters));
 }
 
 void ageNotices(Notices& notices, double now) {

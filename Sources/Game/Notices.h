@@ -36,6 +36,9 @@ void markOrder(Notices& notices, const Tesk::vec3& position, bool attack);
 // The session's hook for the player's orders (`user`: the Notices): marks
 // an OrderAttack or OrderMove event's position.
 void markOrderEvent(const BattleEvent& event, void* notices);
+// The session's hook for the battle's desertions (`user`: the Notices):
+// says "A blue tank deserted: 3 of 5" for a Deserted event.
+void sayDesertion(const BattleEvent& event, void* notices);
 // Starts the notices' times at the frame that first shows them, and forgets
 // those that have stood their time. Called once a frame with the
 // monotonic clock.

@@ -4,6 +4,10 @@
 #include <Tesk/Input.h>
 #include <Tesk/System.h>
 
+#include <cstdlib>
+#include <string>
+
+#include "Battle/Battle.h"
 #include "Game/GameState.h"
 #include "Game/Options.h"
 #include "Session/Seeds.h"
@@ -24,6 +28,40 @@ void act(Game& game, PlayerAction::Kind kind) {
 void actAlongPointer(Game& game, PlayerAction::Kind kind) {
   if (playingDemo(game.session.demo)) return;
   applyAction(game.session, game.view, PlayerAction{kind, game.view.eye, pointerDirection(game)});
+}
+
+// A left drag released at (x, y): the tanks in its box.
+void selectDraggedBox(Game& game, int x, int y) {
+  if (playingDemo(game.session.demo)) return;
+  PlayerAction action{PlayerAction::BoxSelect, game.view.eye, vec3()};
+  boxCorners(game.view, (float)game.input.pressX, (float)game.input.pressY, (float)x, (float)y, action.corners);
+  applyAction(game.session, game.view, action);
+}
+
+// A double click: the clicked tank's side, as far as the window shows.
+void selectSideInView(Game& game) {
+  if (playingDemo(game.session.demo)) return;
+  PlayerAction action{PlayerAction::SelectSide, game.view.eye, pointerDirection(game)};
+  boxCorners(game.view, 0, 0, (float)game.view.viewWidth, (float)game.view.viewHeight, action.corners);
+  applyAction(game.session, game.view, action);
+}
+
+// Ctrl and a number keep the selection as that group; the number alone
+// selects it again. The notice says how many tanks it holds.
+void groupKey(Game& game, int group) {
+  if (playingDemo(game.session.demo) || game.session.battle == nullptr) return;
+  const bool keep = game.input.controlHeld;
+  PlayerAction action{keep ? PlayerAction::KeepGroup : PlayerAction::RecallGroup, vec3(), vec3()};
+  action.group = group;
+  applyAction(game.session, game.view, action);
+  const int count = (int)game.session.battle->tankSystem.groups[group].size();
+  const std::string name = "Group " + std::to_string(group);
+  const std::string tanks = std::to_string(count) + (count == 1 ? " tank" : " tanks");
+  if (keep)
+    showNotice(game.notices, count == 0 ? name + " emptied" : name + " kept: " + tanks);
+  else
+    showNotice(game.notices, count == 0 ? name + " is empty (Ctrl+" + std::to_string(group) + " keeps one)"
+                                        : name + ": " + tanks);
 }
 
 // M: the sound off or on, kept for the next start. With --mute there is
@@ -54,7 +92,11 @@ void stepVolume(Game& game, int direction) {
 void keyDown(Game& game, int key, int character) {
   Input& input = game.input;
   switch (key) {
-    case KeyA: act(game, PlayerAction::ControlOn); break;
+    case KeyA:
+      // A key between two clicks makes them no double click.
+      input.lastClickTime = -1;
+      act(game, PlayerAction::ControlOn);
+      break;
     case KeyP: act(game, PlayerAction::Pause); break;
     case KeySpace:
       // Space and Enter skip the intro as a left click does.
@@ -75,7 +117,24 @@ void keyDown(Game& game, int key, int character) {
     case KeyMinus: stepVolume(game, -1); break;
     case KeyPlus:
     case KeyEqual: stepVolume(game, +1); break;
-    case KeyF1: input.helpShown = !input.helpShown; break;
+    case KeyF1:
+      // A replay's help and pauses are the demo's: the player's F1 shows the
+      // keys over it without stopping it.
+      if (playingDemo(game.session.demo))
+        input.replayHelpShown = !input.replayHelpShown;
+      else
+        act(game, PlayerAction::Help);
+      break;
+    case KeyControl: input.controlHeld = true; break;
+    case Key1:
+    case Key2:
+    case Key3:
+    case Key4:
+    case Key5:
+    case Key6:
+    case Key7:
+    case Key8:
+    case Key9: groupKey(game, key - Key0); break;
     case KeyF11:
       System::setFullscreen(WINDOW, !System::isFullscreen(WINDOW));
       game.settings.file.fullscreen = System::isFullscreen(WINDOW);
@@ -93,7 +152,11 @@ void keyDown(Game& game, int key, int character) {
 void keyUp(Game& game, int key, int character) {
   Input& input = game.input;
   switch (key) {
-    case KeyA: act(game, PlayerAction::ControlOff); break;
+    case KeyA:
+      input.lastClickTime = -1;
+      act(game, PlayerAction::ControlOff);
+      break;
+    case KeyControl: input.controlHeld = false; break;
     case KeyLeft: input.leftKey = false; break;
     case KeyUp: input.upKey = false; break;
     case KeyRight: input.rightKey = false; break;
@@ -108,8 +171,12 @@ vec3 pointerDirection(const Game& game) {
 }
 
 void mouseMove(Game& game, int x, int y) {
-  game.input.mouseX = x;
-  game.input.mouseY = y;
+  Input& input = game.input;
+  input.mouseX = x;
+  input.mouseY = y;
+  if (input.leftHeld && !input.dragging &&
+      (std::abs(x - input.pressX) >= DRAG_PIXELS || std::abs(y - input.pressY) >= DRAG_PIXELS))
+    input.dragging = true;
   actAlongPointer(game, PlayerAction::Hover);
 }
 
@@ -120,11 +187,44 @@ void mousePress(Game& game, int button, int x, int y) {
   game.input.mouseX = x;
   game.input.mouseY = y;
   if (button == 0) {
-    if (game.session.introTicks < INTRO_TICKS) act(game, PlayerAction::SkipIntro);
+    Input& input = game.input;
+    const bool intro = game.session.introTicks < INTRO_TICKS;
+    if (intro) act(game, PlayerAction::SkipIntro);
+    // The click selects as it always does; a drag from here, released, then
+    // selects its box, and a second click soon after on the same spot the
+    // clicked tank's side.
     actAlongPointer(game, PlayerAction::Select);
+    input.leftHeld = true;
+    input.dragging = false;
+    input.pressX = x;
+    input.pressY = y;
+    const double now = System::monotonicTime();
+    if (!intro && input.lastClickTime >= 0 && now - input.lastClickTime <= DOUBLE_CLICK_SECONDS &&
+        std::abs(x - input.lastClickX) <= DOUBLE_CLICK_PIXELS && std::abs(y - input.lastClickY) <= DOUBLE_CLICK_PIXELS) {
+      selectSideInView(game);
+      input.lastClickTime = -1;
+    } else {
+      input.lastClickTime = now;
+      input.lastClickX = x;
+      input.lastClickY = y;
+    }
   } else if (button == 1) {
     actAlongPointer(game, PlayerAction::Command);
   }
+}
+
+void mouseRelease(Game& game, int button, int x, int y) {
+  Input& input = game.input;
+  if (button != 0 || !input.leftHeld) return;
+  input.mouseX = x;
+  input.mouseY = y;
+  if (input.dragging) {
+    selectDraggedBox(game, x, y);
+    // A drag is no first click of a double click.
+    input.lastClickTime = -1;
+  }
+  input.leftHeld = false;
+  input.dragging = false;
 }
 
 void mouseScroll(Game& game, int delta) {
@@ -137,5 +237,8 @@ void keyUp(void* game, int key, int character) { keyUp(*static_cast<Game*>(game)
 void mouseMove(void* game, int window, int x, int y, int dx, int dy) { mouseMove(*static_cast<Game*>(game), x, y); }
 void mousePress(void* game, int window, int button, int x, int y) {
   mousePress(*static_cast<Game*>(game), button, x, y);
+}
+void mouseRelease(void* game, int window, int button, int x, int y) {
+  mouseRelease(*static_cast<Game*>(game), button, x, y);
 }
 void mouseScroll(void* game, int window, int delta) { mouseScroll(*static_cast<Game*>(game), delta); }

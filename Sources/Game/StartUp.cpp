@@ -19,6 +19,7 @@
 
 #include "Battle/Battle.h"
 #include "Draw/BattleRenderer.h"
+#include "Draw/GameMeshes.h"
 #include "Draw/MeshObject.h"
 #include "Draw/TerrainRenderer.h"
 #include "Game/GameState.h"
@@ -41,15 +42,11 @@ const double NO_DEVICE_NOTICE_SECONDS = 5.0;
 void startUpBattle(Game& game) {
   Assets& assets = game.assets;
   if (assets.battleRenderer) return;
-  assets.projectileMesh =
-      new MeshObject("Data/Meshes/projectile.obj", "Data/Textures/projectile.png", assets.structures, 1, 1.0f);
+  assets.projectileMesh = makeMesh(PROJECTILE_MESH, assets.structures);
   assets.particleTexture = new Texture("Data/Textures/particle.png", false);
-  assets.tankTopMesh =
-      new MeshObject("Data/Meshes/tank_top.obj", "Data/Textures/tank_top.png", assets.structures, MAX_TANKS, 8.0f);
-  assets.tankBottomMesh = new MeshObject("Data/Meshes/tank_bottom.obj", "Data/Textures/tank_bottom.png",
-                                         assets.structures, MAX_TANKS, 10.0f);
-  assets.flagMesh =
-      new MeshObject("Data/Meshes/flag.obj", "Data/Textures/flag.png", assets.structures, MAX_TANKS, 2.0f);
+  assets.tankTopMesh = makeMesh(TANK_TOP_MESH, assets.structures);
+  assets.tankBottomMesh = makeMesh(TANK_BOTTOM_MESH, assets.structures);
+  assets.flagMesh = makeMesh(FLAG_MESH, assets.structures);
   assets.battleRenderer = new BattleRenderer(assets.structures, assets.tankBottomMesh, assets.tankTopMesh,
                                              assets.flagMesh, assets.projectileMesh, assets.particleTexture);
   loadBattleSounds(assets);
@@ -61,7 +58,7 @@ void startUp(Game& game) {
 }
 
 void createLevel(Level& level, VertexStructure** structures, int texUnit, int seed, MeshObject** stones, HeightField** heightField) {
-  *stones = new MeshObject("Data/Meshes/stone.obj", "Data/Textures/stone.png", structures, STONE_COUNT, 1.0f, true);
+  *stones = makeMesh(STONE_MESH, structures);
   Graphics::setRenderState(DepthTest, true);
   Graphics::setRenderState(DepthTestCompare, ZCompareLess);
   Graphics::setTextureAddressing(texUnit, U, Repeat);
@@ -159,6 +156,9 @@ void startUpIntro(Game& game) {
   // Where a right-click order goes is marked on screen for a moment.
   game.session.showOrder = markOrderEvent;
   game.session.showOrderUser = &game.notices;
+  // Each desertion is said at the top of the window.
+  game.session.announce = sayDesertion;
+  game.session.announceUser = &game.notices;
 
   loadText(assets);
 

@@ -226,11 +226,14 @@ WarRecords parseWarRecords(const std::string& text, const std::string& name) { r
 
 bool addWarRecord(const std::string& path, const WarRecord& war, std::vector<std::string>* messages,
                   std::string* error) {
-  return updateWarRecords(path, &war, {}, messages, error);
+  WarRecordsUpdate update;
+  update.add = &war;
+  return updateWarRecords(path, update, messages, error);
 }
 
-bool updateWarRecords(const std::string& path, const WarRecord* war, const std::vector<std::string>& replaced,
-                      std::vector<std::string>* messages, std::string* error) {
+bool updateWarRecords(const std::string& path, const WarRecordsUpdate& update, std::vector<std::string>* messages,
+                      std::string* error, WarRecords* before, bool* read) {
+  if (read != nullptr) *read = false;
   const std::string folder = folderOf(path);
   std::string problem;
   if (!makeFolder(folder, &problem)) {
@@ -244,23 +247,43 @@ bool updateWarRecords(const std::string& path, const WarRecord* war, const std::
   }
   std::string text;
   if (!readText(path, &text, error)) return false;
+  if (read != nullptr) *read = true;
   Contents contents = readContents(path, text);
+  if (before != nullptr) *before = contents.records;
 
+  bool changed = update.add != nullptr || contents.damaged;
+  const auto rewrite = [&](Contents::Line& line, const std::string& demo) {
+    WarRecord war = contents.records.wars[(size_t)line.war];
+    war.demo = demo;
+    line.text = formatWarRecord(war);
+    contents.records.wars[(size_t)line.war] = war;
+    changed = true;
+  };
   // The wars whose demo another has taken the name of say so.
-  bool changed = war != nullptr || contents.damaged;
   for (Contents::Line& line : contents.kept) {
     if (line.war < 0) continue;
-    WarRecord earlier = contents.records.wars[(size_t)line.war];
-    if (std::find(replaced.begin(), replaced.end(), earlier.demo) == replaced.end()) continue;
-    earlier.demo = REPLACED_DEMO;
-    line.text = formatWarRecord(earlier);
-    changed = true;
+    const std::string& demo = contents.records.wars[(size_t)line.war].demo;
+    if (!demo.empty() && std::find(update.replaced.begin(), update.replaced.end(), demo) != update.replaced.end())
+      rewrite(line, REPLACED_DEMO);
+  }
+  // The wars whose demo is written now name it: the latest line of each
+  // that names none yet.
+  for (const WarRecord& named : update.named) {
+    WarRecord unnamed = named;
+    unnamed.demo.clear();
+    const std::string wanted = formatWarRecord(unnamed);
+    for (size_t i = contents.kept.size(); i-- > 0;) {
+      Contents::Line& line = contents.kept[i];
+      if (line.war < 0 || formatWarRecord(contents.records.wars[(size_t)line.war]) != wanted) continue;
+      rewrite(line, named.demo);
+      break;
+    }
   }
   if (!changed) return true;
 
   std::string written = std::string(WAR_RECORDS_HEADER) + "\n";
   for (const Contents::Line& line : contents.kept) written += line.text + "\n";
-  if (war != nullptr) written += formatWarRecord(*war) + "\n";
+  if (update.add != nullptr) written += formatWarRecord(*update.add) + "\n";
 
   std::string aside;
   if (contents.damaged) {

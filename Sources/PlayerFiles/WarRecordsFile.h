@@ -67,12 +67,22 @@ WarRecords parseWarRecords(const std::string& text, const std::string& name);
 // war could not be added; the file is then as it was.
 bool addWarRecord(const std::string& path, const WarRecord& war, std::vector<std::string>* messages,
                   std::string* error);
-// The same, adding `war` when it is given, and first marking every war
+// What one update of the record of wars does, in this order: the wars
 // already there whose demo is one of the names in `replaced` (a later demo
-// has taken its name) as REPLACED_DEMO. A file in which nothing would change
-// is left as it is.
-bool updateWarRecords(const std::string& path, const WarRecord* war, const std::vector<std::string>& replaced,
-                      std::vector<std::string>* messages, std::string* error);
+// has taken the name) say REPLACED_DEMO; the wars in `named`, already there
+// without a demo, take the name their demo has now (the latest line that
+// matches each in all but its demo); then `add`, when given, is added.
+struct WarRecordsUpdate {
+  const WarRecord* add = nullptr;
+  std::vector<std::string> replaced;
+  std::vector<WarRecord> named;
+};
+// Updates the file as addWarRecord adds a war. *before (when given) gets
+// the wars the file held; *read whether it could be read at all (when it
+// could not, nothing is known of the player's wars). A file in which
+// nothing would change is left as it is.
+bool updateWarRecords(const std::string& path, const WarRecordsUpdate& update, std::vector<std::string>* messages,
+                      std::string* error, WarRecords* before = nullptr, bool* read = nullptr);
 
 // The longest wars, longest first (the earlier of two of one length first),
 // at most `count` of them.

@@ -57,3 +57,8 @@ vec3 unproject(const View& view, float x, float y) {
   const vec4 q = inverse(view.view) * (inverse(view.projection) * device);
   return vec3(q.x, q.y, q.z) * (1.0f / q.w);
 }
+
+void boxCorners(const View& view, float x0, float y0, float x1, float y1, vec3 corners[4]) {
+  const float xs[4] = {x0, x1, x1, x0}, ys[4] = {y0, y0, y1, y1};
+  for (int i = 0; i < 4; ++i) corners[i] = normalize(unproject(view, xs[i], ys[i]) - view.eye);
+}

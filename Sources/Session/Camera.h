@@ -32,8 +32,26 @@ struct Input {
   bool pointerInWindow = true;
   bool leftKey = false, upKey = false, rightKey = false, downKey = false;
   bool screenshotWanted = false;  // F12: the next frame is saved before it is shown
-  bool helpShown = false;         // F1: the keys over the game
+  bool controlHeld = false;       // Ctrl: a number key keeps the selection as a group
+  // F1 during a demo played back: the keys shown over the replay, which
+  // plays on (the war's own help and pause are the demo's).
+  bool replayHelpShown = false;
+  // The left button held since a press at (pressX, pressY); a drag once the
+  // pointer has gone DRAG_PIXELS from there, whose box the release selects.
+  bool leftHeld = false, dragging = false;
+  int pressX = 0, pressY = 0;
+  // The last left press that selected, for a double click (the monotonic
+  // clock's time; a double click starts the count anew).
+  double lastClickTime = -1;
+  int lastClickX = 0, lastClickY = 0;
 };
+
+// A left drag shorter than this, in window pixels, is a click.
+const int DRAG_PIXELS = 5;
+// A second left press at most this long after the first and this near it
+// is a double click.
+const double DOUBLE_CLICK_SECONDS = 0.4;
+const int DOUBLE_CLICK_PIXELS = 6;
 
 float clamp01(float value);
 
@@ -63,3 +81,7 @@ void centreCamera(View& view);
 // (origin at the top left of the window of the last frame), at normalised
 // depth 0, from the matrices of the last frame. With the eye it gives a pointer's ray.
 Tesk::vec3 unproject(const View& view, float x, float y);
+// The unit directions from the eye of the last frame through the corners of
+// the window rectangle from (x0, y0) to (x1, y1), in order around it: a box
+// the battle selects in.
+void boxCorners(const View& view, float x0, float y0, float x1, float y1, Tesk::vec3 corners[4]);

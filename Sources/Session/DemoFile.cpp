@@ -65,6 +65,10 @@ struct Cursor {
     std::memcpy(&v, &bits, 4);
     return v;
   }
+  Tesk::vec3 vec3() {
+    const float x = f32(), y = f32();
+    return Tesk::vec3(x, y, f32());
+  }
 };
 
 void putU32(uint8_t* out, uint32_t v) {
@@ -99,9 +103,9 @@ bool parseDemo(const uint8_t* data, size_t size, Demo& demo, std::string& proble
     problem = "it is truncated (it ends inside its header)";
     return false;
   }
-  if (demo.formatVersion != DEMO_FORMAT_VERSION) {
-    problem = "it is of format version " + std::to_string(demo.formatVersion) + "; this game plays version " +
-              std::to_string(DEMO_FORMAT_VERSION);
+  if (demo.formatVersion < OLDEST_DEMO_FORMAT_VERSION || demo.formatVersion > DEMO_FORMAT_VERSION) {
+    problem = "it is of format version " + std::to_string(demo.formatVersion) + "; this game plays versions " +
+              std::to_string(OLDEST_DEMO_FORMAT_VERSION) + " to " + std::to_string(DEMO_FORMAT_VERSION);
     return false;
   }
   const uint8_t versionLength = in.u8();
@@ -126,23 +130,42 @@ bool parseDemo(const uint8_t* data, size_t size, Demo& demo, std::string& proble
       case ActionRecord: {
         const uint8_t kind = in.u8();
         if (in.ranOut) break;
-        if (kind < PlayerAction::Hover || kind > PlayerAction::NewWar) {
+        if (kind < PlayerAction::Hover || kind > PlayerAction::Help) {
           problem = "it is damaged: " + at("an unknown action", recordStart);
           return false;
         }
         PlayerAction action{(PlayerAction::Kind)kind, Tesk::vec3(), Tesk::vec3(), 0};
+        if (actionFormatVersion(action.kind) > demo.formatVersion) {
+          problem = "it is damaged: " + at("an action of a later format", recordStart);
+          return false;
+        }
         if (action.kind == PlayerAction::NewWar) action.seed = (int32_t)in.u32();
-        if (actionHasRay(action.kind)) {
-          action.origin.x = in.f32();
-          action.origin.y = in.f32();
-          action.origin.z = in.f32();
-          action.direction.x = in.f32();
-          action.direction.y = in.f32();
-          action.direction.z = in.f32();
-          if (!in.ranOut && (!finite(action.origin) || !finite(action.direction))) {
-            problem = "it is damaged: " + at("a ray that is not a number", recordStart);
+        if (action.kind == PlayerAction::KeepGroup || action.kind == PlayerAction::RecallGroup) {
+          action.group = in.u8();
+          if (!in.ranOut && (action.group < 1 || action.group > 9)) {
+            problem = "it is damaged: " + at("a group that is not 1 to 9", recordStart);
             return false;
           }
+        }
+        const bool ray = actionHasRay(action.kind), box = actionHasBox(action.kind);
+        bool numbers = true;
+        if (ray || box) {
+          action.origin = in.vec3();
+          numbers = finite(action.origin);
+        }
+        if (ray) {
+          action.direction = in.vec3();
+          numbers = numbers && finite(action.direction);
+        }
+        if (box) {
+          for (Tesk::vec3& corner : action.corners) {
+            corner = in.vec3();
+            numbers = numbers && finite(corner);
+          }
+        }
+        if (!in.ranOut && !numbers) {
+          problem = "it is damaged: " + at(box ? "a box that is not a number" : "a ray that is not a number", recordStart);
+          return false;
         }
         if (in.ranOut) break;
         demo.actions.push_back(action);
@@ -296,8 +319,9 @@ void DemoWriter::flush() {
   });
 }
 
-bool DemoWriter::open(const char* filePath, const char* gameVersion, int32_t seed) {
+bool DemoWriter::open(const char* filePath, const char* gameVersion, int32_t seed, uint32_t version) {
   abandon();
+  formatVersion = version;
   path = filePath;
   failed = false;
   replaced = false;
@@ -318,7 +342,7 @@ bool DemoWriter::open(const char* filePath, const char* gameVersion, int32_t see
   checksum = CHECKSUM_START;
   write(MAGIC, sizeof MAGIC);
   uint8_t word[4];
-  putU32(word, DEMO_FORMAT_VERSION);
+  putU32(word, formatVersion);
   write(word, 4);
   const size_t length = std::min<size_t>(std::strlen(gameVersion), 255);
   const uint8_t length8 = (uint8_t)length;
@@ -335,18 +359,34 @@ bool DemoWriter::open(const char* filePath, const char* gameVersion, int32_t see
 }
 
 void DemoWriter::action(const PlayerAction& action) {
-  uint8_t record[2 + 24] = {ActionRecord, action.kind};
+  if (actionFormatVersion(action.kind) > formatVersion) {
+    if (!failed) {
+      failed = true;
+      error = path + ": an action of format version " + std::to_string(actionFormatVersion(action.kind)) +
+              " in a demo of version " + std::to_string(formatVersion);
+    }
+    return;
+  }
+  // The largest record: the type, the kind, an origin, a ray and four corners.
+  uint8_t record[2 + 4 * 18] = {ActionRecord, action.kind};
   size_t size = 2;
+  const auto put = [&](Tesk::vec3 v) {
+    putF32(record + size, v.x);
+    putF32(record + size + 4, v.y);
+    putF32(record + size + 8, v.z);
+    size += 12;
+  };
   if (action.kind == PlayerAction::NewWar) {
     putU32(record + 2, (uint32_t)action.seed);
     size += 4;
   }
-  if (actionHasRay(action.kind)) {
-    const float values[6] = {action.origin.x,    action.origin.y,    action.origin.z,
-                             action.direction.x, action.direction.y, action.direction.z};
-    for (int i = 0; i < 6; ++i) putF32(record + 2 + 4 * i, values[i]);
-    size += 24;
-  }
+  if (action.kind == PlayerAction::KeepGroup || action.kind == PlayerAction::RecallGroup)
+    record[size++] = (uint8_t)action.group;
+  const bool ray = actionHasRay(action.kind), box = actionHasBox(action.kind);
+  if (ray || box) put(action.origin);
+  if (ray) put(action.direction);
+  if (box)
+    for (const Tesk::vec3& corner : action.corners) put(corner);
   write(record, size);
 }
 
@@ -375,6 +415,19 @@ bool DemoWriter::finish(uint64_t ticks, uint64_t finalDigest) {
       failed = true;
       error = path + ": no recording was under way";
     }
+    return false;
+  }
+  if (failed) {
+    // Known here already (an action its format cannot hold): nothing is
+    // kept, and the writes after this one find why.
+    active = false;
+    pending.clear();
+    const std::string why = error;
+    onDisk([why](DemoOnDisk& file) {
+      file.failed = true;
+      if (file.error.empty()) file.error = why;
+      file.file.abandon();
+    });
     return false;
   }
   // The actions after the last tick changed nothing a tick showed.

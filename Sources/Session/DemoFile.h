@@ -36,14 +36,18 @@ struct Demo {
   uint64_t finalDigest = 0;     // the digest after the last tick
 };
 
-// The format this game writes and plays.
-const uint32_t DEMO_FORMAT_VERSION = 1;
+// The format this game writes, and the oldest it still plays: version 2
+// added the box, double-click, group and help actions; a version 1 demo
+// plays as it did.
+const uint32_t DEMO_FORMAT_VERSION = 2;
+const uint32_t OLDEST_DEMO_FORMAT_VERSION = 1;
 // A demo file is at most this large (about eleven hours of play).
 const size_t DEMO_MAX_BYTES = 256u << 20;
 
 // Reads a whole demo from memory. On failure returns false with `problem`
 // saying what is wrong ("it is truncated", "it is damaged: ...", "it is not
-// a Brastel! demo", "it is of format version 7; this game plays version 1").
+// a Brastel! demo", "it is of format version 7; this game plays versions 1
+// to 2").
 bool parseDemo(const uint8_t* data, size_t size, Demo& demo, std::string& problem);
 // Reads a demo file, when it is a regular file of at most DEMO_MAX_BYTES (a
 // FIFO or a device in its place is refused at once). On failure returns
@@ -85,15 +89,21 @@ struct DemoWriter {
   // Set by a finish that put the demo in the place of an earlier file.
   bool replaced = false;
 
+  // The format version the header gives, set by open.
+  uint32_t formatVersion = DEMO_FORMAT_VERSION;
+
   // A writer that ends while recording leaves nothing: the temporary goes
   // with the last write that holds it.
   DemoWriter() = default;
   DemoWriter(const DemoWriter&) = delete;
   DemoWriter& operator=(const DemoWriter&) = delete;
 
-  // Starts the temporary file and writes the header; false (with `error`)
-  // when it cannot be made. On a thread it is started there, and true.
-  bool open(const char* path, const char* gameVersion, int32_t seed);
+  // Starts the temporary file and writes the header, of the given format
+  // version (an older one for a demo that holds only that version's
+  // actions); false (with `error`) when it cannot be made. On a thread it is
+  // started there, and true.
+  bool open(const char* path, const char* gameVersion, int32_t seed, uint32_t version = DEMO_FORMAT_VERSION);
+  // An action of a later format than the header's fails the recording.
   void action(const PlayerAction& action);
   // Ends a tick: the camera after it.
   void tick(float cameraX, float cameraZ, float zoom);

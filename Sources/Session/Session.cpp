@@ -1,6 +1,7 @@
 #include "Session/Session.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include <Tesk/Log.h>
 #include <Tesk/Random.h>
@@ -96,8 +97,13 @@ void tick(Session& session, View& view, const Input& input) {
   }
   ++session.ticks;
   // What the battle did this tick, and what the orders since the last tick
-  // did, heard and logged.
-  if (session.battle) reportBattleEvents(session.battle->events, session.playBattleSound, session.battleSoundUser);
+  // did, said, heard and logged.
+  if (session.battle) {
+    if (session.announce)
+      for (const BattleEvent& event : session.battle->events)
+        if (event.kind == BattleEvent::Deserted) session.announce(event, session.announceUser);
+    reportBattleEvents(session.battle->events, session.playBattleSound, session.battleSoundUser);
+  }
 
   followDemoTick(session, view, recorded, n);
 }
@@ -110,6 +116,14 @@ void reportBattleEvents(BattleEvents& events, BattleSoundPlayer play, void* user
       case BattleEvent::Explosion:
         if (play) play(event, user);
         break;
+      case BattleEvent::Deserted: {
+        // Written into room of its own: a tick allocates nothing.
+        char line[DESERTION_LINE_SIZE];
+        writeDesertionLine(line, event.side, event.deserters);
+        log(Info, "%s", line);
+        if (play) play(event, user);
+        break;
+      }
       case BattleEvent::Hit: log(Info, "Hit, killing"); break;
       case BattleEvent::ShellExpired: log(Info, "ttl over, killing."); break;
       case BattleEvent::OrderAttack: log(Info, "Attack at %f, %f, %f", p.x, p.y, p.z); break;
@@ -125,6 +139,13 @@ void checkWarOver(Session& session) {
   if (!session.gameOver && warOver(*session.battle, &endTick)) {
     session.gameOver = true;
     session.warDuration = endTick / (double)TICKS_PER_SECOND;
+    int deserters[2] = {0, 0};
+    const TankSystem& system = session.battle->tankSystem;
+    for (size_t i = 0; i < system.tanks.size(); ++i) {
+      const Tank* t = system.tanks[i];
+      if (t != nullptr && t->deserted && system.explosions[i] == nullptr && t->health > 0) ++deserters[t->side & 1];
+    }
+    session.endLine = warEndLine(deserters[0], deserters[1]);
   }
   if (session.gameOver && session.killed == 0) session.killed = session.battle->tankSystem.destroyed;
 }
@@ -160,7 +181,10 @@ void startNewWar(Session& session, View& view, int seed) {
   session.gameOver = false;
   session.warDuration = 0;
   session.killed = 0;
+  session.endLine.clear();
   session.paused = false;
+  session.helpShown = false;
+  session.pausedBeforeHelp = false;
   session.warSeed = seed;
   session.warOrders = false;
   session.warKept = false;
@@ -175,7 +199,57 @@ void skipIntro(Session& session, View& view) {
   view.previousZoom = 1.0f;
 }
 
-void togglePause(Session& session) { session.paused = !session.paused; }
+void togglePause(Session& session) {
+  if (session.helpShown)
+    session.pausedBeforeHelp = !session.pausedBeforeHelp;
+  else
+    session.paused = !session.paused;
+}
+
+void toggleHelp(Session& session) {
+  if (!session.helpShown) {
+    session.pausedBeforeHelp = session.paused;
+    session.paused = true;
+    session.helpShown = true;
+  } else {
+    session.helpShown = false;
+    session.paused = session.pausedBeforeHelp;
+  }
+}
+
+namespace {
+const char* const SIDE_NAMES[2] = {"blue", "red"};
+const char* const COUNT_WORDS[] = {"No",      "One",     "Two",      "Three",    "Four",     "Five",    "Six",
+                                   "Seven",   "Eight",   "Nine",     "Ten",      "Eleven",   "Twelve",  "Thirteen",
+                                   "Fourteen", "Fifteen", "Sixteen", "Seventeen", "Eighteen", "Nineteen", "Twenty"};
+}  // namespace
+
+void writeDesertionLine(char out[DESERTION_LINE_SIZE], int side, int deserters) {
+  // Once the war is over, more deserters are no longer counted against its end.
+  if (deserters > DESERTERS_ALLOWED + 1)
+    std::snprintf(out, DESERTION_LINE_SIZE, "A %s tank deserted: %d on the field", SIDE_NAMES[side & 1], deserters);
+  else
+    std::snprintf(out, DESERTION_LINE_SIZE, "A %s tank deserted: %d of %d", SIDE_NAMES[side & 1], deserters,
+                  DESERTERS_ALLOWED + 1);
+}
+
+std::string desertionLine(int side, int deserters) {
+  char line[DESERTION_LINE_SIZE];
+  writeDesertionLine(line, side, deserters);
+  return line;
+}
+
+std::string warEndLine(int blue, int red) {
+  const int total = blue + red;
+  const std::string count =
+      total >= 0 && total <= 20 ? COUNT_WORDS[total] : std::to_string(total);
+  std::string line = count + (total == 1 ? " deserter" : " deserters") + " at once";
+  if (blue > 0 && red > 0)
+    line += ": " + std::to_string(blue) + " blue, " + std::to_string(red) + " red";
+  else if (total > 0)
+    line += blue > 0 ? ", all blue" : ", all red";
+  return line;
+}
 
 void applyAction(Session& session, View& view, const PlayerAction& action) {
   TankSystem* tanks = session.battle ? &session.battle->tankSystem : nullptr;
@@ -206,6 +280,21 @@ void applyAction(Session& session, View& view, const PlayerAction& action) {
     case PlayerAction::ControlOff:
       if (tanks) tanks->setControlMode(false);
       break;
+    case PlayerAction::BoxSelect:
+      if (tanks) tanks->selectInBox(ScreenBox{action.origin, {action.corners[0], action.corners[1], action.corners[2], action.corners[3]}});
+      break;
+    case PlayerAction::SelectSide:
+      if (tanks)
+        tanks->selectSide(action.origin, action.direction,
+                          ScreenBox{action.origin, {action.corners[0], action.corners[1], action.corners[2], action.corners[3]}});
+      break;
+    case PlayerAction::KeepGroup:
+      if (tanks) tanks->keepGroup(action.group);
+      break;
+    case PlayerAction::RecallGroup:
+      if (tanks) tanks->recallGroup(action.group);
+      break;
+    case PlayerAction::Help: toggleHelp(session); break;
     case PlayerAction::Pause: togglePause(session); break;
     case PlayerAction::SkipIntro: skipIntro(session, view); break;
     case PlayerAction::NewWar: startNewWar(session, view, action.seed); break;

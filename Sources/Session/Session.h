@@ -27,6 +27,10 @@ struct Session {
   int introTicks = 0;            // ticks of the intro taken; INTRO_TICKS once it is over
   double lastFrameTime = -1;     // the monotonic time of the previous frame; -1 before the first
   bool paused = false;
+  // F1: the help shows and holds the war paused; hidden again, the war is
+  // paused or not as it was before (P meanwhile changes that).
+  bool helpShown = false;
+  bool pausedBeforeHelp = false;
 
   // The battle's rules and state (owned).
   Battle* battle = nullptr;
@@ -37,6 +41,9 @@ struct Session {
   bool gameOver = false;
   double warDuration = 0;
   int killed = 0;
+  // Why it ended, said under the end screen's lines ("Five deserters at
+  // once: 3 blue, 2 red"), taken at the tick it ended.
+  std::string endLine;
 
   // The war being fought, for the record of wars: its seed, the seed the
   // level was built from at start-up, whether the player gave any order,
@@ -70,6 +77,10 @@ struct Session {
   // OrderMove, as it is given): the game marks them on screen.
   void (*showOrder)(const BattleEvent& event, void* user) = nullptr;
   void* showOrderUser = nullptr;
+  // Who is told of each desertion (a Deserted event) as the tick that made
+  // it is reported: the game says it on screen.
+  void (*announce)(const BattleEvent& event, void* user) = nullptr;
+  void* announceUser = nullptr;
 
   Session() = default;
   ~Session();
@@ -123,8 +134,22 @@ void startNewWar(Session& session, View& view, int seed);
 // the battle begins with the next tick.
 void skipIntro(Session& session, View& view);
 // P: pauses the battle, or resumes it. During a pause nothing is simulated
-// or spawned; the camera moves.
+// or spawned; the camera moves. While the help shows, the war stays paused
+// and P changes what it returns to.
 void togglePause(Session& session);
+// F1: shows the help and pauses the war, or hides it and puts the pause
+// back as it was before.
+void toggleHelp(Session& session);
+
+// What the notices and the log say of a desertion: "A blue tank deserted: 3
+// of 5"; past the war's end, "A blue tank deserted: 6 on the field".
+std::string desertionLine(int side, int deserters);
+// The same into room of its own, for a tick that allocates nothing.
+const int DESERTION_LINE_SIZE = 64;
+void writeDesertionLine(char out[DESERTION_LINE_SIZE], int side, int deserters);
+// What the end screen says ended the war, from the deserters of each side on
+// the field then: "Five deserters at once: 3 blue, 2 red".
+std::string warEndLine(int blueDeserters, int redDeserters);
 
 // What the player did, applied to the battle and to the demo being recorded:
 // the live input handlers and a demo's playback both go through it.

@@ -33,7 +33,6 @@ struct DemoKept {
   std::vector<std::string> warnings;
   bool demoKept = false;     // last.demo (or the run's demo) was written
   bool longestLost = false;  // the war was the longest, but longest.demo could not be written
-  bool notAdded = false;     // the war's line could not be added
 };
 
 // last.demo copied whole to longest.demo; false with *problem when it could
@@ -47,48 +46,36 @@ bool copyToLongest(const std::string& last, std::string* problem) {
   return writeWholeFile(folderOf(last) + "/" + LONGEST_DEMO, bytes.data(), bytes.size(), problem);
 }
 
-// On the writer thread, after the demo's finish: the wars' lines, naming
-// `demo` (empty when it was not kept), and the earlier wars whose demo is
-// one of the names `replaced` say so.
-void addWars(const std::string& recordsPath, const std::vector<std::shared_ptr<KeptWar>>& wars,
-             const std::string& demo, std::vector<std::string> replaced, DemoKept* kept) {
+// On the writer thread, once a demo is written (as `demo`; empty when it
+// was not): the wars in it, whose lines were added naming no demo, name it
+// now, and the earlier wars whose demo is one of the names `replaced` say
+// so.
+void nameDemo(const std::string& recordsPath, const std::vector<std::shared_ptr<KeptWar>>& wars,
+              const std::string& demo, const std::vector<std::string>& replaced, DemoKept* kept) {
   if (recordsPath.empty()) return;
+  WarRecordsUpdate update;
+  update.replaced = replaced;
+  if (!demo.empty())
+    for (const std::shared_ptr<KeptWar>& war : wars) {
+      if (!war->added) continue;
+      WarRecord named = war->war;
+      named.demo = demo;
+      update.named.push_back(named);
+    }
+  if (update.replaced.empty() && update.named.empty()) return;
   std::vector<std::string> messages;
   std::string problem;
-  bool added = false, unread = false;
-  for (const std::shared_ptr<KeptWar>& war : wars) {
-    // A war that ended with the records unreadable is not in them: it was
-    // no record, and its line could not have been added then either.
-    if (!war->recordsRead) {
-      unread = true;
-      continue;
-    }
-    WarRecord line = war->war;
-    line.demo = demo;
-    if (!updateWarRecords(war->recordsPath, &line, replaced, &messages, &problem)) {
-      kept->warnings.push_back("The war could not be added to the record of wars: " + problem + ".");
-      kept->notAdded = true;
-    }
-    replaced.clear();
-    added = true;
-  }
-  // A demo that took a name (a war quit before its end) still tells the
-  // wars that had it.
-  if (!added && !unread && !replaced.empty() && !updateWarRecords(recordsPath, nullptr, replaced, &messages, &problem))
-    kept->warnings.push_back("The record of wars could not be updated: " + problem + ".");
-  for (const std::string& message : messages) kept->warnings.push_back(message);
+  if (!updateWarRecords(recordsPath, update, &messages, &problem))
+    kept->warnings.push_back("The record of wars could not say which demo the war's is: " + problem + ".");
 }
 
 // On the main thread, once the demo's writes are done: the warnings
 // logged, and the end screen of the war that is still on it told what
-// became of its demo and its line.
-void sayWhatWasKept(Session& session, const std::vector<std::shared_ptr<KeptWar>>& wars, const DemoKept& kept,
-                    bool recorded) {
+// became of its demo.
+void sayWhatWasKept(Session& session, const std::vector<std::shared_ptr<KeptWar>>& wars, const DemoKept& kept) {
   for (const std::string& warning : kept.warnings) log(Warning, "%s", warning.c_str());
   if (!session.keptWar || std::find(wars.begin(), wars.end(), session.keptWar) == wars.end()) return;
-  if (!session.keptWar->recordsRead) return;
-  if (kept.notAdded) session.recordLine = NOT_ADDED_LINE;
-  if (recorded && !kept.demoKept) session.recordLine += " Its demo could not be kept.";
+  if (!kept.demoKept) session.recordLine += " Its demo could not be kept.";
   else if (kept.longestLost) session.recordLine += " Its demo could not be kept as longest.demo.";
 }
 
@@ -121,37 +108,42 @@ void keepWar(Session& session, const PlayerFolders& folders, WriterThread& write
   war.date = isoDateTime(std::time(nullptr));
   session.keptWar = kept;
 
-  // Read as the war ends, for the end screen; the line itself waits for
-  // the war's demo, when there is one.
+  // Added as the war ends, naming no demo yet: what was read decides the
+  // end screen's line and whether the war is a record.
   queueWrite(
       writes,
       [kept] {
         WarRecords earlier;
-        kept->recordsRead = readWarRecords(kept->recordsPath, &earlier);
-        if (!kept->recordsRead && !earlier.warnings.empty()) kept->readWarning = earlier.warnings[0];
+        std::vector<std::string> messages;
+        std::string problem;
+        WarRecordsUpdate update;
+        update.add = &kept->war;
+        kept->added =
+            updateWarRecords(kept->recordsPath, update, &messages, &problem, &earlier, &kept->recordsRead);
+        kept->warnings = messages;
+        if (!kept->added) kept->problem = problem;
         kept->longestBefore = longestWarSeconds(earlier.wars);
         kept->longest = kept->recordsRead && kept->war.seconds > kept->longestBefore;
       },
       [&session, kept] {
+        for (const std::string& warning : kept->warnings) log(Warning, "%s", warning.c_str());
         if (!kept->recordsRead)
-          log(Warning, "%s This war is not added to it, and longest.demo stays as it is.", kept->readWarning.c_str());
+          log(Warning, "Could not read the record of wars %s. This war is not added to it, and longest.demo stays as "
+              "it is.", kept->problem.c_str());
+        else if (!kept->added)
+          log(Warning, "The war could not be added to the record of wars: %s.", kept->problem.c_str());
         if (session.keptWar != kept) return;
-        session.recordLine =
-            kept->recordsRead ? warRecordLine(kept->longestBefore, kept->war.seconds) : RECORDS_UNREAD_LINE;
+        session.recordLine = !kept->recordsRead ? RECORDS_UNREAD_LINE
+                             : !kept->added     ? NOT_ADDED_LINE
+                                                : warRecordLine(kept->longestBefore, kept->war.seconds);
       });
 
+  // Its demo, when it is recorded, gives the line its name once written; a
+  // war's own demo goes on a few seconds into the end screen.
   if (demo.mode == DemoSession::Record && demo.writer.recording()) {
     session.warsAwaitingDemo.push_back(kept);
-    // A war's own demo goes on a few seconds into the end screen.
     if (demo.warDemos) demo.warDemoEndsAt = session.ticks + (int64_t)(AFTERMATH_SECONDS * TICKS_PER_SECOND);
-    return;
   }
-  // Not recorded: the line goes in at once, naming no demo.
-  const std::shared_ptr<DemoKept> added = std::make_shared<DemoKept>();
-  const std::vector<std::shared_ptr<KeptWar>> wars{kept};
-  queueWrite(
-      writes, [kept, wars, added] { addWars(kept->recordsPath, wars, "", {}, added.get()); },
-      [&session, wars, added] { sayWhatWasKept(session, wars, *added, false); });
 }
 
 void finishWarDemo(Session& session, WriterThread& writes) {
@@ -190,9 +182,9 @@ void finishWarDemo(Session& session, WriterThread& writes) {
             kept->longestLost = true;
           }
         }
-        addWars(records, wars, name, replaced, kept.get());
+        nameDemo(records, wars, name, replaced, kept.get());
       },
-      [&session, wars, kept] { sayWhatWasKept(session, wars, *kept, true); });
+      [&session, wars, kept] { sayWhatWasKept(session, wars, *kept); });
 }
 
 bool finishRunDemo(Session& session, WriterThread& writes) {
@@ -206,8 +198,8 @@ bool finishRunDemo(Session& session, WriterThread& writes) {
   if (wars.empty()) return written;
   DemoKept kept;
   kept.demoKept = written;
-  addWars(wars[0]->recordsPath, wars, written ? nameOf(demo.path) : "", {}, &kept);
-  sayWhatWasKept(session, wars, kept, true);
+  nameDemo(wars[0]->recordsPath, wars, written ? nameOf(demo.path) : "", {}, &kept);
+  sayWhatWasKept(session, wars, kept);
   return written;
 }
 

@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "Battle/Battle.h"
-#include "Game/GameState.h"
 #include "Session/Camera.h"
 #include "Session/Session.h"
-#include "Support/TestSupport.h"
+#include "Support/HeadlessGame.h"
+#include "Support/Processes.h"
 #include "World/Terrain.h"
 
 namespace {
@@ -57,7 +57,7 @@ TEST_P(TickAllocations, NoTickAllocatesOnceTheWarIsUnderWay) {
   // The per-event log lines would fill the test's output; what is counted is
   // the battle, its events and the session around them.
   Tesk::setLogLevel(Tesk::Warning);
-  std::unique_ptr<Game> game(new Game());
+  std::unique_ptr<HeadlessGame> game(new HeadlessGame());
   Tesk::Random::restart(GetParam());
   newBattle(game->session, ground);
   skipIntro(game->session, game->view);

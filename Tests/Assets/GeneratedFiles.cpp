@@ -4,11 +4,7 @@
 
 #include <cstdio>
 
-// A private copy of the decoder: static functions only, so it cannot clash
-// with the engine's own.
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
+// The engine's own stb_image (Tesk/Sources/Tesk/Graphics/StbImage.cpp).
 #include <stb/stb_image.h>
 
 namespace GeneratedFiles {
@@ -23,7 +19,8 @@ const std::vector<std::string>& names() {
       "Data/Textures/white.png",      "Data/Textures/map.png",        "Data/Textures/mapnormals.png",
       "Data/Fonts/arial14.vexlin",    "Data/Fonts/arial24.vexlin",    "Data/Fonts/arial34.vexlin",
       "Data/Fonts/arial44.vexlin",    "Data/Sounds/WarTheme.wav",     "Data/Sounds/Shot.wav",
-      "Data/Sounds/Explosion.wav",        "Data/Icons/brastel-16.png",    "Data/Icons/brastel-24.png",
+      "Data/Sounds/Explosion.wav",    "Data/Sounds/Desertion.wav",    "Data/Icons/brastel-16.png",
+      "Data/Icons/brastel-24.png",
       "Data/Icons/brastel-32.png",    "Data/Icons/brastel-48.png",    "Data/Icons/brastel-64.png",
       "Data/Icons/brastel-128.png",   "Data/Icons/brastel-256.png"};
   return list;

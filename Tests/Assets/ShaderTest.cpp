@@ -179,3 +179,58 @@ TEST(Shaders, AFolderThatCannotBeWrittenIsSaidOnce) {
   ASSERT_NE(said.find(warning), std::string::npos) << said;
   EXPECT_EQ(said.find(warning, said.find(warning) + 1), std::string::npos) << said;
 }
+
+// A shader that does not compile, or a program that does not link, is a
+// failed link whose problem names the shader by its file (or its stage, when
+// it has no name) with the driver's first line; compiled apart in a scratch
+// context, the same.
+TEST(Shaders, AFailedLinkNamesTheShaderThatFailed) {
+  ASSERT_TRUE(TestSupport::haveDisplay());
+  openWindow();
+  const std::string vertex = "#version 130\nin vec3 pos;\nvoid main() { gl_Position = vec4(pos, 1.0); }\n";
+  const std::string fragment = "#version 130\nout vec4 colour;\nvoid main() { colour = vec4(1.0); }\n";
+  struct Case {
+    std::string vertexSource, fragmentSource;
+    const char *vertexName, *fragmentName;
+    std::string problem;  // the start of it; "" when the program links
+  };
+  const Case cases[] = {
+      {vertex, fragment, "good.vert", "good.frag", ""},
+      {"", fragment, "empty.vert", "good.frag", "Could not compile shader empty.vert: "},
+      {vertex, fragment.substr(0, 40), "good.vert", "cut.frag", "Could not compile shader cut.frag: "},
+      {vertex, fragment.substr(0, 40), nullptr, nullptr, "Could not compile the fragment shader: "},
+      {vertex, "#version 130\nvoid other() {}\n", "good.vert", "nomain.frag",
+       "Could not link the program of good.vert and nomain.frag: "},
+  };
+  Tesk::VertexStructure layout;
+  layout.add("pos", Tesk::Float3);
+  Tesk::VertexStructure* structures[1] = {&layout};
+  for (bool apart : {false, true}) {
+    Tesk::Program::setCompileApart(apart);
+    for (const Case& c : cases) {
+      Tesk::Shader vs(c.vertexSource.data(), int(c.vertexSource.size()), Tesk::VertexShader, c.vertexName);
+      Tesk::Shader fs(c.fragmentSource.data(), int(c.fragmentSource.size()), Tesk::FragmentShader, c.fragmentName);
+      Tesk::Program program;
+      program.setVertexShader(&vs);
+      program.setFragmentShader(&fs);
+      testing::internal::CaptureStdout();
+      const bool ok = program.link(structures, 1);
+      const std::string printed = testing::internal::GetCapturedStdout();
+      const std::string problem = program.problem();
+      SCOPED_TRACE(c.problem + (apart ? " (compiled apart)" : ""));
+      EXPECT_EQ(ok, c.problem.empty());
+      EXPECT_EQ(linked(program), ok ? GL_TRUE : GL_FALSE);
+      if (c.problem.empty()) {
+        EXPECT_EQ(problem, "");
+        continue;
+      }
+      EXPECT_EQ(problem.compare(0, c.problem.size(), c.problem), 0) << problem;
+      EXPECT_GT(problem.size(), c.problem.size() + 1) << "the driver's words follow";
+      EXPECT_EQ(problem.back(), '.');
+      EXPECT_EQ(problem.find('\n'), std::string::npos) << problem;
+      // The compiler's or linker's whole message is printed as it was.
+      EXPECT_NE(printed.find("GLSL "), std::string::npos) << printed;
+    }
+  }
+  Tesk::Program::setCompileApart(false);
+}

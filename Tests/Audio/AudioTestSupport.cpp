@@ -23,15 +23,29 @@ void appendU32(Bytes& bytes, uint32_t value) {
 
 void appendTag(Bytes& bytes, const char* tag) { bytes.insert(bytes.end(), tag, tag + 4); }
 
-Chunk fmtChunk(int channels, int rate) {
+Chunk fmtChunk(int channels, int rate, int bits, uint16_t format) {
   Bytes body;
-  appendU16(body, 1);  // PCM
+  appendU16(body, format);
   appendU16(body, (uint16_t)channels);
   appendU32(body, (uint32_t)rate);
-  appendU32(body, (uint32_t)(rate * channels * 2));
-  appendU16(body, (uint16_t)(channels * 2));
-  appendU16(body, 16);
+  appendU32(body, (uint32_t)(rate * channels * ((bits + 7) / 8)));
+  appendU16(body, (uint16_t)(channels * ((bits + 7) / 8)));
+  appendU16(body, (uint16_t)bits);
   return {"fmt ", (uint32_t)body.size(), body};
+}
+
+Chunk extensibleFmtChunk(int channels, int rate, uint16_t subFormat) {
+  Chunk c = fmtChunk(channels, rate, 16, 0xFFFE);
+  appendU16(c.body, 22);                         // the extension's size
+  appendU16(c.body, 16);                         // valid bits
+  appendU32(c.body, channels == 1 ? 0x4 : 0x3);  // the speakers
+  // The sub-format GUID: its format code, then the part every one of the
+  // standard sub-formats shares.
+  appendU16(c.body, subFormat);
+  const uint8_t rest[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+  c.body.insert(c.body.end(), rest, rest + 14);
+  c.declaredLength = (uint32_t)c.body.size();
+  return c;
 }
 
 Chunk dataChunk(const std::vector<int16_t>& samples) {

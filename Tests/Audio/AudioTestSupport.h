@@ -29,8 +29,11 @@ struct Chunk {
   Bytes body;
 };
 
-// A "fmt " chunk for 16-bit PCM.
-Chunk fmtChunk(int channels, int rate);
+// A "fmt " chunk: 16-bit PCM unless told otherwise.
+Chunk fmtChunk(int channels, int rate, int bits = 16, uint16_t format = 1);
+// A "fmt " chunk of WAVE_FORMAT_EXTENSIBLE with 16-bit samples of the
+// sub-format (1 for PCM).
+Chunk extensibleFmtChunk(int channels, int rate, uint16_t subFormat);
 // A "data" chunk of interleaved 16-bit samples.
 Chunk dataChunk(const std::vector<int16_t>& samples);
 Chunk chunk(const std::string& id, const Bytes& body);

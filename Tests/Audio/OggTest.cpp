@@ -267,6 +267,114 @@ TEST(OggBrokenComments, UntouchedFixtureDecodes) {
   EXPECT_EQ(sound.frames(), 441);
 }
 
+// Two Ogg Vorbis files one after the other: a chained stream of two links.
+struct ChainFixture {
+  OggFixture first, second;
+  std::string path;
+  ChainFixture(int secondChannels, int secondRate) : first(2205, 2, 44100), second(1323, secondChannels, secondRate) {
+    Bytes chain = readFile(first.path);
+    Bytes more = readFile(second.path);
+    chain.insert(chain.end(), more.begin(), more.end());
+    path = first.dir.file("chain.ogg");
+    writeFile(path, chain);
+  }
+};
+
+// A chained file plays all of its links: the sound holds both, as each
+// decodes alone, and so does the stream, which then ends; looping, it starts
+// over with the first link.
+TEST(OggChain, PlaysEveryLinkOneAfterTheOther) {
+  ChainFixture f(2, 44100);
+  ASSERT_FALSE(f.first.path.empty() || f.second.path.empty());
+  Sound first(f.first.path.c_str()), second(f.second.path.c_str());
+  testing::internal::CaptureStderr();
+  Sound chain(f.path.c_str());
+  SoundStream stream(f.path.c_str(), false);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  ASSERT_EQ(chain.frames(), first.frames() + second.frames());
+  for (int i = 0; i < chain.frames(); ++i) {
+    const Sound& link = i < first.frames() ? first : second;
+    const int k = i < first.frames() ? i : i - first.frames();
+    ASSERT_EQ(chain.left[i], link.left[k]) << i;
+    ASSERT_EQ(chain.right[i], link.right[k]) << i;
+  }
+  EXPECT_NEAR(stream.length(), (2205 + 1323) / 44100.0, 1e-4);
+  std::vector<float> played(2 * chain.frames());
+  // Into the second link, the position counts the first link's frames too.
+  const int head = 2 * (first.frames() + 100);
+  ASSERT_EQ(stream.nextSamples(played.data(), head), head);
+  EXPECT_GE(stream.position(), (first.frames() + 100) / 44100.0 - 1e-4);
+  EXPECT_LE(stream.position(), (first.frames() + 100 + 2048) / 44100.0);
+  ASSERT_EQ(stream.nextSamples(played.data() + head, (int)played.size() - head), (int)played.size() - head);
+  for (int i = 0; i < chain.frames(); ++i) {
+    ASSERT_NEAR(played[2 * i] * 32768, chain.left[i], 1.5) << i;
+    ASSERT_NEAR(played[2 * i + 1] * 32768, chain.right[i], 1.5) << i;
+  }
+  EXPECT_FALSE(stream.ended());
+  EXPECT_EQ(stream.nextSample(), 0.0f);
+  EXPECT_TRUE(stream.ended());
+  stream.reset();
+  EXPECT_EQ(stream.nextSample(), played[0]);
+
+  SoundStream looping(f.path.c_str(), true);
+  std::vector<float> twice(2 * played.size() + 2);
+  ASSERT_EQ(looping.nextSamples(twice.data(), (int)twice.size()), (int)twice.size());
+  for (size_t i = 0; i < twice.size(); ++i) ASSERT_EQ(twice[i], played[i % played.size()]) << i;
+}
+
+// A link that changes the channels or the rate is not played, nor anything
+// after it, and one warning names the file.
+TEST(OggChain, StopsBeforeALinkOfAnotherFormatWithAWarning) {
+  struct Case {
+    int channels, rate;
+    const char* change;
+  };
+  for (const Case& c : {Case{1, 44100, "from 2 channels at 44100 Hz to 1 at 44100 Hz in link 2 of 2"},
+                        Case{2, 22050, "from 2 channels at 44100 Hz to 2 at 22050 Hz in link 2 of 2"}}) {
+    ChainFixture f(c.channels, c.rate);
+    ASSERT_FALSE(f.first.path.empty() || f.second.path.empty());
+    Sound first(f.first.path.c_str());
+    const std::string warning = "The Ogg Vorbis file " + f.path + " changes " + c.change + "; played up to there\n";
+    testing::internal::CaptureStderr();
+    Sound chain(f.path.c_str());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), warning);
+    EXPECT_EQ(chain.frames(), first.frames());
+    testing::internal::CaptureStderr();
+    SoundStream stream(f.path.c_str(), false);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), warning);
+    EXPECT_NEAR(stream.length(), 2205 / 44100.0, 1e-4);
+    std::vector<float> played(2 * first.frames() + 1);
+    EXPECT_EQ(stream.nextSamples(played.data(), (int)played.size()), (int)played.size());
+    EXPECT_TRUE(stream.ended());
+  }
+}
+
+// A tone at full scale decodes past it (Vorbis is lossy); the stream clips
+// its samples to full scale as the sound's 16-bit samples are.
+TEST(OggStream, ClipsSamplesPastFullScaleAsTheSoundDoes) {
+  TempDir dir;
+  std::vector<int16_t> square;
+  for (int i = 0; i < 4410; ++i) {
+    const int16_t v = (i / 50) % 2 ? 32767 : -32768;
+    square.push_back(v);
+    square.push_back(v);
+  }
+  const std::string path = encodeOgg(dir, "loud", square, 2, 44100);
+  ASSERT_FALSE(path.empty());
+  Sound sound(path.c_str());
+  SoundStream stream(path.c_str(), false);
+  std::vector<float> played(2 * sound.frames());
+  ASSERT_EQ(stream.nextSamples(played.data(), (int)played.size()), (int)played.size());
+  int clipped = 0;
+  for (int i = 0; i < sound.frames(); ++i) {
+    ASSERT_GE(played[2 * i], -1.0f);
+    ASSERT_LE(played[2 * i], 1.0f);
+    ASSERT_NEAR(played[2 * i] * 32768, sound.left[i], 1.5) << i;
+    if (sound.left[i] == 32767 || sound.left[i] == -32768) ++clipped;
+  }
+  EXPECT_GT(clipped, 100) << "the fixture must reach past full scale";
+}
+
 TEST(OggStream, MissingFileEndsTheProgram) {
   EXPECT_EXIT({ SoundStream stream("/nonexistent/music.ogg", true); }, ::testing::ExitedWithCode(1),
               "Could not open file /nonexistent/music.ogg.");

@@ -95,14 +95,40 @@ INSTANTIATE_TEST_SUITE_P(
         // One channel declared: the samples still alternate between the sides.
         WavCase{"MonoIsSplitAsIfStereo", simpleWav({1, 2, 3, 4, 5}, 1), {1, 3}, {2, 4}, 1, 44100, ""},
         WavCase{"NoDataChunkIsEmpty", wavFile({fmtChunk(2, 44100)}), {}, {}, 2, 44100, ""},
-        // The chunk list ends with the RIFF size: a chunk starting less than
-        // 8 bytes before it is not read.
+        // The chunk list ends where the RIFF size says the file does (8 + R
+        // bytes): a chunk that starts there is not read.
         WavCase{"RiffSizeEndsTheChunks",
-                wavFile({fmtChunk(2, 44100), dataChunk({1, 2, 3, 4, 5, 6}), dataChunk({7, 8, 9, 10, 11, 12})}, 56),
+                wavFile({fmtChunk(2, 44100), dataChunk({1, 2, 3, 4, 5, 6}), dataChunk({7, 8, 9, 10, 11, 12})}, 48),
                 {1, 3, 5},
                 {2, 4, 6},
                 2,
                 44100,
+                ""},
+        // A last data chunk of 8 bytes or less is read to its end.
+        WavCase{"ShortLastDataChunk", simpleWav({5, 6, 7, 8}), {5, 7}, {6, 8}, 2, 44100, ""},
+        WavCase{"OneFrameDataChunk", simpleWav({5, 6}), {5}, {6}, 2, 44100, ""},
+        // After a chunk of odd length comes its pad byte, then the next chunk.
+        WavCase{"PadByteAfterAnOddChunk",
+                wavFile({fmtChunk(2, 44100), Chunk{"LIST", 9, junk(10)}, dataChunk({7, 8, 9, 10, 11, 12})}),
+                {7, 9, 11},
+                {8, 10, 12},
+                2,
+                44100,
+                ""},
+        WavCase{"PadByteBeforeTheFormat",
+                wavFile({Chunk{"JUNK", 3, junk(4)}, fmtChunk(2, 22050), dataChunk({7, 8})}),
+                {7},
+                {8},
+                2,
+                22050,
+                ""},
+        // WAVE_FORMAT_EXTENSIBLE with 16-bit PCM samples is PCM.
+        WavCase{"ExtensiblePcm",
+                wavFile({extensibleFmtChunk(2, 48000, 1), dataChunk({1, 2, 3, 4})}),
+                {1, 3},
+                {2, 4},
+                2,
+                48000,
                 ""},
         // A chunk running past the end of the file: what the file holds is
         // kept (14 bytes: three whole frames), with a warning.
@@ -180,6 +206,11 @@ Bytes withTag(int offset, const char* tag) {
   return b;
 }
 
+Bytes cut(Bytes b, size_t length) {
+  b.resize(length);
+  return b;
+}
+
 Bytes randomBytes(int n) {
   Bytes b;
   uint32_t x = 12345;
@@ -207,7 +238,28 @@ INSTANTIATE_TEST_SUITE_P(
                     "Could not load sound %s: it is not a WAV file (it is only 3 bytes long, without the \"RIFF\" "
                     "tag)."},
         BadFileCase{"TooShortForWave", Bytes{'R', 'I', 'F', 'F', 1, 0},
-                    "Could not load sound %s: the file ends after 6 bytes, before its \"WAVE\" tag."}),
+                    "Could not load sound %s: the file ends after 6 bytes, before its \"WAVE\" tag."},
+        // A header that cannot be played: it would play as noise, or not at all.
+        BadFileCase{"NoChannels", wavFile({fmtChunk(0, 44100), dataChunk({1, 2})}),
+                    "Could not load sound %s: its format declares no channels."},
+        BadFileCase{"SevenBits", wavFile({fmtChunk(2, 44100, 7), dataChunk({1, 2})}),
+                    "Could not load sound %s: its samples are 7 bits each; only 16-bit samples are played."},
+        BadFileCase{"EightBits", wavFile({fmtChunk(2, 44100, 8), dataChunk({1, 2})}),
+                    "Could not load sound %s: its samples are 8 bits each; only 16-bit samples are played."},
+        BadFileCase{"FloatSamples", wavFile({fmtChunk(2, 44100, 32, 3), dataChunk({1, 2, 3, 4})}),
+                    "Could not load sound %s: its samples are in format 3 (IEEE floating point); only PCM (1) is "
+                    "played."},
+        BadFileCase{"ExtensibleFloat", wavFile({extensibleFmtChunk(2, 44100, 3), dataChunk({1, 2})}),
+                    "Could not load sound %s: its samples are in format 3 (IEEE floating point) of the extensible "
+                    "format; only PCM (1) is played."},
+        BadFileCase{"RateZero", wavFile({fmtChunk(2, 0), dataChunk({1, 2})}),
+                    "Could not load sound %s: its format declares a sample rate of 0."},
+        BadFileCase{"NoFormat", wavFile({dataChunk({1, 2})}),
+                    "Could not load sound %s: it has no \"fmt \" chunk, so the layout of its samples is unknown."},
+        BadFileCase{"ShortFormat", wavFile({Chunk{"fmt ", 14, Bytes(14, 1)}, dataChunk({1, 2})}),
+                    "Could not load sound %s: its \"fmt \" chunk is 14 bytes long, shorter than the 16 of a format."},
+        BadFileCase{"FileEndsInTheFormat", cut(simpleWav({1, 2}), 30),
+                    "Could not load sound %s: the file ends inside its \"fmt \" chunk."}),
     [](const ::testing::TestParamInfo<BadFileCase>& info) { return std::string(info.param.name); });
 
 TEST(Wav, MissingFileEndsTheProgram) {

@@ -15,7 +15,6 @@
 #include "Session/Session.h"
 #include "Support/BattleWorld.h"
 #include "Support/ShellPool.h"
-#include "World/InstanceData.h"
 
 using Tesk::mat4;
 using Tesk::vec3;
@@ -34,7 +33,6 @@ std::set<int> freeSlots(const Projectiles& pool) {
   return slots;
 }
 
-bool finite(vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 TEST_F(ProjectilePool, EverySlotStartsFreeWithAnInactiveShellBodyInTheWorld) {
   makePool(6);
@@ -140,43 +138,6 @@ TEST_F(ProjectilePool, ShellLeavesTowardsItsTargetNoseFirst) {
     EXPECT_NEAR(nose.x, 0.5f * c.direction.x, 1e-5f);
     EXPECT_NEAR(nose.y, 0.5f * c.direction.y, 1e-5f);
     EXPECT_NEAR(nose.z, 0.5f * c.direction.z, 1e-5f);
-    pool->kill(slot, false);
-  }
-}
-
-// Shells standing on their targets, shooters whose turret point is the
-// target, straight shots along the x axis: nothing that reaches a body, a
-// drawing matrix or the instance records is ever NaN or infinite.
-TEST_F(ProjectilePool, DegenerateShotsStayFinite) {
-  struct Case {
-    const char* name;
-    vec3 muzzle;     // relative to the target
-    vec3 turret;     // shooter's turret point relative to the target
-  };
-  const Case cases[] = {
-      {"fired from the target's centre", vec3(0, 0, 0), vec3(-40, 1, 0)},
-      {"target on the shooter's turret point", vec3(0, 0, 0), vec3(0, 0, 0)},
-      {"along +x", vec3(-30, 0, 0), vec3(-30, 0, 0)},
-      {"along -x", vec3(30, 0, 0), vec3(30, 0, 0)},
-  };
-  makePool(4);
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Tank* target = addTank(1, vec3(10, 6, 10), false);
-    Tank* shooter = addTank(0, vec3(0, 0, 0), false);
-    // turretAngle π puts the turret point at position + (0, 1, 3).
-    shooter->position = target->position + c.turret - vec3(0, 1, 3);
-    const int slot = fire(target->position + c.muzzle, target, shooter);
-    for (int i = 0; i < 10 && live(slot); ++i) {
-      pool->update(DT);
-      const PhysicsObject* body = pool->bodies[slot];
-      ASSERT_TRUE(finite(body->position)) << "step " << i;
-      ASSERT_TRUE(finite(body->velocity)) << "step " << i;
-      ASSERT_TRUE(finite(body->collider.center)) << "step " << i;
-      const PhysicsOrientation q = body->orientation;
-      ASSERT_TRUE(std::isfinite(q.w) && std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z));
-      for (float f : instanceRecords()) ASSERT_TRUE(std::isfinite(f)) << "step " << i;
-    }
     pool->kill(slot, false);
   }
 }
@@ -361,31 +322,6 @@ TEST_F(ProjectilePool, ShellOfADroppedShooterStillFliesAndEndsUnreported) {
     EXPECT_EQ(shooter->projectileId, c.dropped ? slot : -1);
     world.RemoveDynamicObject(shooter);
     world.RemoveDynamicObject(target);
-  }
-}
-
-// With live shells in slots 3 and 7 only, the draw has two instances, made
-// from those slots in slot order.
-TEST_F(ProjectilePool, OnlyLiveSlotsAreDrawnInSlotOrder) {
-  makePool(10);
-  Tank* target = addTank(1, vec3(0, 6, 40), false);
-  for (int i = 0; i < 8; ++i) pool->fire(vec3((float)i * 3 - 12, 7, (float)i), target, 1.0f, 1, nullptr);
-  for (int i = 0; i < 8; ++i)
-    if (i != 3 && i != 7) pool->kill(i, false);
-
-  const std::vector<float> records = instanceRecords();
-  ASSERT_EQ(records.size(), 2u * INSTANCE_FLOATS);
-  const int slots[] = {3, 7};
-  for (int k = 0; k < 2; ++k) {
-    SCOPED_TRACE(testing::Message() << "instance " << k);
-    const mat4 M = pool->bodies[slots[k]]->GetMatrix();
-    const mat4 N = normalMatrix(M);
-    const float* record = &records[k * INSTANCE_FLOATS];
-    for (int f = 0; f < 16; ++f) {
-      EXPECT_FLOAT_EQ(record[f], M.data[f]);
-      EXPECT_FLOAT_EQ(record[16 + f], N.data[f]);
-    }
-    for (int f = 32; f < 36; ++f) EXPECT_EQ(record[f], 1.0f);
   }
 }
 

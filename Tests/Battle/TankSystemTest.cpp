@@ -1,7 +1,5 @@
 #include "Support/BattleWorld.h"
 
-#include <Tesk/Audio/Mixer.h>
-#include <Tesk/Audio/Sound.h>
 #include <Tesk/Random.h>
 
 #include <algorithm>

@@ -9,21 +9,21 @@
 #include <Tesk/VertexBuffer.h>
 #include <epoxy/gl.h>
 
-#define STB_IMAGE_WRITE_STATIC
-#define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
 
 #include <signal.h>
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "Battle/HeightField.h"
+#include "Draw/GameMeshes.h"
 #include "Draw/TerrainRenderer.h"
 #include "Game/Game.h"
-#include "Support/ShellPool.h"
+#include "Support/ShellDrawing.h"
 #include "Support/TestLevel.h"
 
 using Tesk::mat4;
@@ -31,6 +31,8 @@ using Tesk::vec3;
 using Tesk::vec4;
 
 namespace {
+
+bool finite(vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 // Begins a frame of the game's scene program: cleared, blended as the game
 // blends, with the camera's matrices and the light.
@@ -158,17 +160,78 @@ void writeTank(float* records, int instance, const Tank& tank, bool turret) {
     setVec4(records, instance, 32, INSTANCE_FLOATS, 0.6f, 0.7f, 1.0f, 1);
 }
 
+// Shells standing on their targets, shooters whose turret point is the
+// target, straight shots along the x axis: nothing that reaches a body, a
+// drawing matrix or the instance records is ever NaN or infinite.
+TEST_F(ShellRecords, DegenerateShotsStayFinite) {
+  struct Case {
+    const char* name;
+    vec3 muzzle;     // relative to the target
+    vec3 turret;     // shooter's turret point relative to the target
+  };
+  const Case cases[] = {
+      {"fired from the target's centre", vec3(0, 0, 0), vec3(-40, 1, 0)},
+      {"target on the shooter's turret point", vec3(0, 0, 0), vec3(0, 0, 0)},
+      {"along +x", vec3(-30, 0, 0), vec3(-30, 0, 0)},
+      {"along -x", vec3(30, 0, 0), vec3(30, 0, 0)},
+  };
+  makePool(4);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Tank* target = addTank(1, vec3(10, 6, 10), false);
+    Tank* shooter = addTank(0, vec3(0, 0, 0), false);
+    // turretAngle π puts the turret point at position + (0, 1, 3).
+    shooter->position = target->position + c.turret - vec3(0, 1, 3);
+    const int slot = fire(target->position + c.muzzle, target, shooter);
+    for (int i = 0; i < 10 && live(slot); ++i) {
+      pool->update(DT);
+      const PhysicsObject* body = pool->bodies[slot];
+      ASSERT_TRUE(finite(body->position)) << "step " << i;
+      ASSERT_TRUE(finite(body->velocity)) << "step " << i;
+      ASSERT_TRUE(finite(body->collider.center)) << "step " << i;
+      const PhysicsOrientation q = body->orientation;
+      ASSERT_TRUE(std::isfinite(q.w) && std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z));
+      for (float f : instanceRecords()) ASSERT_TRUE(std::isfinite(f)) << "step " << i;
+    }
+    pool->kill(slot, false);
+  }
+}
+
+// With live shells in slots 3 and 7 only, the draw has two instances, made
+// from those slots in slot order.
+TEST_F(ShellRecords, OnlyLiveSlotsAreDrawnInSlotOrder) {
+  makePool(10);
+  Tank* target = addTank(1, vec3(0, 6, 40), false);
+  for (int i = 0; i < 8; ++i) pool->fire(vec3((float)i * 3 - 12, 7, (float)i), target, 1.0f, 1, nullptr);
+  for (int i = 0; i < 8; ++i)
+    if (i != 3 && i != 7) pool->kill(i, false);
+
+  const std::vector<float> records = instanceRecords();
+  ASSERT_EQ(records.size(), 2u * INSTANCE_FLOATS);
+  const int slots[] = {3, 7};
+  for (int k = 0; k < 2; ++k) {
+    SCOPED_TRACE(testing::Message() << "instance " << k);
+    const mat4 M = pool->bodies[slots[k]]->GetMatrix();
+    const mat4 N = normalMatrix(M);
+    const float* record = &records[k * INSTANCE_FLOATS];
+    for (int f = 0; f < 16; ++f) {
+      EXPECT_FLOAT_EQ(record[f], M.data[f]);
+      EXPECT_FLOAT_EQ(record[16 + f], N.data[f]);
+    }
+    for (int f = 32; f < 36; ++f) EXPECT_EQ(record[f], 1.0f);
+  }
+}
+
 // A shell fired from one tank at another 40 units away climbs, comes down
 // on its target within three seconds, takes one point of health and gives
 // its shooter a hit; on its way it trails grey smoke over the sand.
 TEST_F(ShellDrawing, ShellArcsOntoItsTargetTrailingSmoke) {
   TestSupport::GameProgram g = TestSupport::loadGameProgram(structures);
-  MeshObject stones("Data/Meshes/stone.obj", "Data/Textures/stone.png", structures, STONE_COUNT, 1.0f);
   HeightField* ground = nullptr;
-  TestLevel level;
-  initLevel(level, structures, &stones, STONE_COUNT, &ground, TERRAIN_SIZE);
-  MeshObject hulls("Data/Meshes/tank_bottom.obj", "Data/Textures/tank_bottom.png", structures, 2, 10.0f);
-  MeshObject turrets("Data/Meshes/tank_top.obj", "Data/Textures/tank_top.png", structures, 2, 8.0f);
+  TestLevel level;  // owns the stones and the ground
+  initLevel(level, structures, makeMesh(STONE_MESH, structures), STONE_COUNT, &ground, TERRAIN_SIZE);
+  std::unique_ptr<MeshObject> hulls(makeMesh(TANK_BOTTOM_MESH, structures, 2));
+  std::unique_ptr<MeshObject> turrets(makeMesh(TANK_TOP_MESH, structures, 2));
   makePool(1000);
   auto onGround = [&](float x, float z) { return vec3(x, ground->heightAt(x, z) + 4.0f, z); };
   Tank* shooter = addTank(0, onGround(-20, 0));
@@ -185,16 +248,16 @@ TEST_F(ShellDrawing, ShellArcsOntoItsTargetTrailingSmoke) {
   auto drawFrame = [&]() {
     beginScene(window, g, P, V, vec3(100, 100, -100));
     renderLevel(level, g.unit);
-    float* h = hulls.vertexBuffers[1]->lock();
+    float* h = hulls->vertexBuffers[1]->lock();
     writeTank(h, 0, *shooter, false);
     writeTank(h, 1, *target, false);
-    hulls.vertexBuffers[1]->unlock();
-    hulls.render(g.unit, 2);
-    float* t = turrets.vertexBuffers[1]->lock();
+    hulls->vertexBuffers[1]->unlock();
+    hulls->render(g.unit, 2);
+    float* t = turrets->vertexBuffers[1]->lock();
     writeTank(t, 0, *shooter, true);
     writeTank(t, 1, *target, true);
-    turrets.vertexBuffers[1]->unlock();
-    turrets.render(g.unit, 2);
+    turrets->vertexBuffers[1]->unlock();
+    turrets->render(g.unit, 2);
     renderer->renderShells(*pool, 1.0f, g.unit, V);
     Tesk::Graphics::end(window);
     glFinish();

@@ -454,6 +454,46 @@ TEST_F(TankPicture, TanksShowInTheirSideColoursWithBarsOverTheTerrain) {
   EXPECT_GT(countAround(x, y, 1, white), 5);
 }
 
+// The yellow of the ring around a tank near desertion.
+bool ringYellow(int r, int g, int b) { return r > 170 && g > 130 && b < 80; }
+
+// A tank one or two hits from deserting has a ring on the ground around it,
+// two when one hit is left; the others, a deserter among them, have none.
+TEST_F(TankPicture, RingsMarkTheTanksNearDesertion) {
+  struct Case {
+    vec3 at;
+    int hits;
+    bool deserted;
+    int rings;
+  };
+  const Case cases[] = {{vec3(-30, 0, -10), 7, false, 0}, {vec3(0, 0, -10), 8, false, 1},
+                        {vec3(30, 0, -10), 9, false, 2},  {vec3(-30, 0, -35), 10, true, 0},
+                        {vec3(0, 0, -35), 0, false, 0},   {vec3(30, 0, -35), 9, true, 0}};
+  for (const Case& c : cases) {
+    Tank* t = battle->addTank(0, c.at);
+    t->hits = c.hits;
+    t->deserted = c.deserted;
+    t->sightRange = 0;
+  }
+  battle->step(1 / 60.0f);
+  const TankSystem& system = *battle->tankSystem;
+  std::vector<float> records(MAX_TANKS * BattleRenderer::MARKS_PER_TANK * INSTANCE_FLOATS);
+  EXPECT_EQ(writeDesertionMarks(system, 1.0f, records.data()), 2 * (1 + 2));
+  draw();
+  if (const char* dir = std::getenv("BRASTEL_TEST_PICTURES")) save(std::string(dir) + "/rings.ppm");
+  for (size_t i = 0; i < system.tanks.size(); ++i) {
+    const Tank* t = system.tanks[i];
+    // The ring's band lies 6 to 7.5 units from the centre, the second's 8 to 10.
+    int x = 0, y = 0;
+    screenOf(t->position + vec3(0, 0, -6.8f), x, y);
+    const int near = countAround(x, y, 2, ringYellow);
+    screenOf(t->position + vec3(-9.0f, 0, 0), x, y);
+    const int far = countAround(x, y, 2, ringYellow);
+    EXPECT_EQ(near > 3, cases[i].rings >= 1) << "tank " << i << ": " << near << " yellow pixels";
+    EXPECT_EQ(far > 3, cases[i].rings == 2) << "tank " << i << ": " << far << " yellow pixels";
+  }
+}
+
 TEST_F(TankPicture, WithoutTanksOnlyTheTerrainIsDrawn) {
   draw();
   const std::vector<uint32_t> empty = pixels;

@@ -117,14 +117,14 @@ TEST_F(DemoFile, EachBadFileGetsOneMessageNamingItAndWhatIsWrong) {
     const char* expected;
   };
   std::vector<uint8_t> otherVersion = bytes;
-  otherVersion[8] = 2;
+  otherVersion[8] = 3;
   std::vector<uint8_t> trailing = bytes;
   trailing.push_back(0);
   const std::vector<uint8_t> text = {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '\n'};
   const Case cases[] = {
       {"empty", {}, "it is not a Brastel! demo"},
       {"text", text, "it is not a Brastel! demo"},
-      {"another format version", otherVersion, "it is of format version 2; this game plays version 1"},
+      {"another format version", otherVersion, "it is of format version 3; this game plays versions 1 to 2"},
       {"cut short", std::vector<uint8_t>(bytes.begin(), bytes.end() - 10), "it is truncated"},
       {"something after its end", trailing, "it is damaged"},
   };
@@ -167,7 +167,7 @@ TEST(DemoRecords, OutOfPlaceRecordsAreRefused) {
       {"a tick count that does not match", [](DemoWriter& w) { w.tick(0, 0, 0); }, 2, "an end that does not match"},
       {"an unknown action",
        [](DemoWriter& w) {
-         w.action(PlayerAction{(PlayerAction::Kind)9, vec3(), vec3()});
+         w.action(PlayerAction{(PlayerAction::Kind)14, vec3(), vec3()});
          w.tick(0, 0, 0);
        },
        1, "an unknown action"},

@@ -17,14 +17,13 @@
 
 #include "Battle/Battle.h"
 #include "Battle/HeightField.h"
-#include "Draw/TerrainRenderer.h"
-#include "Game/GameState.h"
-#include "Game/Options.h"
 #include "Session/Camera.h"
+#include "Session/Version.h"
+#include "PlayerFiles/WriterThread.h"
 #include "Session/WarRecording.h"
 #include "Support/HeadlessGame.h"
+#include "Support/Processes.h"
 #include "Support/TempDirs.h"
-#include "Support/TestSupport.h"
 #include "World/Terrain.h"
 
 using Tesk::vec3;
@@ -40,7 +39,7 @@ class DemoPlayback : public ::testing::Test {
     endHeadless();
   }
   // Each test's own, fresh.
-  std::unique_ptr<Game> game{new Game()};
+  std::unique_ptr<HeadlessGame> game{new HeadlessGame()};
 };
 
 TEST_F(DemoPlayback, TheShippedWarPlaysInStepToItsEnd) {
@@ -67,8 +66,8 @@ class RecordedWar : public DemoPlayback {
   // Records a seeded war of 40 seconds with orders into a file and reads it back.
   void record() {
     path = makeTempDir() + "/war.demo";
-    std::unique_ptr<Game> recording(new Game());
-    Game& game = *recording;
+    std::unique_ptr<HeadlessGame> recording(new HeadlessGame());
+    HeadlessGame& game = *recording;
     game.session.demo.mode = DemoSession::Record;
     game.session.demo.path = path;
     ASSERT_TRUE(game.session.demo.writer.open(path.c_str(), gameVersion(), 99));
@@ -148,7 +147,8 @@ TEST_F(DemoPlayback, AWarRecordedAcrossANewWarPlaysBackInStepWithItsStones) {
     std::vector<float> recordedStones;
     uint64_t recordedDigest = 0;
     {
-      std::unique_ptr<Game> recording(new Game());
+      std::unique_ptr<HeadlessGame> recording(new HeadlessGame());
+      WriterThread writes;  // not started: the demo is written where it is given
       Session& session = recording->session;
       View& view = recording->view;
       session.demo.mode = DemoSession::Record;
@@ -160,7 +160,7 @@ TEST_F(DemoPlayback, AWarRecordedAcrossANewWarPlaysBackInStepWithItsStones) {
       applyAction(session, view, PlayerAction{PlayerAction::SkipIntro, vec3(), vec3()});
       testing::internal::CaptureStdout();
       while (session.ticks < 30 * 60) {
-        if (session.ticks == 600) startNextWar(session, view, 5, recording->writes);
+        if (session.ticks == 600) startNextWar(session, view, 5, writes);
         if (session.ticks == 1200 && !session.battle->tankSystem.tanks.empty()) {
           poseCamera(view);
           const vec3 at = session.battle->tankSystem.tanks[0]->position;
@@ -175,12 +175,12 @@ TEST_F(DemoPlayback, AWarRecordedAcrossANewWarPlaysBackInStepWithItsStones) {
       recordedStones = session.stones;
       recordedDigest = gameDigest(session);
       if (c.warDemos) {
-        finishWarDemo(session, recording->writes);
+        finishWarDemo(session, writes);
       } else {
         ASSERT_TRUE(session.demo.writer.finish(session.ticks, recordedDigest));
       }
     }
-    std::unique_ptr<Game> playing(new Game());
+    std::unique_ptr<HeadlessGame> playing(new HeadlessGame());
     std::string message;
     ASSERT_TRUE(loadDemo(path.c_str(), playing->session.demo.demo, message)) << message;
     EXPECT_EQ(playing->session.demo.demo.seed, 99);

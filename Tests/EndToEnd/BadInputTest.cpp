@@ -30,6 +30,8 @@ enum class Damage {
   Directory,    // a folder stands where the file should be
   CutShort,     // only the first 6 bytes of the file are left
   OggPage,      // the start of an Ogg page where another format is expected
+  NotANumber,   // an OBJ file that begins with the vertex "v nan 0 0"
+  FloatFormat,  // a WAV file whose format (at byte 20) says IEEE floating point
 };
 
 const char* describe(Damage d) {
@@ -41,6 +43,8 @@ const char* describe(Damage d) {
     case Damage::Directory: return "a directory";
     case Damage::CutShort: return "cut after 6 bytes";
     case Damage::OggPage: return "an Ogg page";
+    case Damage::NotANumber: return "a vertex not a number";
+    case Damage::FloatFormat: return "floating-point samples";
   }
   return "?";
 }
@@ -89,6 +93,16 @@ void damage(const fs::path& original, const fs::path& path, Damage d) {
     case Damage::OggPage:
       writeText(path, std::string("OggS\0\2\0\0\0\0\0\0\0\0", 14));
       break;
+    case Damage::NotANumber:
+      writeText(path, "v nan 0 0\n" + readText(original));
+      break;
+    case Damage::FloatFormat: {
+      std::string bytes = readText(original);
+      bytes[20] = 3;
+      bytes[21] = 0;
+      writeText(path, bytes);
+      break;
+    }
   }
 }
 
@@ -156,6 +170,20 @@ TEST(BadInput, EachDamagedFileIsNamedWithWhatIsWrongOnStandardError) {
        1},
       {"Data/Sounds/WarTheme.wav", Damage::CutShort,
        "Could not load sound Data/Sounds/WarTheme.wav: the file ends after 6 bytes, before its \"WAVE\" tag.\n", 1},
+      {"Data/Sounds/WarTheme.wav", Damage::FloatFormat,
+       "Could not load sound Data/Sounds/WarTheme.wav: its samples are in format 3 (IEEE floating point); only PCM "
+       "(1) is played.\n",
+       1},
+      {"Data/Sounds/Shot.wav", Damage::FloatFormat,
+       "Could not load sound Data/Sounds/Shot.wav: its samples are in format 3 (IEEE floating point); only PCM (1) "
+       "is played.\n",
+       1},
+      {"Data/Meshes/stone.obj", Damage::NotANumber,
+       "Data/Meshes/stone.obj:1: the vertex coordinate \"nan\" is not a finite number.\n", 1},
+      // The driver's words follow the file's name.
+      {"shader.vert", Damage::Empty, "Could not compile shader shader.vert: ", 1},
+      {"text.frag", Damage::CutShort, "Could not compile shader text.frag: ", 1},
+      {"farground.vert", Damage::CutShort, "Could not compile shader farground.vert: ", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.file) + ", " + describe(c.damage));

@@ -11,9 +11,9 @@
 #include <string>
 
 #include "Battle/Battle.h"
-#include "Draw/TerrainRenderer.h"
 #include "Session/Session.h"
-#include "Support/TestSupport.h"
+#include "Support/Processes.h"
+#include "World/Terrain.h"
 
 using Tesk::vec3;
 using testing::internal::CaptureStdout;
@@ -25,6 +25,13 @@ BattleEvent event(BattleEvent::Kind kind, vec3 position, float pitch = 1.0f, int
   BattleEvent e{kind, position};
   e.pitch = pitch;
   e.other = other;
+  return e;
+}
+
+BattleEvent deserted(int side, int deserters) {
+  BattleEvent e{BattleEvent::Deserted, vec3(10, 2, 20)};
+  e.side = side;
+  e.deserters = deserters;
   return e;
 }
 
@@ -50,6 +57,8 @@ TEST(BattleEvents, EachKindHasItsLineOrItsSound) {
       {event(BattleEvent::OrderMove, vec3(150, 2, -250)), "Moving to 150.000000, 2.000000, -250.000000\n", false},
       {event(BattleEvent::Collision, vec3(1, 2, 3), 1.0f, 1), "Tank collided with 1\n", false},
       {event(BattleEvent::Collision, vec3(1, 2, 3), 1.0f, 2), "Tank collided with 2\n", false},
+      {deserted(1, 2), "A red tank deserted: 2 of 5\n", true},
+      {deserted(0, 5), "A blue tank deserted: 5 of 5\n", true},
   };
   for (const Case& c : cases) {
     BattleEvents events{c.event};
@@ -60,7 +69,8 @@ TEST(BattleEvents, EachKindHasItsLineOrItsSound) {
     EXPECT_EQ(heard, c.heard ? std::to_string(c.event.kind) + " " + std::to_string(c.event.pitch) + "\n" : "")
         << c.event.kind;
     EXPECT_TRUE(events.empty());
-    // Without a sound player the shots and explosions write nothing.
+    // Without a sound player the shots and explosions write nothing (a
+    // desertion still its line).
     events = {c.event};
     CaptureStdout();
     reportBattleEvents(events);

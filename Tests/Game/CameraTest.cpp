@@ -1,19 +1,19 @@
 #include <gtest/gtest.h>
 
-#include "Game/GameState.h"
 #include "Session/Camera.h"
+#include "Support/HeadlessGame.h"
 
 using namespace Tesk;
 
 class CameraTest : public testing::Test {
  protected:
-  Game game;
+  HeadlessGame game;
 };
 
 namespace {
 
 // Feeds frames of the given duration to the clock, as the frame callback does.
-void feedFrames(Game& game, int frames, double seconds) {
+void feedFrames(HeadlessGame& game, int frames, double seconds) {
   for (int i = 0; i < frames; ++i) advanceClock(game.session, game.view, game.input, seconds);
 }
 
@@ -124,7 +124,7 @@ TEST_F(CameraTest, CameraScrollsAsFarPerSecondAtAnyFrameRate) {
   // and the eye drawn between two ticks moves evenly, one tick behind.
   for (int rate : {30, 60, 144}) {
     SCOPED_TRACE(rate);
-    Game game;  // a fresh one for each rate
+    HeadlessGame game;  // a fresh one for each rate
     game.session.introTicks = INTRO_TICKS;
     game.input.upKey = true;
     const double frame = 1.0 / rate;

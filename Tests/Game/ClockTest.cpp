@@ -10,9 +10,9 @@
 #include <memory>
 
 #include "Battle/Battle.h"
-#include "Game/GameState.h"
 #include "Session/Camera.h"
-#include "Support/TestSupport.h"
+#include "Support/HeadlessGame.h"
+#include "Support/Processes.h"
 #include "World/Terrain.h"
 
 namespace {
@@ -21,9 +21,9 @@ const int64_t NANOSECONDS_PER_TICK_TIMES_60 = 1000000000LL;
 
 // A seeded battle after the intro, fed frames of the given rate until
 // exactly `ticks` ticks have been taken; returns the game's digest then.
-uint64_t battleAfter(std::unique_ptr<Game>& game, int64_t ticks, double framesPerSecond) {
+uint64_t battleAfter(std::unique_ptr<HeadlessGame>& game, int64_t ticks, double framesPerSecond) {
   static HeightField* ground = loadGround(TERRAIN_SIZE, STONE_COUNT);
-  game.reset(new Game());
+  game.reset(new HeadlessGame());
   Tesk::Random::restart(20261215);
   newBattle(game->session, ground);
   skipIntro(game->session, game->view);
@@ -44,7 +44,7 @@ uint64_t battleAfter(std::unique_ptr<Game>& game, int64_t ticks, double framesPe
 class Clock : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_EQ(chdir(TestSupport::runDir().c_str()), 0); }
-  std::unique_ptr<Game> game;
+  std::unique_ptr<HeadlessGame> game;
 };
 
 TEST_F(Clock, TheSameBattleAtThirtySixtyAndOneHundredFortyFourFramesASecond) {

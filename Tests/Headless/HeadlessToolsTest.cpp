@@ -1,7 +1,7 @@
-// The battle's side of the build stands on its own: its sources include
-// nothing of the game or of the engine's platform part, and the headless
-// tools built on it load no X11, GL or ALSA library and run without a
-// display.
+// The game's layers stand on their own: each folder of Sources/ includes
+// only the layers its rule allows, and what is built of the headless layers
+// alone (the tools, and those layers' test programs) loads no X11, GL or
+// ALSA library and runs without a display.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "Support/TestSupport.h"
+#include "Support/Processes.h"
 
 namespace {
 
@@ -53,19 +53,6 @@ std::vector<std::string> librariesOf(const std::string& program) {
   return names;
 }
 
-// Whether the include names a header the battle may use: its own, the
-// engine's physics, the mesh's plain triangle list, the portable core of
-// Tesk, or the standard library.
-bool allowedInBattle(const std::string& include) {
-  static const std::set<std::string> core = {"<Tesk/Math.h>", "<Tesk/Random.h>", "<Tesk/Log.h>", "<Tesk/Digest.h>",
-                                             "<Tesk/Threads.h>"};
-  if (include.rfind("\"Battle/", 0) == 0 || include.rfind("\"Engine/", 0) == 0) return true;
-  if (include == "\"Mesh.h\"") return true;
-  if (core.count(include) != 0) return true;
-  // <vector>, <cmath>, <cstdint>: no folder, no extension.
-  return include[0] == '<' && include.find_first_of("/.") == std::string::npos;
-}
-
 // Every "#include" of the .h and .cpp files in the folder, as "file: include".
 std::vector<std::string> includesIn(const std::string& folder) {
   std::vector<std::string> found;
@@ -85,18 +72,145 @@ std::vector<std::string> includesIn(const std::string& folder) {
   return found;
 }
 
+// The folders of Sources/.
+std::vector<std::string> sourceFolders() {
+  std::vector<std::string> folders;
+  const std::string root = std::string(BRASTEL_SOURCE_DIR) + "/Sources";
+  DIR* dir = opendir(root.c_str());
+  if (dir == nullptr) return folders;
+  while (dirent* entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name[0] != '.' && entry->d_type == DT_DIR) folders.push_back(name);
+  }
+  closedir(dir);
+  return folders;
+}
+
+// The engine's portable core: the headers a headless layer may include. Its
+// library (TeskCore) has no X11, GL or ALSA; System.h is there for its
+// clocks, which the core defines.
+const std::set<std::string> TESK_CORE = {"<Tesk/Math.h>",        "<Tesk/Random.h>",        "<Tesk/Log.h>",
+                                         "<Tesk/Digest.h>",      "<Tesk/Threads.h>",       "<Tesk/IO/FileReader.h>",
+                                         "<Tesk/IO/Reader.h>",   "<Tesk/Graphics/Image.h>", "<Tesk/System.h>"};
+
+// Each folder of the game and what its files may include: the game's
+// folders it may reach, and whether the engine's core alone (else all of
+// the engine and the system's headers).
+struct Layer {
+  const char* folder;
+  std::set<std::string> reaches;
+  bool coreOnly;
+};
+const Layer LAYERS[] = {
+    {"Engine", {"Engine"}, true},
+    {"Battle", {"Battle", "Engine"}, true},
+    {"World", {"World", "Battle", "Engine"}, true},
+    {"PlayerFiles", {"PlayerFiles"}, true},
+    {"Session", {"Session", "PlayerFiles", "World", "Battle", "Engine"}, true},
+    {"Draw", {"Draw", "World", "Battle", "Engine"}, false},
+    {"Game", {"Game", "Session", "PlayerFiles", "Draw", "World", "Battle", "Engine"}, false},
+};
+
+// Why an include breaks the layer's rule, or "" when it keeps it.
+std::string breach(const Layer& layer, const std::string& include) {
+  if (include[0] == '"') {
+    const size_t slash = include.find('/');
+    if (slash == std::string::npos) return "a game header named without its folder";
+    const std::string folder = include.substr(1, slash - 1);
+    if (folder == ".." || folder == ".") return "a header reached by a relative path";
+    return layer.reaches.count(folder) != 0 ? "" : "a header of " + folder + "/";
+  }
+  // The standard library and the system's headers: <vector>, <cmath>, <unistd.h>.
+  if (include.rfind("<Tesk/", 0) != 0) {
+    const bool standard = include.find_first_of("/.") == std::string::npos;
+    const bool display = include.rfind("<X11/", 0) == 0 || include.rfind("<GL/", 0) == 0 ||
+                         include.rfind("<epoxy/", 0) == 0 || include.rfind("<alsa/", 0) == 0;
+    if (layer.coreOnly && display) return "a display, graphics or sound header";
+    return standard || !layer.coreOnly || include.find('/') == std::string::npos || include.rfind("<sys/", 0) == 0
+               ? ""
+               : "a library header outside the engine's core";
+  }
+  return !layer.coreOnly || TESK_CORE.count(include) != 0 ? "" : "a header of the engine beyond its core";
+}
+
 }  // namespace
 
-TEST(HeadlessTools, TheBattleIncludesNothingOfTheGameOrThePlatform) {
+// Each folder of Sources/ is a layer with a rule of what it may include,
+// which the build holds by the libraries it links; here every include of
+// every file is read against its folder's rule, and a folder without a
+// rule is a fault too.
+TEST(HeadlessTools, EveryLayerIncludesOnlyWhatItsRuleAllows) {
+  std::set<std::string> ruled;
+  for (const Layer& layer : LAYERS) ruled.insert(layer.folder);
+  for (const std::string& folder : sourceFolders())
+    EXPECT_EQ(ruled.count(folder), 1u) << "Sources/" << folder << " has no rule";
   int seen = 0;
-  for (const char* folder : {"Sources/Battle", "Sources/Engine"}) {
-    for (const std::string& entry : includesIn(std::string(BRASTEL_SOURCE_DIR) + "/" + folder)) {
+  for (const Layer& layer : LAYERS) {
+    const std::vector<std::string> entries = includesIn(std::string(BRASTEL_SOURCE_DIR) + "/Sources/" + layer.folder);
+    EXPECT_FALSE(entries.empty()) << "Sources/" << layer.folder << " was not found";
+    for (const std::string& entry : entries) {
       ++seen;
       const std::string include = entry.substr(entry.find(": ") + 2);
-      EXPECT_TRUE(allowedInBattle(include)) << folder << "/" << entry;
+      const std::string why = breach(layer, include);
+      EXPECT_EQ(why, "") << "Sources/" << layer.folder << "/" << entry;
     }
   }
-  EXPECT_GT(seen, 20) << "the battle's sources were not found";
+  EXPECT_GT(seen, 300) << "the game's sources were not found";
+}
+
+// The rule itself, on includes of each kind.
+TEST(HeadlessTools, TheRuleTellsEachKindOfInclude) {
+  struct Case {
+    const char* folder;
+    const char* include;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {"Battle", "\"Engine/PhysicsWorld.h\"", true},
+      {"Battle", "\"Session/Session.h\"", false},
+      {"Battle", "<Tesk/Graphics.h>", false},
+      {"Battle", "<Tesk/Math.h>", true},
+      {"Battle", "<vector>", true},
+      {"Battle", "<X11/Xlib.h>", false},
+      {"Session", "\"PlayerFiles/AtomicFile.h\"", true},
+      {"Session", "\"Draw/Overlay.h\"", false},
+      {"Draw", "\"Session/Camera.h\"", false},
+      {"Draw", "\"Game/Assets.h\"", false},
+      {"Draw", "<Tesk/Graphics.h>", true},
+      {"Draw", "\"../Session/Session.h\"", false},
+      {"Game", "\"Session/Session.h\"", true},
+      {"Game", "\"Notices.h\"", false},
+      {"PlayerFiles", "\"World/Terrain.h\"", false},
+  };
+  for (const Case& c : cases) {
+    const Layer* layer = nullptr;
+    for (const Layer& l : LAYERS)
+      if (std::string(l.folder) == c.folder) layer = &l;
+    ASSERT_NE(layer, nullptr) << c.folder;
+    EXPECT_EQ(breach(*layer, c.include).empty(), c.allowed) << c.folder << ": " << c.include;
+  }
+}
+
+// The test programs of the headless layers, as the tools, load no display,
+// graphics or sound library.
+TEST(HeadlessTools, TheHeadlessLayersTestsLoadNoDisplayGraphicsOrSoundLibrary) {
+  std::string areas = BRASTEL_HEADLESS_AREAS;
+  int checked = 0;
+  for (size_t start = 0; start <= areas.size();) {
+    size_t end = areas.find(',', start);
+    if (end == std::string::npos) end = areas.size();
+    const std::string area = areas.substr(start, end - start);
+    start = end + 1;
+    if (area.empty()) continue;
+    const std::string program = std::string(BRASTEL_BUILD_DIR) + "/Tests/" + area + "Tests";
+    const std::vector<std::string> libraries = librariesOf(program);
+    ASSERT_FALSE(libraries.empty()) << "no ldd output for " << program;
+    for (const std::string& name : libraries)
+      for (const char* forbidden : FORBIDDEN)
+        EXPECT_NE(name.rfind(std::string(forbidden) + ".", 0), 0u) << program << " loads " << name;
+    ++checked;
+  }
+  EXPECT_GE(checked, 5);
 }
 
 TEST(HeadlessTools, TheyLoadNoDisplayGraphicsOrSoundLibrary) {

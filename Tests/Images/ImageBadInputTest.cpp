@@ -44,6 +44,16 @@ Bytes hugeChunk(Bytes png) {
   return png;
 }
 
+// The PNG with a chunk of the given type and a 4-byte body put after its
+// header chunk (at byte 33); its CRC is not checked by the decoder.
+Bytes withChunk(Bytes png, const Bytes& type) {
+  Bytes chunk = {0, 0, 0, 4};
+  chunk.insert(chunk.end(), type.begin(), type.end());
+  chunk.insert(chunk.end(), {1, 2, 3, 4, 0, 0, 0, 0});
+  png.insert(png.begin() + 33, chunk.begin(), chunk.end());
+  return png;
+}
+
 struct BadFile {
   const char* name;
   Bytes bytes;
@@ -78,6 +88,11 @@ std::vector<BadFile> badFiles() {
       {"cut.png", cut(png, png.size() / 2)},
       {"chunk.png", hugeChunk(png)},
       {"chunk.bin", hugeChunk(png)},
+      // Chunks of critical types the decoder does not know, named by bytes
+      // that cannot be printed.
+      {"zero-type.png", withChunk(png, {0, 'C', 'C', 'P'})},
+      {"zero-inside-type.png", withChunk(png, {'I', 0, 'C', 'P'})},
+      {"control-type.png", withChunk(png, {0x01, 0x1B, 'C', 'P'})},
       {"garbage.hdr", text},
       // Not Radiance HDR: stb_image's other decoders take it, here a JPEG with a damaged table.
       {"huffman.hdr", {0xFF, 0xD8, 0xFF, 0xC4, 0x2E, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xFF,
@@ -103,12 +118,16 @@ void expectEmpty(const Image& image, const std::string& what) {
   EXPECT_EQ(image.compressedFormat, 0) << what;
 }
 
+// One line that names the file and says why, in printable text.
 void expectOneWarning(const std::string& err, const std::string& name) {
   std::string start = "Could not decode image " + name + ": ";
   EXPECT_EQ(err.compare(0, start.size(), start), 0) << err;
-  ASSERT_GE(err.size(), 2u) << name;
+  ASSERT_GE(err.size(), start.size() + 2) << name;
   EXPECT_EQ(err.substr(err.size() - 2), ".\n") << err;
   EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
+  const std::string reason = err.substr(start.size(), err.size() - start.size() - 2);
+  EXPECT_FALSE(reason.empty()) << name << ": no reason given";
+  for (char c : reason) EXPECT_TRUE(c >= 32 && c < 127) << name << ": " << reason;
 }
 
 }  // namespace
@@ -141,6 +160,23 @@ TEST(ImageBadInput, DamagedBytesInMemoryGiveAnEmptyImage) {
     expectOneWarning(err, file.name);
     expectEmpty(image, file.name);
     delete[] bytes;
+  }
+}
+
+TEST(ImageBadInput, AChunkOfAnUnknownCriticalTypeIsNamedEscaped) {
+  Bytes png = pngBytes(2, 2, Bytes(16, 200));
+  struct Case {
+    Bytes type;
+    const char* shown;
+  };
+  for (const Case& c : {Case{{0, 'C', 'C', 'P'}, "\\x00CCP"}, Case{{'I', 0, 'C', 'P'}, "I\\x00CP"},
+                        Case{{'A', 'B', 'C', 'D'}, "ABCD"}}) {
+    Bytes file = withChunk(png, c.type);
+    testing::internal::CaptureStderr();
+    Image image(file.data(), (int)file.size(), "chunk.png", true);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              std::string("Could not decode image chunk.png: a PNG chunk of unknown type \"") + c.shown +
+                  "\" at byte 33, which a decoder may not skip.\n");
   }
 }
 

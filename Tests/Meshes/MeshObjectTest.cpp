@@ -12,8 +12,6 @@
 #include <Tesk/VertexStructure.h>
 #include <epoxy/gl.h>
 
-#define STB_IMAGE_WRITE_STATIC
-#define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
 
 #include "Support/TexturePixels.h"

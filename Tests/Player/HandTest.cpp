@@ -10,12 +10,6 @@
 using namespace Tesk;
 
 namespace {
-// Where the last frame showed a world point, in window pixels (top left origin).
-vec2 projectToPixel(const View& view, vec3 p) {
-  const vec4 clip = view.projection * (view.view * vec4(p, 1));
-  return vec2((clip.x / clip.w + 1) * 0.5f * 1024, (1 - clip.y / clip.w) * 0.5f * 768);
-}
-
 float distanceToRay(vec3 p, vec3 origin, vec3 direction) {
   const vec3 l = p - origin;
   const float along = dot(l, direction);

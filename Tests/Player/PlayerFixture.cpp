@@ -68,3 +68,8 @@ std::vector<std::string> loggedLines(const std::function<void()>& f) {
   for (std::string line; std::getline(text, line);) lines.push_back(line);
   return lines;
 }
+
+vec2 projectToPixel(const View& view, vec3 p) {
+  const vec4 clip = view.projection * (view.view * vec4(p, 1));
+  return vec2((clip.x / clip.w + 1) * 0.5f * 1024, (1 - clip.y / clip.w) * 0.5f * 768);
+}

@@ -42,5 +42,9 @@ class PlayerTest : public ::testing::Test {
   TankSystem* tanks = nullptr;
 };
 
+// Where the view's last frame showed a world point, in pixels of a 1024 x
+// 768 window (top left origin).
+Tesk::vec2 projectToPixel(const View& view, Tesk::vec3 p);
+
 // The Info lines logged while f runs, one string per line.
 std::vector<std::string> loggedLines(const std::function<void()>& f);

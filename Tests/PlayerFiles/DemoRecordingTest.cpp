@@ -12,8 +12,8 @@
 
 #include "FileHelpers.h"
 #include "Session/DemoFile.h"
+#include "Support/Processes.h"
 #include "Support/TempDirs.h"
-#include "Support/TestSupport.h"
 
 namespace fs = std::filesystem;
 using namespace TestSupport;

@@ -18,7 +18,7 @@
 #include "PlayerFiles/WarRecordsFile.h"
 #include "Session/DemoFile.h"
 #include "Support/TempDirs.h"
-#include "Support/TestSupport.h"
+#include "Support/Processes.h"
 
 namespace fs = std::filesystem;
 using namespace TestSupport;

@@ -20,7 +20,7 @@
 
 #include "Battle/Battle.h"
 #include "FileHelpers.h"
-#include "Game/GameState.h"
+#include "PlayerFiles/PlayerFolders.h"
 #include "PlayerFiles/WarRecordsFile.h"
 #include "PlayerFiles/WriterThread.h"
 #include "Session/Version.h"
@@ -28,7 +28,7 @@
 #include "Support/HeadlessGame.h"
 #include "Support/SmallDisk.h"
 #include "Support/TempDirs.h"
-#include "Support/TestSupport.h"
+#include "Support/Processes.h"
 
 namespace fs = std::filesystem;
 using Tesk::vec3;
@@ -56,19 +56,21 @@ class WarKeeping : public ::testing::Test {
   // A new game whose player's files are in a fresh folder.
   void fresh() {
     end();
-    game.reset(new Game());
+    game.reset(new HeadlessGame());
+    writes.reset(new WriterThread());
     const std::string data = makeTempDir();
-    game->folders.data = data + "/brastel";
-    game->folders.config = data + "/config";
-    game->folders.cache = data + "/cache";
-    demos = game->folders.data + "/demos";
-    records = game->folders.data + "/wars.tsv";
+    folders.data = data + "/brastel";
+    folders.config = data + "/config";
+    folders.cache = data + "/cache";
+    demos = folders.data + "/demos";
+    records = folders.data + "/wars.tsv";
     fs::create_directories(demos);
   }
   void end() {
     if (!game) return;
-    stopWriterThread(game->writes);
-    // The battle goes before its ground.
+    // The writes end first, as in the game; the battle goes before its ground.
+    stopWriterThread(*writes);
+    writes.reset();
     game.reset();
     endHeadless();
   }
@@ -84,15 +86,15 @@ class WarKeeping : public ::testing::Test {
     session.warSeed = session.levelSeed = seed;
     applyAction(session, game->view, PlayerAction{PlayerAction::SkipIntro, vec3(), vec3()});
     if (onThread) {
-      startWriterThread(game->writes);
-      session.demo.writer.thread = &game->writes;
+      startWriterThread(*writes);
+      session.demo.writer.thread = writes.get();
     }
   }
   // One frame of one tick, as the game's frame takes them.
   void frame() {
-    collectWrites(game->writes);
+    collectWrites(*writes);
     tick(game->session, game->view, game->input);
-    keepWar(game->session, game->folders, game->writes);
+    keepWar(game->session, folders, *writes);
   }
   // Plays the war to its end and on until its demo is finished; returns
   // the tick it ended on. Every write it gave is done on return.
@@ -104,10 +106,10 @@ class WarKeeping : public ::testing::Test {
     const int64_t ended = session.ticks;
     while (session.demo.writer.recording() && session.ticks - ended < 2 * AFTERMATH_TICKS) frame();
     EXPECT_FALSE(session.demo.writer.recording()) << "the demo goes on after its aftermath";
-    finishWrites(game->writes);
+    finishWrites(*writes);
     return ended;
   }
-  void nextWar(int seed) { startNextWar(game->session, game->view, seed, game->writes); }
+  void nextWar(int seed) { startNextWar(game->session, game->view, seed, *writes); }
 
   // The demo column of every war in wars.tsv, in the file's order.
   std::vector<std::string> demoColumn() {
@@ -124,7 +126,9 @@ class WarKeeping : public ::testing::Test {
     return (int64_t)demo.ticks.size();
   }
 
-  std::unique_ptr<Game> game;
+  std::unique_ptr<HeadlessGame> game;
+  std::unique_ptr<WriterThread> writes;
+  PlayerFolders folders;
   std::string demos, records;
 };
 
@@ -141,7 +145,7 @@ TEST_F(WarKeeping, TheDemosEndAfterTheAftermathAndEachLineNamesItsDemoTruly) {
   // A minute more on the end screen changes none of it.
   const std::string firstDemo = readText(demos + "/" + LAST_DEMO);
   for (int i = 0; i < 60 * TICKS_PER_SECOND; ++i) frame();
-  finishWrites(game->writes);
+  finishWrites(*writes);
   EXPECT_TRUE(readText(demos + "/" + LAST_DEMO) == firstDemo) << "the demo changed";
 
   // A longer war takes both names; the first war's demo is gone.
@@ -165,8 +169,8 @@ TEST_F(WarKeeping, TheDemosEndAfterTheAftermathAndEachLineNamesItsDemoTruly) {
   warStart = game->session.ticks;
   nextWar(SHORT_WAR);
   for (int i = 0; i < 10 * TICKS_PER_SECOND; ++i) frame();
-  finishWarDemo(game->session, game->writes);
-  finishWrites(game->writes);
+  finishWarDemo(game->session, *writes);
+  finishWrites(*writes);
   EXPECT_EQ(demoTicks(LAST_DEMO), 10 * TICKS_PER_SECOND);
   EXPECT_EQ(demoColumn(), (std::vector<std::string>{REPLACED_DEMO, LONGEST_DEMO, REPLACED_DEMO}));
   std::set<std::string> expected{LAST_DEMO, LONGEST_DEMO};

@@ -265,10 +265,11 @@ TEST(WarRecords, NulsAndByteOrderMarksAreNotTakenForWhatTheyAreNot) {
   EXPECT_EQ(records.warnings[0].find('\x1b'), std::string::npos) << printable(records.warnings[0]);
 }
 
-// A war whose demo a later war's demo took the name of says "replaced";
-// the wars that still have their demo keep its name, and a file of the
-// earlier kind (names only) reads as before.
-TEST(WarRecords, AWarWhoseDemoWasReplacedSaysSo) {
+// A war's line names its demo once that is written, and says "replaced"
+// once a later war's demo took the name; the wars that still have their
+// demo keep its name, and a file of the earlier kind (names only) reads as
+// before.
+TEST(WarRecords, AWarNamesItsDemoOnceWrittenAndSaysWhenItWasReplaced) {
   const std::string path = makeTempDir() + "/wars.tsv";
   const std::string older = header() + formatWarRecord(war(30, 1, "longest.demo")) + "\n" +
                             formatWarRecord(war(20, 2, "last.demo")) + "\n" + "a line of a later game\n" +
@@ -279,20 +280,42 @@ TEST(WarRecords, AWarWhoseDemoWasReplacedSaysSo) {
   ASSERT_EQ(records.wars.size(), 3u);
   EXPECT_EQ(records.wars[0].demo, "longest.demo");
 
-  // A longer war took both names.
+  // A longer war ends: its line goes in naming no demo, and the update
+  // says what it read.
   std::vector<std::string> messages;
   std::string error;
-  const WarRecord longer = war(40, 4, "longest.demo");
-  ASSERT_TRUE(updateWarRecords(path, &longer, {"last.demo", "longest.demo"}, &messages, &error)) << error;
+  const WarRecord longer = war(40, 4);
+  WarRecordsUpdate adding;
+  adding.add = &longer;
+  WarRecords before;
+  bool read = false;
+  ASSERT_TRUE(updateWarRecords(path, adding, &messages, &error, &before, &read)) << error;
+  EXPECT_TRUE(read);
+  EXPECT_EQ(before.wars.size(), 3u);
+  // Its demo written, it takes both names.
+  WarRecordsUpdate naming;
+  naming.replaced = {"last.demo", "longest.demo"};
+  naming.named = {war(40, 4, "longest.demo")};
+  ASSERT_TRUE(updateWarRecords(path, naming, &messages, &error)) << error;
   EXPECT_EQ(readText(path), header() + formatWarRecord(war(30, 1, REPLACED_DEMO)) + "\n" +
                                 formatWarRecord(war(20, 2, REPLACED_DEMO)) + "\n" + "a line of a later game\n" +
-                                formatWarRecord(war(25, 3, "mine.demo")) + "\n" + formatWarRecord(longer) + "\n");
+                                formatWarRecord(war(25, 3, "mine.demo")) + "\n" +
+                                formatWarRecord(war(40, 4, "longest.demo")) + "\n");
   // A war quit before its end took last.demo: no line names it now, and the
   // file is left as it is.
-  const std::string before = readText(path);
-  ASSERT_TRUE(updateWarRecords(path, nullptr, {"last.demo"}, &messages, &error)) << error;
-  EXPECT_EQ(readText(path), before);
+  const std::string unchanged = readText(path);
+  WarRecordsUpdate quit;
+  quit.replaced = {"last.demo"};
+  ASSERT_TRUE(updateWarRecords(path, quit, &messages, &error)) << error;
+  EXPECT_EQ(readText(path), unchanged);
   ASSERT_TRUE(readWarRecords(path, &records));
   EXPECT_EQ(records.wars[0].demo, REPLACED_DEMO);
   EXPECT_NE(formatWarTable(records.wars).find(" replaced\n"), std::string::npos) << formatWarTable(records.wars);
+
+  // A file that cannot be read is said as such.
+  const std::string folder = makeTempDir() + "/wars.tsv";
+  fs::create_directory(folder);
+  EXPECT_FALSE(updateWarRecords(folder, adding, &messages, &error, &before, &read));
+  EXPECT_FALSE(read);
+  EXPECT_EQ(error, folder + ": Is a directory");
 }

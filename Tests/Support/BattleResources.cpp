@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "Battle/TankSystem.h"
+#include "Draw/GameMeshes.h"
 #include "Draw/MeshObject.h"
 #include "Draw/SceneProgram.h"
 #include "Game/StartUp.h"
@@ -16,11 +17,10 @@ void BattleResources::open(int width, int height) {
   window = TestSupport::openTestWindow("battle", width, height);
   ASSERT_EQ(0, window);
   addSceneLayouts(meshStructure, instanceStructure);
-  topMesh = new MeshObject("Data/Meshes/tank_top.obj", "Data/Textures/tank_top.png", structures, MAX_TANKS, 8.0f);
-  bottomMesh =
-      new MeshObject("Data/Meshes/tank_bottom.obj", "Data/Textures/tank_bottom.png", structures, MAX_TANKS, 10.0f);
-  flagMesh = new MeshObject("Data/Meshes/flag.obj", "Data/Textures/flag.png", structures, MAX_TANKS, 2.0f);
-  projectileMesh = new MeshObject("Data/Meshes/projectile.obj", "Data/Textures/projectile.png", structures, 1, 1.0f);
+  topMesh = makeMesh(TANK_TOP_MESH, structures);
+  bottomMesh = makeMesh(TANK_BOTTOM_MESH, structures);
+  flagMesh = makeMesh(FLAG_MESH, structures);
+  projectileMesh = makeMesh(PROJECTILE_MESH, structures);
   particleTexture = new Tesk::Texture("Data/Textures/particle.png", true);
   renderer = new BattleRenderer(structures, bottomMesh, topMesh, flagMesh, projectileMesh, particleTexture);
 }

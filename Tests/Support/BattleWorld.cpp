@@ -3,7 +3,7 @@
 #include <unistd.h>
 
 #include "Battle/HeightField.h"
-#include "Support/TestSupport.h"
+#include "Support/Processes.h"
 #include "World/Terrain.h"
 
 using Tesk::vec3;

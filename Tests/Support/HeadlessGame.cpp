@@ -7,7 +7,6 @@
 #include <memory>
 
 #include "Battle/HeightField.h"
-#include "Game/GameState.h"
 #include "Session/Camera.h"
 #include "World/Terrain.h"
 
@@ -16,7 +15,7 @@ namespace {
 std::unique_ptr<HeightField> ground;
 }  // namespace
 
-void startHeadless(Game& game, int seed) {
+void startHeadless(HeadlessGame& game, int seed) {
   Tesk::Random::restart(seed);
   ground.reset(loadGround(TERRAIN_SIZE, STONE_COUNT));
   newBattle(game.session, ground.get());
@@ -25,7 +24,7 @@ void startHeadless(Game& game, int seed) {
 
 void endHeadless() { ground.reset(); }
 
-std::string playToTheEnd(Game& game) {
+std::string playToTheEnd(HeadlessGame& game) {
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
   for (int64_t guard = 0; !game.session.demo.finished && guard < 10000000; ++guard) {

@@ -2,11 +2,8 @@
 
 #include <gtest/gtest.h>
 
-// X11 and GL headers after gtest.
 #include <Tesk/Math.h>
 #include <Tesk/Random.h>
-#include <Tesk/Texture.h>
-#include <Tesk/VertexStructure.h>
 
 #include <unistd.h>
 
@@ -17,12 +14,8 @@
 #include "Battle/BattleEvents.h"
 #include "Battle/Projectiles.h"
 #include "Battle/Tank.h"
-#include "Draw/BattleRenderer.h"
-#include "Draw/MeshObject.h"
-#include "Draw/SceneProgram.h"
 #include "Engine/PhysicsWorld.h"
-#include "Support/TestSupport.h"
-#include "World/InstanceData.h"
+#include "Support/Processes.h"
 
 // A pool of shells in a physics world of its own, with tanks made by the
 // test, in the game's run folder. Needs no window.
@@ -90,14 +83,6 @@ class ProjectilePool : public ::testing::Test {
     return text;
   }
 
-  // The instance records the drawing writes for the live shells.
-  std::vector<float> instanceRecords() {
-    std::vector<float> records(pool->capacity * INSTANCE_FLOATS, -1.0f);
-    const int written = writeShellRecords(*pool, 1.0f, records.data());
-    records.resize(written * INSTANCE_FLOATS);
-    return records;
-  }
-
   static constexpr float DT = 1.0f / 60;
   std::string startDirectory;
   PhysicsWorld world;
@@ -105,41 +90,4 @@ class ProjectilePool : public ::testing::Test {
   std::vector<std::unique_ptr<Tank>> tanks;
   // Made once per test, as the game makes it once per run.
   Projectiles* pool = nullptr;
-};
-
-// The pool with what drawing it takes: a window with the game's GL context
-// and layouts, the shell mesh, the particle texture and the battle's
-// renderer (whose tank meshes are not drawn here).
-class ShellDrawing : public ProjectilePool {
- protected:
-  static const int WIDTH = 480;
-  static const int HEIGHT = 360;
-
-  void SetUp() override {
-    ProjectilePool::SetUp();
-    if (HasFatalFailure()) return;
-    ASSERT_TRUE(TestSupport::haveDisplay());
-    window = TestSupport::openTestWindow("projectiles", WIDTH, HEIGHT);
-    ASSERT_EQ(0, window);
-    addSceneLayouts(meshStructure, instanceStructure);
-    projectileMesh = new MeshObject("Data/Meshes/projectile.obj", "Data/Textures/projectile.png", structures, 1, 1.0f);
-    particleTexture = new Tesk::Texture("Data/Textures/particle.png", true);
-    renderer = new BattleRenderer(structures, projectileMesh, projectileMesh, projectileMesh, projectileMesh,
-                                  particleTexture);
-  }
-
-  void TearDown() override {
-    ProjectilePool::TearDown();
-    delete renderer;
-    delete projectileMesh;
-    delete particleTexture;
-  }
-
-  Tesk::VertexStructure meshStructure;
-  Tesk::VertexStructure instanceStructure;
-  Tesk::VertexStructure* structures[2] = {&meshStructure, &instanceStructure};
-  int window = -1;
-  MeshObject* projectileMesh = nullptr;
-  Tesk::Texture* particleTexture = nullptr;
-  BattleRenderer* renderer = nullptr;
 };

@@ -3,61 +3,19 @@
 #include <Tesk/Program.h>
 #include <Tesk/VertexStructure.h>
 
+#include "Support/Processes.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-// Helpers shared by the test programs: child processes with captured output,
-// the virtual X server, and real input events through XTEST.
+// Helpers shared by the test programs that use the display: the virtual X
+// server, windows and their pictures, real input events through XTEST, the
+// real game in its window and the sound it plays.
 namespace TestSupport {
 
-struct ProcessResult {
-  int exitStatus = -1;   // exit status, or -1 when killed or timed out
-  int signal = 0;        // the terminating signal, 0 when it exited
-  bool timedOut = false;
-  std::string out;
-  std::string err;
-};
-
-// A child process started in the background, its output collected.
-class ChildProcess {
- public:
-  ChildProcess(const std::vector<std::string>& argv, const std::string& workingDirectory,
-               const std::vector<std::string>& environment = {});
-  ~ChildProcess();
-  ChildProcess(const ChildProcess&) = delete;
-  ChildProcess& operator=(const ChildProcess&) = delete;
-  // Reads output for up to the given time, or until both streams close.
-  void drain(double seconds);
-  bool running();
-  // Waits for the end (killing it after timeoutSeconds) and returns the result.
-  const ProcessResult& wait(double timeoutSeconds);
-  int pid = -1;
-  ProcessResult result;
-
- private:
-  int outFd = -1, errFd = -1;
-  bool finished = false;
-};
-
-// Runs argv[0] with the given arguments in workingDirectory, with extra
-// environment entries "NAME=value" (an entry "NAME=" with nothing after the
-// equals sign removes NAME). Kills it after timeoutSeconds.
-ProcessResult runProcess(const std::vector<std::string>& argv, const std::string& workingDirectory,
-                         const std::vector<std::string>& environment = {}, double timeoutSeconds = 30);
-
-// The folder the game runs in (its binary, shaders and Data/).
-std::string runDir();
-std::string sourceDir();
-
-// The null sink the game under test plays into (BRASTEL_GAME_SINK), whose
-// monitor records the game's sound alone; "" without the harness.
-std::string gameSink();
-
-// Whether an X display is set (the harness starts one).
-bool haveDisplay();
 // Switches this process, and the children it starts, to the X server kept
 // for tests that send input; call before any X connection is opened.
 bool useInputDisplay();
@@ -158,8 +116,6 @@ struct GameWindow {
   const ProcessResult& quit(double seconds = 20);
 };
 
-// Seconds on the monotonic clock, for waiting on the real game.
-double now();
 
 // A PulseAudio daemon of a test's own, with its own runtime and state
 // folders and one null sink, to kill under a player and start again. Its

@@ -14,6 +14,7 @@
 #include <filesystem>
 
 #include "Battle/HeightField.h"
+#include "Draw/GameMeshes.h"
 #include "Draw/MeshObject.h"
 #include "Draw/SceneProgram.h"
 #include "Draw/TerrainRenderer.h"
@@ -108,7 +109,7 @@ void TerrainFixture::TearDown() {
 }
 
 void TerrainFixture::build(int stoneCount, int seed) {
-  stones = new MeshObject("Data/Meshes/stone.obj", "Data/Textures/stone.png", structures, STONE_COUNT, 1.0f);
+  stones = makeMesh(STONE_MESH, structures);
   Tesk::Random::restart(seed);
   initLevel(level, structures, stones, stoneCount, &heightField, TERRAIN_SIZE);
 }

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "Draw/GameMeshes.h"
 #include "Draw/MeshObject.h"
 #include "World/InstanceData.h"
 
@@ -43,13 +44,13 @@ TEST_F(TextTest, TextAfterAnInstancedSceneLooksTheSame) {
   program.setFragmentShader(fragmentShader.get());
   program.link(structures, 2);
   const int unit = program.getTextureUnit("tex");
-  MeshObject stone("Data/Meshes/stone.obj", "Data/Textures/stone.png", structures, 4, 1);
+  std::unique_ptr<MeshObject> stone(makeMesh(STONE_MESH, structures, 4));
   const mat4 M = mat4::translation(0.6f, 0, 0) * mat4::scale(0.15f, 0.15f, 0.15f);
-  float* records = stone.vertexBuffers[1]->lock();
+  float* records = stone->vertexBuffers[1]->lock();
   setMat4(records, 0, 0, 36, M);
   setMat4(records, 0, 16, 36, normalMatrix(M));
   setVec4(records, 0, 32, 36, 1, 1, 1, 1);
-  stone.vertexBuffers[1]->unlock();
+  stone->vertexBuffers[1]->unlock();
 
   Font* font = gameFont(44);
   TextRenderer text;
@@ -62,7 +63,7 @@ TEST_F(TextTest, TextAfterAnInstancedSceneLooksTheSame) {
       Tesk::Graphics::setMatrix(program.getConstantLocation("P"), mat4::identity());
       Tesk::Graphics::setMatrix(program.getConstantLocation("V"), mat4::identity());
       Tesk::Graphics::setFloat3(program.getConstantLocation("lightPos"), 100, 100, 100);
-      stone.render(unit, 1);
+      stone->render(unit, 1);
     }
     text.begin();
     text.drawString("Brastel!", 0xFFFFFFFF, identity(), 20, 30);

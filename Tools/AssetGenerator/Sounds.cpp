@@ -1,5 +1,6 @@
-// The two effects: a cannon shot (Shot.wav, played when a tank fires) and
-// an explosion (Explosion.wav, played when a tank blows up).
+// The effects: a cannon shot (Shot.wav, played when a tank fires), an
+// explosion (Explosion.wav, played when a tank blows up) and a bugle's
+// falling call (Desertion.wav, played when a tank deserts).
 #include "Synth.h"
 
 namespace AssetGen {
@@ -59,11 +60,48 @@ std::vector<int16_t> explosion() {
   return toPcm(s, 0.9f);
 }
 
+// A bugle sounding retreat: three falling notes (G4, E4, then a long C4
+// with a slow vibrato), a brassy sawtooth whose brightness follows each
+// note's swell, with a breath of noise at each attack. Unlike the shots and
+// explosions it is tonal, so that a desertion is heard over the fight.
+std::vector<int16_t> desertionCall() {
+  struct Note {
+    float start, length, frequency;
+  };
+  const Note notes[] = {{0.0f, 0.2f, 392.0f}, {0.22f, 0.2f, 329.63f}, {0.44f, 0.75f, 261.63f}};
+  Stereo s(1.35f);
+  Rng rng(23);
+  for (const Note& note : notes) {
+    SVF tone, breath;
+    float phase = 0;
+    const size_t first = size_t(note.start * SAMPLE_RATE);
+    const size_t count = size_t((note.length + 0.12f) * SAMPLE_RATE);
+    for (size_t k = 0; k < count && first + k < s.frames(); ++k) {
+      const float t = k / SAMPLE_RATE;
+      // Swell in 25 ms, hold, fall away after the note's length.
+      float env = 1.0f - std::exp(-t / 0.025f);
+      if (t > note.length) env *= std::exp(-(t - note.length) / 0.04f);
+      const float vibrato = 1.0f + 0.006f * std::sin(TWO_PI * 5.5f * t) * std::fmin(1.0f, t / 0.3f);
+      const float dt = note.frequency * vibrato / SAMPLE_RATE;
+      phase += dt;
+      if (phase >= 1.0f) phase -= 1.0f;
+      const float saw = 2.0f * phase - 1.0f - polyBlep(phase, dt);
+      tone.run(saw, note.frequency * (1.5f + 4.0f * env), 0.6f);
+      breath.run(rng.range(-1, 1), 2500.0f, 0.8f);
+      const float attack = std::exp(-t / 0.03f) * 0.15f;
+      const float v = env * tone.low + attack * breath.band;
+      s.add(first + k, v, 0.0f);
+    }
+  }
+  return toPcm(s, 0.8f);
+}
+
 }  // namespace
 
 void generateSounds(const std::string& dataDir) {
   writeWav(dataDir + "/Sounds/Shot.wav", cannonShot());
   writeWav(dataDir + "/Sounds/Explosion.wav", explosion());
+  writeWav(dataDir + "/Sounds/Desertion.wav", desertionCall());
 }
 
 }  // namespace AssetGen

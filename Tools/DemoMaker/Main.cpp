@@ -69,7 +69,9 @@ int main(int argc, char** argv) {
   const char* path = argv[argc - 1];
   session.demo.mode = DemoSession::Record;
   session.demo.path = path;
-  if (!session.demo.writer.open(path, gameVersion(), SEED)) {
+  // Of the oldest format the game plays, whose actions are all it takes:
+  // playing the shipped demos proves that such demos still play in step.
+  if (!session.demo.writer.open(path, gameVersion(), SEED, OLDEST_DEMO_FORMAT_VERSION)) {
     std::fprintf(stderr, "DemoMaker: %s\n", session.demo.writer.error.c_str());
     return 1;
   }

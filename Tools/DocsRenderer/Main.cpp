@@ -39,6 +39,7 @@
 #include "Battle/HeightField.h"
 #include "Draw/BattleRenderer.h"
 #include "Draw/Font.h"
+#include "Draw/GameMeshes.h"
 #include "Draw/MeshObject.h"
 #include "Draw/SceneProgram.h"
 #include "Draw/TerrainRenderer.h"
@@ -95,8 +96,8 @@ void build(Scene& s) {
   s.vLocation = s.program->getConstantLocation("V");
   s.lightLocation = s.program->getConstantLocation("lightPos");
 
-  MeshObject* levelStones = new MeshObject("Data/Meshes/stone.obj", "Data/Textures/stone.png", s.structures, STONE_COUNT, 1);
-  s.projectile = new MeshObject("Data/Meshes/projectile.obj", "Data/Textures/projectile.png", s.structures, 1, 1);
+  MeshObject* levelStones = makeMesh(STONE_MESH, s.structures);
+  s.projectile = makeMesh(PROJECTILE_MESH, s.structures);
   Graphics::setRenderState(DepthTest, true);
   Graphics::setRenderState(DepthTestCompare, ZCompareLess);
   Graphics::setTextureAddressing(s.unit, U, Repeat);
@@ -110,10 +111,10 @@ void build(Scene& s) {
   s.text->setProjection(WIDTH, HEIGHT);
   s.text->setFont(s.fonts[3]);
 
-  s.tankTop = new MeshObject("Data/Meshes/tank_top.obj", "Data/Textures/tank_top.png", s.structures, 20, 8);
-  s.tankBottom = new MeshObject("Data/Meshes/tank_bottom.obj", "Data/Textures/tank_bottom.png", s.structures, 20, 10);
-  s.flag = new MeshObject("Data/Meshes/flag.obj", "Data/Textures/flag.png", s.structures, 20, 2);
-  s.stone = new MeshObject("Data/Meshes/stone.obj", "Data/Textures/stone.png", s.structures, 8, 1);
+  s.tankTop = makeMesh(TANK_TOP_MESH, s.structures);
+  s.tankBottom = makeMesh(TANK_BOTTOM_MESH, s.structures);
+  s.flag = makeMesh(FLAG_MESH, s.structures);
+  s.stone = makeMesh(STONE_MESH, s.structures, 8);
 }
 
 // Starts a frame of the scene with the given projection and view.

@@ -1,14 +1,17 @@
 // How long a war lasts: for each seed, the game time at which more than four
 // deserters are first on the field together (the moment the game is over) and
-// how many tanks had been destroyed by then. The battle runs headless as the
-// game steps it after the intro (projectile pool, physics world, tank system)
-// in ticks of 1/60 s, on the game's terrain, seeded before the terrain as the
-// game's start-up does. It needs no display and no sound device:
+// how many tanks had been destroyed by then. The war runs headless through
+// the session's own tick, as the game takes it after the intro (the camera,
+// then the projectile pool, the physics world and the tank system, then the
+// end of the war looked for) in ticks of 1/60 s, on the game's terrain,
+// seeded before the terrain as the game's start-up does. It needs no
+// display and no sound device:
 //
 //   (cd build/run && ../Tools/WarLength/WarLength [first seed [seed count]])
 //
 // Every seed runs in a process of its own so that it starts from a freshly
 // seeded generator.
+#include <Tesk/Log.h>
 #include <Tesk/Random.h>
 
 #include <algorithm>
@@ -23,6 +26,8 @@
 
 #include "Battle/Battle.h"
 #include "Battle/HeightField.h"
+#include "Session/Camera.h"
+#include "Session/Session.h"
 #include "World/Terrain.h"
 
 using namespace Tesk;
@@ -33,26 +38,31 @@ const double GIVE_UP_SECONDS = 4 * 3600;  // four hours of war
 
 // Runs one seeded war and prints one line about it.
 int runWar(int seed) {
+  // The battle's per-event lines would only slow it down.
+  setLogLevel(Warning);
   Random::init(seed);
   // Declared first, so that it outlives the battle standing on it.
   std::unique_ptr<HeightField> ground(loadGround(TERRAIN_SIZE, STONE_COUNT));
-  Battle battle(ground.get());
-  TankSystem* tanks = &battle.tankSystem;
+  Session session;
+  View view;
+  const Input input;  // nobody at the keys: the camera stays where it is
+  newBattle(session, ground.get());
+  // Straight into the war, as the game is once its intro is over.
+  skipIntro(session, view);
+  const TankSystem* tanks = &session.battle->tankSystem;
 
   float farthest = 0;  // of a live tank from the centre line, in x or z
-  for (long step = 1; step * (double)TICK_SECONDS <= GIVE_UP_SECONDS; ++step) {
-    battle.step(TICK_SECONDS);
-    battle.events.clear();
+  while (!session.gameOver && session.battle->ticks * (double)TICK_SECONDS < GIVE_UP_SECONDS) {
+    tick(session, view, input);
     for (size_t i = 0; i < tanks->tanks.size(); ++i) {
       const Tank* t = tanks->tanks[i];
       if (tanks->explosions[i] != nullptr) continue;
       farthest = std::max(farthest, std::max(std::abs(t->position.x), std::abs(t->position.z)));
     }
-    int64_t endTick = -1;
-    if (warOver(battle, &endTick)) {
-      std::printf("%6d  %9.1f  %9d  %8.1f\n", seed, endTick * (double)TICK_SECONDS, tanks->destroyed, farthest);
-      return 0;
-    }
+  }
+  if (session.gameOver) {
+    std::printf("%6d  %9.1f  %9d  %8.1f\n", seed, session.warDuration, tanks->destroyed, farthest);
+    return 0;
   }
   std::printf("%6d  %9s  %9d  %8.1f   (no game over in %.0f h; %d deserters)\n", seed, "-", tanks->destroyed,
               farthest, GIVE_UP_SECONDS / 3600, tanks->deserted);

@@ -37,11 +37,19 @@ class Program : public ProgramImpl {
 
   // Compiles the shaders and links them. The structures come in the order in
   // which their vertex buffers will be bound together: attribute locations
-  // run on across them (a Float4x4 takes four). Errors are printed, not fatal.
+  // run on across them (a Float4x4 takes four). The compiler's and linker's
+  // messages are printed as they come, and nothing is fatal here: returns
+  // whether the program is linked, and when it is not, problem() says why in
+  // one line that names the shader (by its name) that failed.
   // With a store set, a program kept there is loaded instead, and its shaders
   // are not compiled (their `shader` stays 0); one linked anew is kept.
   // Compiled apart (below), the shaders' `shader` is 0 afterwards too.
-  void link(VertexStructure** structures, int count);
+  bool link(VertexStructure** structures, int count);
+  // "Could not compile shader NAME: the compiler's first line." or "Could
+  // not link the program of NAME and NAME: the linker's first line.", after
+  // a link that failed (a shader without a name is called by its stage, "the
+  // vertex shader"); empty otherwise.
+  const char* problem() const { return linkProblem; }
   // From now on, links compile and link in a scratch context of their own and
   // load the driver's binary of the result into the window's context, where
   // the driver gives binaries. The shader compiler's memory, which the

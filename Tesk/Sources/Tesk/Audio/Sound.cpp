@@ -129,23 +129,46 @@ void Sound::loadWav(const char* name, const uint8_t* bytes, int byteCount) {
 
 void Sound::loadOgg(const char* name, const uint8_t* bytes, int byteCount) {
   clear();
-  uint8_t* memory;
-  stb_vorbis* decoder = openVorbis(bytes, byteCount, memory);
-  // Not Ogg Vorbis: an empty sound.
-  if (!decoder) return;
-  int decodedChannels = stb_vorbis_get_info(decoder).channels;
+  // Every link of a chained file, one after the other, as long as they have
+  // the channels and rate of the first.
+  const std::vector<VorbisLink> links = vorbisLinks(bytes, byteCount);
+  int decodedChannels = 0;
+  unsigned rate = 0;
   // Everything, as interleaved 16-bit samples of all channels.
   std::vector<int16_t> decoded;
-  std::vector<int16_t> packet(4096 * decodedChannels);
   int frameCount = 0;
-  for (;;) {
-    int frames = stb_vorbis_get_frame_short_interleaved(decoder, decodedChannels, packet.data(), (int)packet.size());
-    if (frames <= 0) break;
-    decoded.insert(decoded.end(), packet.begin(), packet.begin() + frames * decodedChannels);
-    frameCount += frames;
+  for (size_t link = 0; link < links.size(); ++link) {
+    uint8_t* memory;
+    stb_vorbis* decoder = openVorbis(bytes + links[link].start, links[link].size, memory);
+    // Not Ogg Vorbis: an empty sound.
+    if (!decoder && link == 0) return;
+    if (!decoder) {
+      log(Warning, "The Ogg Vorbis file %s has a link (%d of %d) that cannot be decoded; played up to there", name,
+          (int)link + 1, (int)links.size());
+      break;
+    }
+    const stb_vorbis_info info = stb_vorbis_get_info(decoder);
+    if (link == 0) {
+      decodedChannels = info.channels;
+      rate = info.sample_rate;
+    } else if (info.channels != decodedChannels || info.sample_rate != rate) {
+      log(Warning, "The Ogg Vorbis file %s changes from %d channels at %u Hz to %d at %u Hz in link %d of %d; played "
+          "up to there", name, decodedChannels, rate, info.channels, info.sample_rate, (int)link + 1,
+          (int)links.size());
+      stb_vorbis_close(decoder);
+      delete[] memory;
+      break;
+    }
+    std::vector<int16_t> packet(4096 * decodedChannels);
+    for (;;) {
+      int frames = stb_vorbis_get_frame_short_interleaved(decoder, decodedChannels, packet.data(), (int)packet.size());
+      if (frames <= 0) break;
+      decoded.insert(decoded.end(), packet.begin(), packet.begin() + frames * decodedChannels);
+      frameCount += frames;
+    }
+    stb_vorbis_close(decoder);
+    delete[] memory;
   }
-  stb_vorbis_close(decoder);
-  delete[] memory;
   if (frameCount == 0) return;
 
   channels = (uint16_t)decodedChannels;

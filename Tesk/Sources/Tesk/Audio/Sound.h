@@ -16,8 +16,9 @@ class Sound {
   Sound();
   // Loads the file: a name ending in ".wav" is read as WAV, one ending in
   // ".ogg" as Ogg Vorbis (case-sensitive); any other name gives an empty
-  // sound. A missing file, or a WAV file that is not one, ends the program
-  // with a message that names the file and what is wrong with it.
+  // sound. A missing file, a WAV file that is not one or one whose format
+  // cannot be played (see readWavLayout) ends the program with a message
+  // that names the file and what is wrong with it.
   explicit Sound(const char* filename);
   ~Sound();
   Sound(const Sound&) = delete;
@@ -30,7 +31,7 @@ class Sound {
   bool load(const char* filename, char* problem);
 
   // The same loads from a file's bytes already in memory; name is used in
-  // messages. A WAV without the "RIFF" or "WAVE" tag ends the program.
+  // messages. A WAV file that the constructor would refuse ends the program.
   void loadWav(const char* name, const uint8_t* bytes, int byteCount);
   void loadOgg(const char* name, const uint8_t* bytes, int byteCount);
 

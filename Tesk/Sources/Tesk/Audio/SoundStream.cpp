@@ -3,6 +3,7 @@
 #include <Tesk/Audio/VorbisDecoder.h>
 #include <Tesk/Audio/WavFile.h>
 #include <Tesk/IO/FileReader.h>
+#include <Tesk/Log.h>
 
 #define STB_VORBIS_HEADER_ONLY
 #include <stb_vorbis.h>
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -19,23 +21,23 @@ namespace Tesk {
 SoundStream::SoundStream(const char* filename, bool looping)
     : decoder(nullptr), channels(2), sampleRate(22050), loopingFlag(looping), volumeValue(1.0f), halfServed(false),
       repeatPending(false), endedFlag(false), frame{0, 0}, decodedFrames(0), decodedPosition(0), fileData(nullptr),
-      decoderMemory(nullptr), wavFile(-1), wavDataOffset(0), wavFrames(0), wavNextFrame(0) {
+      decoderMemory(nullptr), link(0), totalSamples(0), wavFile(-1), wavDataOffset(0), wavFrames(0), wavNextFrame(0) {
   FileReader reader(filename);
   uint8_t* bytes = reader.readAll();
-  open(bytes, reader.size());
+  open(bytes, reader.size(), filename);
 }
 
-SoundStream::SoundStream(const uint8_t* bytes, int byteCount, bool looping)
+SoundStream::SoundStream(const uint8_t* bytes, int byteCount, bool looping, const char* name)
     : decoder(nullptr), channels(2), sampleRate(22050), loopingFlag(looping), volumeValue(1.0f), halfServed(false),
       repeatPending(false), endedFlag(false), frame{0, 0}, decodedFrames(0), decodedPosition(0), fileData(nullptr),
-      decoderMemory(nullptr), wavFile(-1), wavDataOffset(0), wavFrames(0), wavNextFrame(0) {
-  open(bytes, byteCount);
+      decoderMemory(nullptr), link(0), totalSamples(0), wavFile(-1), wavDataOffset(0), wavFrames(0), wavNextFrame(0) {
+  open(bytes, byteCount, name);
 }
 
 SoundStream::SoundStream(bool looping)
     : decoder(nullptr), channels(2), sampleRate(44100), loopingFlag(looping), volumeValue(1.0f), halfServed(false),
       repeatPending(false), endedFlag(false), frame{0, 0}, decodedFrames(0), decodedPosition(0), fileData(nullptr),
-      decoderMemory(nullptr), wavFile(-1), wavDataOffset(0), wavFrames(0), wavNextFrame(0) {}
+      decoderMemory(nullptr), link(0), totalSamples(0), wavFile(-1), wavDataOffset(0), wavFrames(0), wavNextFrame(0) {}
 
 SoundStream* SoundStream::openWav(const char* filename, bool looping, char* problem) {
   problem[0] = 0;
@@ -72,16 +74,49 @@ SoundStream::~SoundStream() {
   delete[] fileData;
 }
 
-void SoundStream::open(const uint8_t* bytes, int byteCount) {
+void SoundStream::open(const uint8_t* bytes, int byteCount, const char* name) {
   // The decoder reads from this copy for as long as the stream lives.
   fileData = new uint8_t[byteCount > 0 ? byteCount : 1];
   if (byteCount > 0) memcpy(fileData, bytes, byteCount);
-  decoder = openVorbis(fileData, byteCount, decoderMemory);
-  if (decoder) {
+  links = vorbisLinks(fileData, byteCount);
+  // Each link is opened once to learn its format and length; the links after
+  // one that differs from the first, or that cannot be opened, are left out.
+  for (int i = 0; i < (int)links.size(); ++i) {
+    if (!openLink(i)) {
+      if (i > 0)
+        log(Warning, "The Ogg Vorbis file %s has a link (%d of %d) that cannot be decoded; played up to there", name,
+            i + 1, (int)links.size());
+      links.resize(i);
+      break;
+    }
     stb_vorbis_info info = stb_vorbis_get_info(decoder);
-    channels = info.channels;
-    sampleRate = (int)info.sample_rate;
+    if (i == 0) {
+      channels = info.channels;
+      sampleRate = (int)info.sample_rate;
+    } else if (info.channels != channels || (int)info.sample_rate != sampleRate) {
+      log(Warning, "The Ogg Vorbis file %s changes from %d channels at %d Hz to %d at %u Hz in link %d of %d; played "
+          "up to there", name, channels, sampleRate, info.channels, info.sample_rate, i + 1, (int)links.size());
+      links.resize(i);
+      break;
+    }
+    linkSamples.push_back(stb_vorbis_stream_length_in_samples(decoder));
+    totalSamples += linkSamples.back();
   }
+  linkSamples.resize(links.size());
+  // Asking for a link's length leaves its decoder where it was: only a
+  // decoder left on a later link is opened again on the first.
+  if (!links.empty() && link != 0 && !openLink(0)) links.clear();
+}
+
+// Opens the decoder on link `index`, closing the one before; false (and no
+// decoder) when the link is not Ogg Vorbis.
+bool SoundStream::openLink(int index) {
+  if (decoder) stb_vorbis_close(decoder);
+  delete[] decoderMemory;
+  decoderMemory = nullptr;
+  decoder = openVorbis(fileData + links[index].start, links[index].size, decoderMemory);
+  link = index;
+  return decoder != nullptr;
 }
 
 // Reads the next block of a WAV file's frames as floats, sample / 32767 as
@@ -104,20 +139,27 @@ bool SoundStream::readWavBlock() {
 
 // Back to the first frame of the file.
 void SoundStream::rewind() {
-  if (decoder) stb_vorbis_seek_start(decoder);
+  if (decoder && link == 0) stb_vorbis_seek_start(decoder);
+  else if (decoder) openLink(0);
   wavNextFrame = 0;
   decodedFrames = decodedPosition = 0;
 }
 
 // Decodes the next block of frames: the first two channels of each, so that
-// a file with more channels cannot write beyond them. The values are those
-// that decoding one frame at a time gives; the decoder only copies them out.
+// a file with more channels cannot write beyond them, clipped to full scale
+// as a Sound's 16-bit samples are. The values are those that decoding one
+// frame at a time gives; the decoder only copies them out. At the end of a
+// link the next one goes on.
 bool SoundStream::decodeBlock() {
   if (wavFile >= 0) return readWavBlock();
   int wanted = channels < 2 ? channels : 2;
   decodedPosition = 0;
-  decodedFrames = stb_vorbis_get_samples_float_interleaved(decoder, wanted, decoded, wanted * DECODE_BLOCK_FRAMES);
+  for (;;) {
+    decodedFrames = stb_vorbis_get_samples_float_interleaved(decoder, wanted, decoded, wanted * DECODE_BLOCK_FRAMES);
+    if (decodedFrames > 0 || link + 1 >= (int)links.size() || !openLink(link + 1)) break;
+  }
   if (decodedFrames < 0) decodedFrames = 0;
+  for (int i = 0; i < wanted * decodedFrames; ++i) decoded[i] = std::fmin(std::fmax(decoded[i], -1.0f), 1.0f);
   return decodedFrames > 0;
 }
 
@@ -207,18 +249,18 @@ void SoundStream::reset() {
 float SoundStream::length() {
   if (wavFile >= 0) return (float)wavFrames / sampleRate;
   if (!decoder) return 0;
-  return stb_vorbis_stream_length_in_seconds(decoder);
+  return (float)totalSamples / sampleRate;
 }
 
 float SoundStream::position() {
   if (wavFile >= 0) return (float)(wavNextFrame - (uint32_t)(decodedFrames - decodedPosition)) / sampleRate;
   if (!decoder) return 0;
-  unsigned total = stb_vorbis_stream_length_in_samples(decoder);
-  if (total == 0) return 0;
+  if (totalSamples == 0) return 0;
   // The decoder has gone on by the frames decoded but not yet handed out.
-  int offset = stb_vorbis_get_sample_offset(decoder) - (decodedFrames - decodedPosition);
+  int64_t offset = (int64_t)stb_vorbis_get_sample_offset(decoder) - (decodedFrames - decodedPosition);
+  for (int i = 0; i < link; ++i) offset += linkSamples[i];
   if (offset < 0) offset = 0;
-  return (float)((double)offset / total * length());
+  return (float)((double)offset / totalSamples * length());
 }
 
 }  // namespace Tesk

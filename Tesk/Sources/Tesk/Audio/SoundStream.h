@@ -2,6 +2,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
+
+#include <Tesk/Audio/VorbisDecoder.h>
 
 struct stb_vorbis;
 
@@ -10,7 +13,10 @@ namespace Tesk {
 // An Ogg Vorbis file kept compressed in memory and decoded a block of frames
 // at a time while it plays, or a WAV file read from the disk a block at a
 // time (openWav), optionally looping. nextSample hands out the samples as the
-// mixer wants them: left, right, left, right, ...
+// mixer wants them: left, right, left, right, ..., each within full scale
+// (-1 to 1) as a Sound's are. A chained Ogg file plays its links one after
+// the other, as long as they have the channels and rate of the first (the
+// rest is left out with one warning naming the file).
 class SoundStream {
  public:
   // A WAV file played from the disk as it goes, so that a long piece of
@@ -24,8 +30,8 @@ class SoundStream {
   // Reads the whole file (a missing file ends the program). A file that is
   // not Ogg Vorbis gives a silent stream that never ends.
   SoundStream(const char* filename, bool looping);
-  // The same on a copy of bytes already in memory.
-  SoundStream(const uint8_t* bytes, int byteCount, bool looping);
+  // The same on a copy of bytes already in memory; name is used in warnings.
+  SoundStream(const uint8_t* bytes, int byteCount, bool looping, const char* name = "an Ogg Vorbis stream in memory");
   ~SoundStream();
   SoundStream(const SoundStream&) = delete;
   SoundStream& operator=(const SoundStream&) = delete;
@@ -56,7 +62,8 @@ class SoundStream {
   static const int DECODE_BLOCK_FRAMES = 1024;
 
   explicit SoundStream(bool looping);
-  void open(const uint8_t* bytes, int byteCount);
+  void open(const uint8_t* bytes, int byteCount, const char* name);
+  bool openLink(int index);
   bool playable() const { return decoder != nullptr || wavFile >= 0; }
   void rewind();
   bool readWavBlock();
@@ -80,6 +87,12 @@ class SoundStream {
   int decodedPosition;
   uint8_t* fileData;
   uint8_t* decoderMemory;  // the decoder's working memory
+  // The links of the Ogg file that are played, the one being decoded, and
+  // the samples of each link (frames of all channels) and of them all.
+  std::vector<VorbisLink> links;
+  std::vector<uint32_t> linkSamples;
+  int link;
+  uint64_t totalSamples;
   // A WAV file's descriptor (-1 for Ogg Vorbis), where its samples start,
   // how many frames it holds and the next one to read.
   int wavFile;

@@ -80,6 +80,32 @@ bool vorbisCommentsFit(const uint8_t* bytes, int size) {
   return true;
 }
 
+std::vector<VorbisLink> vorbisLinks(const uint8_t* bytes, int size) {
+  std::vector<VorbisLink> links;
+  links.push_back({0, size > 0 ? size : 0});
+  // A page that begins a stream ("beginning of stream", bit 1 of the header
+  // type) after pages that do not is the start of the next link. Streams
+  // multiplexed side by side all begin on the first pages, before any other.
+  const uint8_t BEGINS_STREAM = 0x02;
+  bool inData = false;
+  int64_t offset = 0;
+  int segments;
+  int64_t data;
+  while (readPageHeader(bytes, size, offset, segments, data)) {
+    int64_t end = data;
+    for (int s = 0; s < segments; ++s) end += bytes[offset + PAGE_HEADER_SIZE + s];
+    if (end > size) break;
+    const bool begins = (bytes[offset + 5] & BEGINS_STREAM) != 0;
+    if (begins && inData) {
+      links.back().size = (int)offset - links.back().start;
+      links.push_back({(int)offset, size - (int)offset});
+    }
+    inData = !begins;
+    offset = end;
+  }
+  return links;
+}
+
 stb_vorbis* openVorbis(const uint8_t* bytes, int size, uint8_t*& memory) {
   memory = nullptr;
   if (!vorbisCommentsFit(bytes, size)) return nullptr;

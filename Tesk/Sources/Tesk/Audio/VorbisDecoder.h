@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 struct stb_vorbis;
 
@@ -23,5 +24,21 @@ const int MAX_DECODER_MEMORY = 16 * 1024 * 1024;
 // its own; such a file is not handed to it. Files that are not Ogg Vorbis at
 // all pass: the decoder turns them down before it reads any comment.
 bool vorbisCommentsFit(const uint8_t* bytes, int size);
+
+// One logical stream of a chained Ogg file: the bytes from its first page
+// (which begins the stream) to the page before the next link begins.
+struct VorbisLink {
+  int start;
+  int size;
+};
+
+// The links of an Ogg file, in order. A chained stream (logical streams one
+// after the other, as a recorder that starts a new stream for each piece
+// writes them) has one per logical stream; any other file, or one whose
+// pages cannot be followed from its first byte, is a single link of the
+// whole file. The pages are followed as far as they are whole: a damaged
+// page ends the last link there, and the decoder reads that link as far as
+// it can.
+std::vector<VorbisLink> vorbisLinks(const uint8_t* bytes, int size);
 
 }  // namespace Tesk

@@ -34,9 +34,12 @@ struct WavLayout {
   uint32_t dataLength = 0;  // no more than the file holds
 };
 
-// Reads the tags and chunks of a WAV file. Returns false with the message in
-// problem (Sound::PROBLEM_SIZE bytes) when the file is not a WAV file at all;
-// damaged chunks are logged as warnings and read as far as they go.
+// Reads the tags and chunks of a WAV file, each chunk after the pad byte of
+// an odd-sized one, up to the end the RIFF size gives. Returns false with the
+// message in problem (Sound::PROBLEM_SIZE bytes) when the file is not a WAV
+// file at all, or when its format cannot be played: none, not PCM, no
+// channels, samples of other than 16 bits, or a rate of 0. Other damaged
+// chunks are logged as warnings and read as far as they go.
 bool readWavLayout(const char* name, SoundBytes& in, char* problem, WavLayout& layout);
 
 }  // namespace Tesk

@@ -1,6 +1,7 @@
 #include "ImageDecoders.h"
 
 #include <Tesk/IO/Reader.h>
+#include <Tesk/IO/Writer.h>
 
 #include <snappy.h>
 #include <stb_image.h>
@@ -8,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace Tesk {
 namespace ImageDecoders {
@@ -301,6 +303,55 @@ bool pnmHeaderFits(const uint8_t* bytes, int size) {
   return true;
 }
 
+namespace {
+// The bytes of a chunk type as text: printable ASCII as it is, anything else
+// as \xNN.
+void chunkTypeText(const uint8_t* type, char* out, size_t outSize) {
+  size_t n = 0;
+  for (int i = 0; i < 4 && n + 5 < outSize; ++i) {
+    if (type[i] >= 32 && type[i] < 127 && type[i] != '"' && type[i] != '\\')
+      out[n++] = (char)type[i];
+    else
+      n += (size_t)snprintf(out + n, outSize - n, "\\x%02X", type[i]);
+  }
+  out[n] = 0;
+}
+
+// Why stb_image refused the file, never empty. Its message for a chunk it
+// does not know is the chunk's type itself, which in a damaged file may
+// begin with a zero byte (an empty message) or hold bytes that cannot be
+// printed: that chunk is named here, escaped, with its place.
+const char* failureReason(const uint8_t* bytes, int size) {
+  static thread_local char text[160];
+  static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  const char* stbReason = stbi_failure_reason();
+  const size_t length = stbReason ? strlen(stbReason) : 0;
+  // The type is the message's first four bytes, cut short at a zero byte.
+  const bool chunkNotKnown = length < 4 || strstr(stbReason, " PNG chunk not known") != nullptr;
+  if (chunkNotKnown && size >= 8 && memcmp(bytes, signature, 8) == 0) {
+    // The first chunk of a critical type (bit 5 of its first byte clear)
+    // that the decoder does not read is the one it refused.
+    static const char* const known[] = {"IHDR", "PLTE", "IDAT", "IEND", "CgBI"};
+    for (int64_t position = 8; position + 8 <= size;) {
+      const uint8_t* type = bytes + position + 4;
+      bool isKnown = false;
+      for (const char* k : known) isKnown = isKnown || memcmp(type, k, 4) == 0;
+      if (memcmp(type, "IEND", 4) == 0) break;
+      if ((type[0] & 0x20) == 0 && !isKnown) {
+        char name[24];
+        chunkTypeText(type, name, sizeof name);
+        snprintf(text, sizeof text, "a PNG chunk of unknown type \"%s\" at byte %lld, which a decoder may not skip",
+                 name, (long long)position);
+        return text;
+      }
+      position += 12 + (int64_t)Reader::readU32BE(bytes + position);
+    }
+  }
+  if (length == 0) return "the data does not decode (the decoder gave no reason)";
+  return stbReason;
+}
+}  // namespace
+
 bool stbCanRead(const uint8_t* bytes, int size, const char*& reason) {
   if (!pnmHeaderFits(bytes, size)) {
     reason = "the PNM header has a number that is too long or 16-bit samples";
@@ -317,12 +368,49 @@ bool stbCanRead(const uint8_t* bytes, int size, const char*& reason) {
   return true;
 }
 
+namespace {
+// stb_image keeps a palette of 256 entries on its stack and fills only the
+// entries that the PLTE chunk gives: a pixel whose index lies past them (a
+// damaged file) would take whatever the stack held. A palette image with a
+// shorter palette is handed to it with its PLTE chunk filled up to 256
+// entries of black, which such pixels then show (opaque, as entries without
+// a tRNS value are), every time. False when the file needs no such copy.
+bool fillPalette(const uint8_t* bytes, int size, std::vector<uint8_t>& copy) {
+  static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  const int COLOUR_TYPE = 8 + 8 + 9, PALETTE_COLOURS = 3;
+  if (size < 8 + 25 || memcmp(bytes, signature, 8) != 0 || memcmp(bytes + 12, "IHDR", 4) != 0 ||
+      bytes[COLOUR_TYPE] != PALETTE_COLOURS)
+    return false;
+  // The chunks all fit in the file (stbCanRead has seen to it).
+  for (int64_t position = 8; position + 12 <= size;) {
+    const uint32_t length = Reader::readU32BE(bytes + position);
+    const uint8_t* type = bytes + position + 4;
+    if (memcmp(type, "IDAT", 4) == 0 || memcmp(type, "IEND", 4) == 0) return false;
+    if (memcmp(type, "PLTE", 4) == 0) {
+      if (length >= 256 * 3 || length % 3 != 0) return false;  // whole, or refused by the decoder
+      const size_t body = (size_t)position + 8;
+      copy.assign(bytes, bytes + body + length);
+      copy.resize(body + 256 * 3, 0);
+      Writer::writeU32BE(256 * 3, copy.data() + position);
+      // The decoder does not check CRCs: the old one stands.
+      copy.insert(copy.end(), bytes + body + length, bytes + size);
+      return true;
+    }
+    position += 12 + (int64_t)length;
+  }
+  return false;
+}
+}  // namespace
+
 bool decodeGeneral(Image& image, const uint8_t* bytes, int size, const char*& reason) {
   if (!stbCanRead(bytes, size, reason)) return false;
+  std::vector<uint8_t> filled;
+  const bool copied = fillPalette(bytes, size, filled);
   int width = 0, height = 0, components = 0;
-  uint8_t* pixels = stbi_load_from_memory(bytes, size, &width, &height, &components, 4);
+  uint8_t* pixels = stbi_load_from_memory(copied ? filled.data() : bytes, copied ? (int)filled.size() : size, &width,
+                                          &height, &components, 4);
   if (pixels == nullptr) {
-    reason = stbi_failure_reason() ? stbi_failure_reason() : "the data does not decode";
+    reason = failureReason(bytes, size);
     return false;
   }
   setPixels(image, width, height, pixels);
@@ -339,9 +427,12 @@ bool decodeHdr(Image& image, const uint8_t* bytes, int size, const char*& reason
   // stb_image loads a file that is not Radiance HDR with its other decoders.
   if (!stbCanRead(bytes, size, reason)) return false;
   int width = 0, height = 0, components = 0;
-  float* pixels = stbi_loadf_from_memory(bytes, size, &width, &height, &components, 4);
+  std::vector<uint8_t> filled;
+  const bool copied = fillPalette(bytes, size, filled);
+  float* pixels = stbi_loadf_from_memory(copied ? filled.data() : bytes, copied ? (int)filled.size() : size, &width,
+                                         &height, &components, 4);
   if (pixels == nullptr) {
-    reason = stbi_failure_reason() ? stbi_failure_reason() : "the data does not decode";
+    reason = failureReason(bytes, size);
     return false;
   }
   image.width = width;

@@ -38,7 +38,7 @@ WholeFile readWholeFile(const char* path, std::string& bytes, int* error, size_t
   return tooLarge ? WholeFile::TooLarge : WholeFile::Read;
 }
 
-FileReader::FileReader() : file(nullptr), fileSize(0), readAllBuffer(nullptr) {}
+FileReader::FileReader() : file(nullptr), fileSize(0), readAllBuffer(nullptr), fileName{} {}
 
 FileReader::FileReader(const char* filename) : FileReader() {
   int problem = openFile(filename);
@@ -61,6 +61,7 @@ int FileReader::openFile(const char* filename) {
   char name[MAX_NAME_LENGTH + 1];
   if (strnlen(filename, sizeof(name)) >= sizeof(name)) return ENAMETOOLONG;
   strcpy(name, filename);
+  strcpy(fileName, filename);
 
   file = fopen(name, "rb");
   if (file == nullptr) return errno;

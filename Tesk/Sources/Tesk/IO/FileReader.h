@@ -33,6 +33,10 @@ public:
   bool open(const char* filename);
   void close();
 
+  // The name of the file last opened (as given), kept after close; empty
+  // before the first open.
+  const char* name() const { return fileName; }
+
   int read(void* data, int size) override;
   uint8_t* readAll() override;
   int32_t size() override;
@@ -44,6 +48,7 @@ public:
   uint8_t* readAllBuffer;    // the array last returned by readAll, owned here
 
 private:
+  char fileName[MAX_NAME_LENGTH + 1];
   // Opens and measures the file without a word; returns 0, or the errno
   // value that says why it could not be opened.
   int openFile(const char* filename);

@@ -81,7 +81,33 @@ bool binaryOf(unsigned program, std::vector<uint8_t>& bytes) {
   return true;
 }
 
-void compileShader(Shader* shader, GLenum type) {
+// What a message calls the shader in a slot: its name, or its stage.
+std::string shaderName(const Shader* shader, GLenum type) {
+  if (shader->name != nullptr) return std::string("shader ") + shader->name;
+  switch (type) {
+    case GL_VERTEX_SHADER: return "the vertex shader";
+    case GL_FRAGMENT_SHADER: return "the fragment shader";
+    case GL_GEOMETRY_SHADER: return "the geometry shader";
+    case GL_TESS_CONTROL_SHADER: return "the tessellation control shader";
+    default: return "the tessellation evaluation shader";
+  }
+}
+
+// The first line of a compiler's or linker's log, as the end of a sentence.
+std::string firstLine(const char* log) {
+  std::string line(log, strcspn(log, "\n"));
+  while (!line.empty() && (line.back() == ' ' || line.back() == '\r' || line.back() == '\t')) line.pop_back();
+  if (line.empty()) return "the driver gave no reason.";
+  if (line.back() != '.') line += '.';
+  return line;
+}
+
+// Keeps the first problem of a link for Program::problem.
+void noteProblem(char* problem, const std::string& text) {
+  if (problem[0] == 0) snprintf(problem, ProgramImpl::PROBLEM_SIZE, "%s", text.c_str());
+}
+
+void compileShader(Shader* shader, GLenum type, char* problem) {
   shader->shader = glCreateShader(type);
   shader->compiled = true;
   const GLchar* source = shader->source;
@@ -96,6 +122,7 @@ void compileShader(Shader* shader, GLenum type) {
     message[0] = 0;
     glGetShaderInfoLog(shader->shader, length + 1, nullptr, message);
     printf("GLSL compiler error: %s\n", message);
+    noteProblem(problem, "Could not compile " + shaderName(shader, type) + ": " + firstLine(message));
     fflush(stdout);
     delete[] message;
   }
@@ -107,10 +134,11 @@ const GLenum SLOT_TYPES[SLOTS] = {GL_VERTEX_SHADER, GL_FRAGMENT_SHADER, GL_GEOME
                                   GL_TESS_EVALUATION_SHADER};
 
 // Compiles the shaders in the slots, attaches them, binds the attributes the
-// structures give and links. Errors are printed. True when linked.
-bool compileAndLink(unsigned program, Shader* const* slots, VertexStructure** structures, int count) {
+// structures give and links. Errors are printed, and the first is noted in
+// problem. True when linked.
+bool compileAndLink(unsigned program, Shader* const* slots, VertexStructure** structures, int count, char* problem) {
   for (int s = 0; s < SLOTS; ++s)
-    if (slots[s] != nullptr) compileShader(slots[s], SLOT_TYPES[s]);
+    if (slots[s] != nullptr) compileShader(slots[s], SLOT_TYPES[s], problem);
   for (int s = 0; s < SLOTS; ++s)
     if (slots[s] != nullptr) glAttachShader(program, slots[s]->shader);
 
@@ -134,6 +162,16 @@ bool compileAndLink(unsigned program, Shader* const* slots, VertexStructure** st
   glGetProgramInfoLog(program, length + 1, nullptr, message);
   printf("GLSL linker error: %s\n", message);
   fflush(stdout);
+  std::string names;
+  int named = 0, total = 0;
+  for (int s = 0; s < SLOTS; ++s) total += slots[s] != nullptr;
+  for (int s = 0; s < SLOTS; ++s) {
+    if (slots[s] == nullptr) continue;
+    std::string name = slots[s]->name != nullptr ? slots[s]->name : shaderName(slots[s], SLOT_TYPES[s]);
+    names += (named == 0 ? "" : named + 1 == total ? " and " : ", ") + name;
+    ++named;
+  }
+  noteProblem(problem, "Could not link the program of " + names + ": " + firstLine(message));
   delete[] message;
   return false;
 }
@@ -148,13 +186,14 @@ enum class Apart { Unavailable, Failed, Linked };
 // Unavailable where the driver gives no binaries or no scratch context can
 // be made; Failed, with the errors printed, where the shaders do not compile
 // or link.
-Apart linkApart(Shader* const* slots, VertexStructure** structures, int count, std::vector<uint8_t>& bytes) {
+Apart linkApart(Shader* const* slots, VertexStructure** structures, int count, std::vector<uint8_t>& bytes,
+                char* problem) {
   GLint formats = 0;
   glGetIntegerv(GL_NUM_PROGRAM_BINARY_FORMATS, &formats);
   if (formats <= 0 || !beginScratchContext()) return Apart::Unavailable;
   const unsigned scratch = glCreateProgram();
   glProgramParameteri(scratch, GL_PROGRAM_BINARY_RETRIEVABLE_HINT, GL_TRUE);
-  const bool linked = compileAndLink(scratch, slots, structures, count);
+  const bool linked = compileAndLink(scratch, slots, structures, count, problem);
   const bool binary = linked && binaryOf(scratch, bytes);
   for (int s = 0; s < SLOTS; ++s) {
     if (slots[s] == nullptr) continue;
@@ -177,7 +216,8 @@ ProgramImpl::ProgramImpl()
       tessellationEvaluationShader(nullptr),
       textureNames(new const char*[MAX_TEXTURES]),
       textureLocations(new int[MAX_TEXTURES]),
-      textureCount(0) {}
+      textureCount(0),
+      linkProblem{} {}
 
 namespace {
 Program* currentProgram = nullptr;
@@ -202,24 +242,25 @@ void Program::setStore(const ProgramStore* programStore) { store = programStore;
 
 void Program::setCompileApart(bool apart) { compileApart = apart; }
 
-void Program::link(VertexStructure** structures, int count) {
+bool Program::link(VertexStructure** structures, int count) {
   assert(vertexShader != nullptr && fragmentShader != nullptr);
+  linkProblem[0] = 0;
   Shader* const slots[SLOTS] = {vertexShader, fragmentShader, geometryShader, tessellationControlShader,
                                 tessellationEvaluationShader};
   std::string key;
   std::vector<uint8_t> bytes;
   if (store != nullptr) {
     key = programKey(slots, SLOTS, structures, count);
-    if (store->load(key.c_str(), bytes, store->user) && loadBinary(program, bytes)) return;
+    if (store->load(key.c_str(), bytes, store->user) && loadBinary(program, bytes)) return true;
   }
   if (compileApart) {
-    switch (linkApart(slots, structures, count, bytes)) {
+    switch (linkApart(slots, structures, count, bytes, linkProblem)) {
       case Apart::Failed:
-        return;  // said; the program stays unlinked, as one that fails here
+        return false;  // said; the program stays unlinked, as one that fails here
       case Apart::Linked:
         if (loadBinary(program, bytes)) {
           if (store != nullptr) store->keep(key.c_str(), bytes, store->user);
-          return;
+          return true;
         }
         break;  // the driver refused its own binary: compiled here instead
       case Apart::Unavailable:
@@ -227,8 +268,9 @@ void Program::link(VertexStructure** structures, int count) {
     }
   }
   if (store != nullptr) glProgramParameteri(program, GL_PROGRAM_BINARY_RETRIEVABLE_HINT, GL_TRUE);
-  if (compileAndLink(program, slots, structures, count) && store != nullptr && binaryOf(program, bytes))
-    store->keep(key.c_str(), bytes, store->user);
+  if (!compileAndLink(program, slots, structures, count, linkProblem)) return false;
+  if (store != nullptr && binaryOf(program, bytes)) store->keep(key.c_str(), bytes, store->user);
+  return true;
 }
 
 Program* Program::current() { return currentProgram; }

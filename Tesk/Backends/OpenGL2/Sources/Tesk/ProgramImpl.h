@@ -9,6 +9,7 @@ class Shader;
 class ProgramImpl {
  public:
   static const int MAX_TEXTURES = 16;
+  static const int PROBLEM_SIZE = 1024;
 
   ProgramImpl();
   virtual ~ProgramImpl();
@@ -25,6 +26,8 @@ class ProgramImpl {
   const char** textureNames;
   int* textureLocations;
   int32_t textureCount;
+  // Why the last link failed, naming the shaders; empty when it linked.
+  char linkProblem[PROBLEM_SIZE];
 };
 
 }  // namespace Tesk

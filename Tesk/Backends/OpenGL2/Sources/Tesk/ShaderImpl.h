@@ -6,7 +6,7 @@ namespace Tesk {
 
 class ShaderImpl {
  public:
-  ShaderImpl(const void* source, int length);
+  ShaderImpl(const void* source, int length, const char* name);
   virtual ~ShaderImpl();
 
   // The GL shader object, made by the link of a program that uses the shader;
@@ -17,6 +17,9 @@ class ShaderImpl {
   // A NUL-terminated copy of the source text, owned.
   char* source;
   int32_t length;
+  // What messages call the shader (its file's name), owned; null when the
+  // shader was given none.
+  char* name;
 };
 
 }  // namespace Tesk

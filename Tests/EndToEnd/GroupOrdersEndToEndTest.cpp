@@ -1,0 +1,87 @@
+// Group orders in the real game with real pointer, button and key events: a
+// box dragged around the blue tanks selects them, Ctrl+1 keeps them as a
+// group, a click on open ground drops the selection, and 1 selects them
+// again.
+#include <gtest/gtest.h>
+// X11 after gtest: it defines macros such as None and Bool.
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "Support/Harness.h"
+#include "Support/Pixels.h"
+#include "Support/TempDirs.h"
+#include "Support/TestSupport.h"
+
+using namespace TestSupport;
+
+namespace {
+
+size_t count(const Capture& c, bool (*test)(uint32_t)) { return blobs(c, test).size(); }
+// A blue tank's pixel that is not of the selection's violet.
+bool isPlainBlue(uint32_t p) { return isBlueTank(p) && !isSelectedBlue(p); }
+// Every blue tank selected: violet shows, and no plain blue.
+bool allBlueSelected(const Capture& c) { return count(c, isSelectedBlue) > 0 && count(c, isPlainBlue) == 0; }
+
+}  // namespace
+
+TEST(GroupOrdersEndToEnd, ABoxKeptAsGroupOneIsSelectedAgainWithOne) {
+  REQUIRE_INPUT_DISPLAY();
+  REQUIRE_GAME_SINK();
+  GameWindow game;
+  std::string problem;
+  ASSERT_TRUE(game.start({"--seed", "3"}, {"PULSE_SINK=" + gameSink(), "XDG_DATA_HOME=" + makeTempDir()}, problem))
+      << problem;
+  ASSERT_TRUE(game.waitFor([&] { return game.lines("Random seed") > 0; }, 30));
+  game.press(XK_space);  // the intro skipped
+  // Two blue tanks or more on the field, then the war paused, so that
+  // nothing moves while the hand works (orders and selections still go).
+  Capture field;
+  ASSERT_TRUE(game.captureUntil([](const Capture& c) { return count(c, isBlueTank) >= 2; }, 60, field))
+      << "no blue tanks on the field";
+  game.press(XK_p);
+  game.waitFor([] { return false; }, 0.5);
+  field = captureWindow(game.window);
+  const std::vector<Blob> blue = blobs(field, isBlueTank);
+  ASSERT_GE(blue.size(), 2u);
+  double left = 1e9, top = 1e9, right = -1e9, bottom = -1e9;
+  for (const Blob& b : blue) {
+    left = std::min(left, b.x), right = std::max(right, b.x);
+    top = std::min(top, b.y), bottom = std::max(bottom, b.y);
+  }
+  // The box around them, kept clear of the window's edges (where the
+  // pointer scrolls the camera).
+  left = std::max(60.0, left - 40), top = std::max(60.0, top - 40);
+  right = std::min(964.0, right + 40), bottom = std::min(708.0, bottom + 40);
+
+  game.pointAt(left, top);
+  game.waitFor([] { return false; }, 0.1);
+  fakeButton(1, true);
+  game.pointAt((left + right) / 2, (top + bottom) / 2);
+  game.waitFor([] { return false; }, 0.1);
+  game.pointAt(right, bottom);
+  game.waitFor([] { return false; }, 0.1);
+  fakeButton(1, false);
+  Capture boxed;
+  EXPECT_TRUE(game.captureUntil(allBlueSelected, 10, boxed))
+      << count(boxed, isPlainBlue) << " blue tanks left out of the box";
+
+  fakeKey(XK_Control_L, true);
+  game.press(XK_1);
+  fakeKey(XK_Control_L, false);
+  // A click on open ground, far from every tank: nothing selected.
+  game.pointAt(512, 700);
+  game.waitFor([] { return false; }, 0.1);
+  game.click(1);
+  Capture dropped;
+  EXPECT_TRUE(game.captureUntil([](const Capture& c) { return count(c, isSelectedBlue) == 0; }, 10, dropped))
+      << "the click on open ground left tanks selected";
+
+  game.press(XK_1);
+  Capture recalled;
+  EXPECT_TRUE(game.captureUntil(allBlueSelected, 10, recalled))
+      << count(recalled, isPlainBlue) << " blue tanks not selected again by 1";
+  EXPECT_EQ(game.quit(20).exitStatus, 0);
+}
