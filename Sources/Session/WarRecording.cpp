@@ -66,7 +66,7 @@ void nameDemo(const std::string& recordsPath, const std::vector<std::shared_ptr<
   std::vector<std::string> messages;
   std::string problem;
   if (!updateWarRecords(recordsPath, update, &messages, &problem))
-    kept->warnings.push_back("The record of wars could not say which demo the war's is: " + problem + ".");
+    kept->warnings.push_back("The war's line in the record of wars could not name its demo: " + problem + ".");
 }
 
 // On the main thread, once the demo's writes are done: the warnings
