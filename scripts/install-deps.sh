@@ -15,6 +15,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev libxtst-dev
   xvfb xauth libgl1-mesa-dri libglx-mesa0 pulseaudio pulseaudio-utils libasound2-plugins
   clang libclang-rt-14-dev sox bc libtinyobjloader-dev imagemagick x11-apps x11-utils xdotool mesa-utils
+  # the war's end benchmark makes a slow disk with strace
+  strace
   # install and package: the desktop's validators, the package's tools, a
   # window manager for --fullscreen, and groff to read the man page
   desktop-file-utils appstream lintian dpkg-dev file openbox groff-base

@@ -7,8 +7,9 @@
 #   packages the build as a player gets it), under AddressSanitizer and
 #   UndefinedBehaviorSanitizer with leak detection on. A test that leaks,
 #   touches memory it should not or meets undefined behaviour fails.
-# - build-tsan/: the sound output and mixer tests under ThreadSanitizer, the
-#   one place where two threads share data.
+# - build-tsan/: the sound output and mixer tests, and the writer thread of
+#   the player's files, under ThreadSanitizer: the places where two threads
+#   share data.
 #
 # New test folders are picked up by area. Each test carries its own time
 # limit, longer in sanitizer builds (Tests/CMakeLists.txt). Fails when any
@@ -69,12 +70,12 @@ echo "sanitize: ${areas[*]} under AddressSanitizer and UndefinedBehaviorSanitize
 
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DBRASTEL_SANITIZE=thread -DBRASTEL_BENCHMARKS=OFF >/dev/null
-cmake --build build-tsan -j2 --target AudioTests
-echo "sanitize: the sound output and mixer tests under ThreadSanitizer"
+cmake --build build-tsan -j2 --target AudioTests PlayerFilesTests
+echo "sanitize: the sound output and mixer tests and the writer thread under ThreadSanitizer"
 (
   cd build-tsan
   export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/../Tests/Audio/ThreadSanitizer.supp"
-  ctest -j2 --output-on-failure -R '^Audio\.(.*Mixer|.*SoundOutput|.*Playback)'
+  ctest -j2 --output-on-failure -R '^Audio\.(.*Mixer|.*SoundOutput|.*Playback)|^PlayerFiles\.(WriterThread|WarKeeping)\.'
 ) || status=1
 
 exit $status

@@ -1,8 +1,9 @@
-// Preloaded into a program started by StartupBench: at the program's first
-// glXSwapBuffers it writes the CLOCK_MONOTONIC time in nanoseconds, as a
-// decimal line, to the file descriptor named by BRASTEL_SWAP_FD, and then,
-// when BRASTEL_EXIT_AT_SWAP is set, ends the process at once (the frame has
-// been presented; nothing after it is measured).
+// Preloaded into a program started by StartupBench or WarEndBench: at the
+// program's first glXSwapBuffers (at every one when BRASTEL_SWAP_ALL is set)
+// it writes the CLOCK_MONOTONIC time in nanoseconds, as a decimal line, to
+// the file descriptor named by BRASTEL_SWAP_FD, and then, when
+// BRASTEL_EXIT_AT_SWAP is set, ends the process at once (the frame has been
+// presented; nothing after it is measured).
 //
 // The swap is caught through the benchmarks' swap hook.
 #define _GNU_SOURCE
@@ -30,7 +31,9 @@ static void reportSwap(void) {
 }
 
 static void atSwap(void) {
-  if (!swapped) {
+  static int every = -1;
+  if (every < 0) every = getenv("BRASTEL_SWAP_ALL") != NULL;
+  if (!swapped || every) {
     swapped = 1;
     reportSwap();
   }

@@ -38,6 +38,9 @@ void frame(void* running) {
   }
   Game& game = *static_cast<Game*>(running);
   Session& session = game.session;
+  // What the writer thread did since the last frame: what it has to say
+  // (a file that could not be written) is shown in this one.
+  collectWrites(game.writes);
   SoundOutput::update();
   if (System::isIconified(WINDOW)) {
     // Nothing can be seen: the war waits, nothing is drawn, and the loop
@@ -68,8 +71,9 @@ void frame(void* running) {
     blend = tickBlend(session);
   }
   session.lastFrameTime = now;
-  // A war that ended in these ticks goes into the player's record.
-  if (session.gameOver && !session.warKept) keepWar(session, game.folders);
+  // A war that ended in these ticks goes into the player's record, and its
+  // demo ends a few seconds later; the writer thread writes them.
+  keepWar(session, game.folders, game.writes);
   if (session.demo.finished) {
     // The demo has said its last line: the run ends as for Escape.
     System::stop();
@@ -111,7 +115,7 @@ void drawFrame(Game& game, double elapsed, float blend) {
     Graphics::changeResolution(width, height);
   }
   // A size the player gave the window is kept once it has stood a moment.
-  noteWindowSize(game.settings, game.notices, width, height, System::isFullscreen(WINDOW),
+  noteWindowSize(game.settings, game.notices, game.writes, width, height, System::isFullscreen(WINDOW),
                  System::monotonicTime());
   beginSceneFrame(assets, view, blend);
 
@@ -129,21 +133,57 @@ void drawFrame(Game& game, double elapsed, float blend) {
   drawOverlay(assets, view, overlay);
 
   if (game.input.screenshotWanted) {
-    // Read before the swap, while the back buffer still holds this frame.
+    // Read before the swap, while the back buffer still holds this frame;
+    // encoded and written on the writer thread.
     game.input.screenshotWanted = false;
-    std::string message;
-    const std::string saved =
-        saveScreenshot(game.folders, readFramePixels(System::windowWidth(WINDOW), System::windowHeight(WINDOW)),
-                       timeOfDay(), &message);
-    showNotice(game.notices, saved.empty() ? message : "Screenshot saved");
+    keepScreenshot(game.writes, game.notices, game.folders,
+                   readFramePixels(System::windowWidth(WINDOW), System::windowHeight(WINDOW)), timeOfDay());
   }
 
   Graphics::end(WINDOW);
   Graphics::swapBuffers(WINDOW);
 }
 
+namespace {
+
+// The end of a run, as the player left it or as a signal or a lost X
+// server ended it: the demo being recorded is finished up to the last tick
+// and every write given is done. The status the run ends with.
+int keepWhatTheRunKeeps(Game& game) {
+  DemoSession& demo = game.session.demo;
+  int status = demo.exitStatus;
+  if (demo.mode == DemoSession::TimeDemo && !demo.finished) reportPartialTimeDemo(demo, game.session.ticks);
+  if (demo.warDemos) {
+    // The war so far, its aftermath included, is the last war's demo.
+    finishWarDemo(game.session, game.writes);
+  } else if (demo.mode == DemoSession::Record) {
+    if (!finishRunDemo(game.session, game.writes)) {
+      std::fprintf(stderr, "Could not write the demo %s; nothing was kept.\n", demo.writer.error.c_str());
+      status = 1;
+    } else {
+      std::printf("recorded %lld ticks to %s, final digest %016llx\n", (long long)game.session.ticks,
+                  demo.path.c_str(), (unsigned long long)recordedDigest(game.session));
+      if (demo.writer.replaced) std::printf("It replaces the earlier demo of that name.\n");
+    }
+  }
+  stopWriterThread(game.writes);
+  std::fflush(stdout);
+  return status;
+}
+
+// The X server is gone: the run is kept as at its end, then the engine
+// ends the process with its line and status 1.
+void keepAtConnectionLoss(void* game) { keepWhatTheRunKeeps(*static_cast<Game*>(game)); }
+
+}  // namespace
+
 int runGame(Game& game) {
   startUpIntro(game);
+  // From the first frame on, the player's files are written on a thread of
+  // the game's, the demo's bytes among them.
+  startWriterThread(game.writes);
+  game.session.demo.writer.thread = &game.writes;
+  System::setConnectionLostCallback(keepAtConnectionLoss, &game);
   // The callbacks act on this game: the engine hands it to them.
   System::setCallback(frame, &game);
   Keyboard& keyboard = *Keyboard::the();
@@ -165,21 +205,9 @@ int runGame(Game& game) {
   mouse.pressFor = nullptr;
   mouse.releaseFor = nullptr;
   mouse.scrollFor = nullptr;
-  saveWaitingSize(game.settings, game.notices);
-  DemoSession& demo = game.session.demo;
-  if (demo.mode == DemoSession::TimeDemo && !demo.finished) reportPartialTimeDemo(demo, game.session.ticks);
-  if (demo.warDemos) {
-    // The war so far, its aftermath included, is the last war's demo.
-    finishWarDemo(game.session);
-  } else if (demo.mode == DemoSession::Record) {
-    const uint64_t digest = gameDigest(game.session);
-    if (!demo.writer.finish(game.session.ticks, digest)) {
-      std::fprintf(stderr, "Could not write the demo %s; nothing was kept.\n", demo.writer.error.c_str());
-      return 1;
-    }
-    std::printf("recorded %lld ticks to %s, final digest %016llx\n", (long long)game.session.ticks,
-                demo.path.c_str(), (unsigned long long)digest);
-    if (demo.writer.replaced) std::printf("It replaces the earlier demo of that name.\n");
-  }
-  return demo.exitStatus;
+  saveWaitingSize(game.settings, game.notices, game.writes);
+  const int status = keepWhatTheRunKeeps(game);
+  System::setConnectionLostCallback(nullptr, nullptr);
+  game.session.demo.writer.thread = nullptr;
+  return status;
 }

@@ -6,6 +6,7 @@
 #include "Game/Options.h"
 #include "Game/RunSettings.h"
 #include "PlayerFiles/PlayerFolders.h"
+#include "PlayerFiles/WriterThread.h"
 #include "Session/Camera.h"
 #include "Session/Session.h"
 
@@ -28,6 +29,7 @@ struct Game {
   Session session;
   RunSettings settings;
   Notices notices;
+  WriterThread writes;
 
   Game() = default;
   Game(const Game&) = delete;

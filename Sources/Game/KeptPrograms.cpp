@@ -1,30 +1,37 @@
 #include "Game/KeptPrograms.h"
 
-#include <cstdio>
 #include <vector>
 
 #include <Tesk/Log.h>
 
 #include "PlayerFiles/AtomicFile.h"
 #include "PlayerFiles/Paths.h"
+#include "PlayerFiles/ReadPlayerFile.h"
 
 using namespace Tesk;
 
 namespace {
 
+// A linked program is a few hundred KiB; a larger file is none of ours.
+const size_t KEPT_PROGRAM_MAX_BYTES = 64u << 20;
+
 std::string keptFile(const KeptPrograms& kept, const char* key) { return kept.folder + "/" + key + ".program"; }
 
 bool loadKeptProgram(const char* key, std::vector<uint8_t>& bytes, void* user) {
   const KeptPrograms& kept = *static_cast<const KeptPrograms*>(user);
-  FILE* file = std::fopen(keptFile(kept, key).c_str(), "rb");
-  if (file == nullptr) return false;
-  bytes.clear();
-  uint8_t block[65536];
-  size_t got = 0;
-  while ((got = std::fread(block, 1, sizeof block, file)) > 0) bytes.insert(bytes.end(), block, block + got);
-  const bool read = std::ferror(file) == 0;
-  std::fclose(file);
-  return read && !bytes.empty();
+  const std::string path = keptFile(kept, key);
+  std::string read, problem;
+  switch (readPlayerFile(path, KEPT_PROGRAM_MAX_BYTES, &read, &problem)) {
+    case PlayerFileRead::Missing: return false;
+    case PlayerFileRead::Refused:
+      // Compiled again, and kept in its place.
+      log(Warning, "Could not load the linked shaders %s: %s; they are compiled again.", path.c_str(),
+          problem.c_str());
+      return false;
+    case PlayerFileRead::Read: break;
+  }
+  bytes.assign(read.begin(), read.end());
+  return !bytes.empty();
 }
 
 void keepProgram(const char* key, const std::vector<uint8_t>& bytes, void* user) {

@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
   } else if (!game->folders.off) {
     // Every war the player fights is kept as a demo.
     const std::string demos = makeUserFolder(game->folders, "demos");
-    if (!demos.empty()) recordEveryWar(game->session, demos);
+    if (!demos.empty()) recordEveryWar(game->session, demos, warRecordsPath(game->folders));
   }
   // The player's settings fill in what the command line left open.
   takeSettings(game->settings, settingsPath(game->folders), options);

@@ -74,7 +74,7 @@ void toggleSound(Game& game) {
   Mixer::setMuted(!Mixer::isMuted());
   game.settings.file.sound = !Mixer::isMuted();
   showNotice(game.notices, game.settings.file.sound ? "Sound on" : "Sound off");
-  saveSettings(game.settings, game.notices);
+  saveSettings(game.settings, game.notices, game.writes);
 }
 
 // - and +: the music and the effects one step quieter or louder together.
@@ -84,7 +84,7 @@ void stepVolume(Game& game, int direction) {
   s.effectsVolume = steppedVolume(s.effectsVolume, direction);
   applySound(game.settings, game.assets);
   showNotice(game.notices, volumeNotice(s, !game.options.mute && s.sound));
-  saveSettings(game.settings, game.notices);
+  saveSettings(game.settings, game.notices, game.writes);
 }
 
 }  // namespace
@@ -107,7 +107,7 @@ void keyDown(Game& game, int key, int character) {
         act(game, PlayerAction::SkipIntro);
       } else if (game.session.gameOver && !playingDemo(game.session.demo)) {
         // A new war once the last one is over, from a seed of the clock.
-        startNextWar(game.session, game.view, clockSeed(System::time()));
+        startNextWar(game.session, game.view, clockSeed(System::time()), game.writes);
       }
       break;
     case KeyHome:
@@ -138,7 +138,7 @@ void keyDown(Game& game, int key, int character) {
     case KeyF11:
       System::setFullscreen(WINDOW, !System::isFullscreen(WINDOW));
       game.settings.file.fullscreen = System::isFullscreen(WINDOW);
-      saveSettings(game.settings, game.notices);
+      saveSettings(game.settings, game.notices, game.writes);
       break;
     case KeyF12: input.screenshotWanted = true; break;
     case KeyLeft: input.leftKey = true; break;

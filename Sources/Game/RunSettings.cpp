@@ -1,6 +1,7 @@
 #include "Game/RunSettings.h"
 
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include <Tesk/Audio/Mixer.h>
@@ -10,6 +11,7 @@
 #include "Game/Assets.h"
 #include "Game/Notices.h"
 #include "Game/Options.h"
+#include "PlayerFiles/WriterThread.h"
 
 using namespace Tesk;
 
@@ -56,16 +58,28 @@ void applySound(const RunSettings& kept, Assets& assets) {
   assets.effectsGain = volumeGain(kept.file.effectsVolume);
 }
 
-void saveSettings(RunSettings& kept, Notices& notices) {
+void saveSettings(RunSettings& kept, Notices& notices, WriterThread& writes) {
   if (kept.path.empty()) return;
-  std::string error;
-  if (writeSettings(kept.path, kept.file, &error)) return;
-  const std::string message = "The settings could not be saved: " + error;
-  log(Warning, "%s", message.c_str());
-  showNotice(notices, message);
+  // The settings as they are now: later changes are later writes, in order.
+  const std::string path = kept.path;
+  const Settings settings = kept.file;
+  const std::shared_ptr<std::string> error = std::make_shared<std::string>();
+  queueWrite(
+      writes,
+      [path, settings, error] {
+        std::string problem;
+        if (!writeSettings(path, settings, &problem)) *error = problem.empty() ? path : problem;
+      },
+      [&notices, error] {
+        if (error->empty()) return;
+        const std::string message = "The settings could not be saved: " + *error;
+        log(Warning, "%s", message.c_str());
+        showNotice(notices, message);
+      });
 }
 
-void noteWindowSize(RunSettings& kept, Notices& notices, int width, int height, bool fullscreen, double now) {
+void noteWindowSize(RunSettings& kept, Notices& notices, WriterThread& writes, int width, int height,
+                    bool fullscreen, double now) {
   if (width <= 0 || height <= 0 || fullscreen) return;
   if (width != kept.windowWidth || height != kept.windowHeight) {
     kept.windowWidth = width;
@@ -73,15 +87,16 @@ void noteWindowSize(RunSettings& kept, Notices& notices, int width, int height, 
     kept.sizeChangedAt = now;
     return;
   }
-  if (kept.sizeChangedAt >= 0 && now - kept.sizeChangedAt >= SIZE_SETTLE_SECONDS) saveWaitingSize(kept, notices);
+  if (kept.sizeChangedAt >= 0 && now - kept.sizeChangedAt >= SIZE_SETTLE_SECONDS)
+    saveWaitingSize(kept, notices, writes);
 }
 
-void saveWaitingSize(RunSettings& kept, Notices& notices) {
+void saveWaitingSize(RunSettings& kept, Notices& notices, WriterThread& writes) {
   if (kept.sizeChangedAt < 0) return;
   kept.sizeChangedAt = -1;
   if (kept.windowWidth < SETTINGS_MIN_SIZE || kept.windowHeight < SETTINGS_MIN_SIZE) return;
   if (kept.windowWidth == kept.file.width && kept.windowHeight == kept.file.height) return;
   kept.file.width = kept.windowWidth;
   kept.file.height = kept.windowHeight;
-  saveSettings(kept, notices);
+  saveSettings(kept, notices, writes);
 }

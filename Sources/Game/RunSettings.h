@@ -7,6 +7,7 @@
 struct Assets;
 struct GameOptions;
 struct Notices;
+struct WriterThread;
 
 // The player's settings as the game keeps them during a run: what
 // settings.ini holds (and the next start reads), changed and written whole
@@ -47,12 +48,14 @@ int steppedVolume(int percent, int direction);
 // is heard.
 std::string volumeNotice(const Settings& settings, bool heard);
 
-// Writes the kept settings whole. When they could not be, says so on screen
-// and in the log; the game plays on.
-void saveSettings(RunSettings& kept, Notices& notices);
+// Writes the kept settings whole, as they are now, on the writer thread.
+// When they could not be, says so on screen and in the log once that is
+// known; the game plays on.
+void saveSettings(RunSettings& kept, Notices& notices, WriterThread& writes);
 // The window's size this frame: a windowed size that differs from the last
 // one starts its wait; one that has been still for SIZE_SETTLE_SECONDS is
 // kept and written. Full screen sizes are never kept.
-void noteWindowSize(RunSettings& kept, Notices& notices, int width, int height, bool fullscreen, double now);
+void noteWindowSize(RunSettings& kept, Notices& notices, WriterThread& writes, int width, int height,
+                    bool fullscreen, double now);
 // At the end of the run: a size still waiting is written.
-void saveWaitingSize(RunSettings& kept, Notices& notices);
+void saveWaitingSize(RunSettings& kept, Notices& notices, WriterThread& writes);

@@ -6,14 +6,18 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <memory>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include <Tesk/Log.h>
 
 #include "Draw/Screenshot.h"
+#include "Game/Notices.h"
 #include "PlayerFiles/AtomicFile.h"
 #include "PlayerFiles/PlayerFolders.h"
+#include "PlayerFiles/WriterThread.h"
 
 using namespace Tesk;
 
@@ -75,4 +79,22 @@ std::string saveScreenshot(const PlayerFolders& folders, const FramePixels& fram
     return report(Warning, notSaved + problem + ".", message);
   report(Info, "Screenshot saved to " + path, message);
   return path;
+}
+
+void keepScreenshot(WriterThread& writes, Notices& notices, const PlayerFolders& folders, FramePixels frame,
+                    double secondsSinceEpoch) {
+  struct Saving {
+    FramePixels frame;
+    std::string message;
+    bool saved = false;
+  };
+  const std::shared_ptr<Saving> saving = std::make_shared<Saving>();
+  saving->frame = std::move(frame);
+  queueWrite(
+      writes,
+      [saving, folders, secondsSinceEpoch] {
+        saving->saved = !saveScreenshot(folders, saving->frame, secondsSinceEpoch, &saving->message).empty();
+        saving->frame = FramePixels();
+      },
+      [&notices, saving] { showNotice(notices, saving->saved ? "Screenshot saved" : saving->message); });
 }

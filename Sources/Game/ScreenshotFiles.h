@@ -3,7 +3,9 @@
 #include <string>
 
 struct FramePixels;
+struct Notices;
 struct PlayerFolders;
+struct WriterThread;
 
 // F12's pictures as files in the player's screenshots folder.
 
@@ -21,5 +23,10 @@ std::string screenshotName(double secondsSinceEpoch);
 // an empty string; the game goes on.
 std::string saveScreenshot(const PlayerFolders& folders, const FramePixels& frame, double secondsSinceEpoch,
                            std::string* message = nullptr);
+// F12: saves the frame's pixels as saveScreenshot does, on the writer
+// thread; once it is done the screen says "Screenshot saved", or why it
+// could not be.
+void keepScreenshot(WriterThread& writes, Notices& notices, const PlayerFolders& folders, FramePixels frame,
+                    double secondsSinceEpoch);
 // Seconds since the epoch, from the system clock.
 double timeOfDay();

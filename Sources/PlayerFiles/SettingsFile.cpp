@@ -1,7 +1,5 @@
 #include "PlayerFiles/SettingsFile.h"
 
-#include <Tesk/IO/FileReader.h>
-
 #include <ini.h>
 #include <strings.h>
 
@@ -9,10 +7,11 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "PlayerFiles/AtomicFile.h"
 #include "PlayerFiles/Paths.h"
+#include "PlayerFiles/Printable.h"
+#include "PlayerFiles/ReadPlayerFile.h"
 
 namespace {
 
@@ -57,14 +56,18 @@ char* nextLine(char* out, int size, void* stream) {
   if (line.size() + 2 > (size_t)size) {
     state.warn("the line is too long to be a setting.");
     takeIt = false;
+  } else if (line.find('\0') != std::string::npos) {
+    // inih would read the line only up to the NUL: not a setting at all.
+    state.warn("\"" + printable(content) + "\" is not a setting (it holds a NUL byte).");
+    takeIt = false;
   } else if (content.empty() || content[0] == ';' || content[0] == '#') {
   } else if (content[0] == '[') {
     if (content.find(']') == std::string::npos) {
-      state.warn("\"" + content + "\" is not a section (it has no \"]\").");
+      state.warn("\"" + printable(content) + "\" is not a section (it has no \"]\").");
       takeIt = false;
     }
   } else if (content.find('=') == std::string::npos && content.find(':') == std::string::npos) {
-    state.warn("\"" + content + "\" is not a setting (NAME = VALUE).");
+    state.warn("\"" + printable(content) + "\" is not a setting (NAME = VALUE).");
     takeIt = false;
   } else if (line[0] == ' ' || line[0] == '\t') {
     // inih would take an indented line as the continuation of the setting
@@ -100,7 +103,7 @@ int takeSetting(void* user, const char* section, const char* name, const char* v
   Settings& s = *state.settings;
   const Settings defaults;
   const std::string key = std::string(section) + "." + name;
-  const std::string quoted = "\"" + std::string(name) + " = " + value + "\"";
+  const std::string quoted = "\"" + printable(std::string(name) + " = " + value) + "\"";
   const auto range = [](int low, int high) { return std::to_string(low) + " to " + std::to_string(high); };
   const auto sizeValue = [&](int* field, int fallback) {
     if (readInt(value, SETTINGS_MIN_SIZE, SETTINGS_MAX_SIZE, field)) return;
@@ -138,7 +141,7 @@ int takeSetting(void* user, const char* section, const char* name, const char* v
     }
   }
   else
-    state.warn("unknown setting " + quoted + (*section ? " in [" + std::string(section) + "]" : std::string()) +
+    state.warn("unknown setting " + quoted + (*section ? " in [" + printable(section) + "]" : std::string()) +
                ".");
   // Every problem is reported here, so inih counts none.
   return 1;
@@ -158,12 +161,11 @@ bool parseAntialiasing(const char* word, Antialiasing* mode) {
 
 Settings readSettings(const std::string& path, std::vector<std::string>* warnings) {
   Settings settings;
-  std::string text;
-  int readError = 0;
-  const Tesk::WholeFile read = Tesk::readWholeFile(path.c_str(), text, &readError);
-  if (read == Tesk::WholeFile::NotOpened && readError == ENOENT) return settings;
-  if (read != Tesk::WholeFile::Read) {
-    warnings->push_back("Could not read the settings " + path + ": " + std::strerror(readError) +
+  std::string text, problem;
+  const PlayerFileRead read = readPlayerFile(path, SETTINGS_MAX_BYTES, &text, &problem);
+  if (read == PlayerFileRead::Missing) return settings;
+  if (read == PlayerFileRead::Refused) {
+    warnings->push_back("Could not read the settings " + printable(path) + ": " + problem +
                         "; the game starts with its defaults.");
     return settings;
   }
@@ -172,8 +174,11 @@ Settings readSettings(const std::string& path, std::vector<std::string>* warning
 
 Settings parseSettings(const std::string& text, const std::string& name, std::vector<std::string>* warnings) {
   Settings settings;
-  ReadState state{&name, &text, 0, 0, &settings, warnings};
+  const std::string shownName = printable(name);
+  const size_t first = warnings->size();
+  ReadState state{&shownName, &text, 0, 0, &settings, warnings};
   ini_parse_stream(nextLine, &state, takeSetting, &state);
+  limitWarnings(*warnings, first, name, "the game cannot take");
   return settings;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -42,12 +43,19 @@ struct Settings {
 const int SETTINGS_MIN_SIZE = 320;
 const int SETTINGS_MAX_SIZE = 16384;
 const int SETTINGS_MAX_VOLUME = 100;
+// A settings file is at most this large (the game writes about 150 bytes);
+// anything larger is not read.
+const size_t SETTINGS_MAX_BYTES = 64 * 1024;
 
 // Reads the settings. A missing file gives the defaults without a word.
 // Every line the game cannot take (not a setting, an unknown one, a value
-// out of its range) gets one warning naming the file and the line's number,
-// and that setting keeps its default; the rest are read. A file that cannot
-// be read at all gets one warning, and all settings their defaults.
+// out of its range, a NUL in it) gets one warning naming the file and the
+// line's number, the line's bytes shown escaped, and that setting keeps its
+// default; the rest are read. After MAX_FILE_WARNINGS of them one line says
+// how many more there are. A byte-order mark before the first line is
+// passed over. A file that cannot be read at all, or that is not a regular
+// file of at most SETTINGS_MAX_BYTES (a FIFO, a device, a folder), gets one
+// warning at once, and all settings their defaults.
 Settings readSettings(const std::string& path, std::vector<std::string>* warnings);
 // The same from the file's text; `name` names it in the warnings.
 Settings parseSettings(const std::string& text, const std::string& name, std::vector<std::string>* warnings);

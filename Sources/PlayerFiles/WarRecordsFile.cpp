@@ -1,7 +1,5 @@
 #include "PlayerFiles/WarRecordsFile.h"
 
-#include <Tesk/IO/FileReader.h>
-
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -18,10 +16,13 @@
 
 #include "PlayerFiles/AtomicFile.h"
 #include "PlayerFiles/Paths.h"
+#include "PlayerFiles/Printable.h"
+#include "PlayerFiles/ReadPlayerFile.h"
 
 namespace fs = std::filesystem;
 
 const char* const WAR_RECORDS_HEADER = "seconds\tdestroyed\tseed\torders\tdate\tdemo";
+const char* const REPLACED_DEMO = "replaced";
 
 namespace {
 
@@ -58,56 +59,62 @@ bool parseInteger(const std::string& text, long long low, long long high, long l
   return true;
 }
 
-// The file's bytes; false with *error when it is there but cannot be read.
-// A missing file is empty.
-bool readText(const std::string& path, std::string* text, bool* exists, std::string* error) {
-  text->clear();
-  *exists = false;
-  int readError = 0;
-  const Tesk::WholeFile read = Tesk::readWholeFile(path.c_str(), *text, &readError);
-  if (read == Tesk::WholeFile::NotOpened && readError == ENOENT) return true;
-  *exists = read != Tesk::WholeFile::NotOpened;
-  if (read != Tesk::WholeFile::Read) {
-    *error = path + ": " + std::strerror(readError);
+// The file's bytes; false with *error when it is there but cannot be read
+// (or is not a regular file of a sane size). A missing file is empty.
+bool readText(const std::string& path, std::string* text, std::string* error) {
+  std::string problem;
+  const PlayerFileRead read = readPlayerFile(path, WAR_RECORDS_MAX_BYTES, text, &problem);
+  if (read == PlayerFileRead::Refused) {
+    *error = printable(path) + ": " + problem;
     return false;
   }
   return true;
 }
 
-// What the file holds, line by line: the lines to keep as they are, and
-// whether it is a record of wars at all (its first line our header).
+// What the file holds, line by line: the lines to keep (as written, and the
+// war each one holds, -1 for a line that holds none), and whether it is a
+// record of wars at all (its first line our header).
 struct Contents {
   bool damaged = false;
-  std::vector<std::string> kept;  // the lines after the header, as written
+  struct Line {
+    std::string text;
+    int war;  // into records.wars
+  };
+  std::vector<Line> kept;  // the lines after the header
   WarRecords records;
 };
 
-Contents readContents(const std::string& path, const std::string& text) {
+Contents readContents(const std::string& path, const std::string& fileText) {
   Contents contents;
-  const std::vector<std::string> lines = splitLines(text);
+  const std::string shownPath = printable(path);
+  // A byte-order mark, as some editors write, is not part of the header.
+  const bool marked = fileText.rfind("\xEF\xBB\xBF", 0) == 0;
+  const std::vector<std::string> lines = splitLines(marked ? fileText.substr(3) : fileText);
   if (lines.empty()) return contents;
   size_t first = 0;
   if (lines[0] == WAR_RECORDS_HEADER) {
     first = 1;
   } else {
     contents.damaged = true;
-    contents.records.warnings.push_back(path + " is not a record of wars: its first line is not the header \"" +
-                                        std::string(WAR_RECORDS_HEADER) + "\".");
+    contents.records.warnings.push_back(shownPath + " is not a record of wars: its first line is not the header \"" +
+                                        printable(WAR_RECORDS_HEADER) + "\".");
   }
+  const size_t lineWarnings = contents.records.warnings.size();
   for (size_t i = first; i < lines.size(); ++i) {
     if (blank(lines[i])) continue;
     WarRecord war;
     if (parseWarRecord(lines[i], &war)) {
+      contents.kept.push_back(Contents::Line{lines[i], (int)contents.records.wars.size()});
       contents.records.wars.push_back(war);
-      contents.kept.push_back(lines[i]);
     } else {
       // A damaged file is replaced by its readable lines; in a good one a
       // line the game cannot read is kept for a later game that can.
-      if (!contents.damaged) contents.kept.push_back(lines[i]);
-      contents.records.warnings.push_back(path + " line " + std::to_string(i + 1) +
+      if (!contents.damaged) contents.kept.push_back(Contents::Line{lines[i], -1});
+      contents.records.warnings.push_back(shownPath + " line " + std::to_string(i + 1) +
                                           (contents.damaged ? ": not a war, left out." : ": not a war, skipped."));
     }
   }
+  limitWarnings(contents.records.warnings, lineWarnings, path, "the game cannot read");
   return contents;
 }
 
@@ -168,6 +175,10 @@ std::string formatWarRecord(const WarRecord& war) {
 }
 
 bool parseWarRecord(const std::string& line, WarRecord* war) {
+  // The game writes no control byte but the tabs between the fields: a NUL
+  // would end a number early ("34\0 5" is not 34).
+  for (const char c : line)
+    if (((unsigned char)c < 0x20 && c != '\t') || c == 0x7F) return false;
   std::vector<std::string> fields;
   size_t start = 0;
   for (;;) {
@@ -203,8 +214,7 @@ bool parseWarRecord(const std::string& line, WarRecord* war) {
 bool readWarRecords(const std::string& path, WarRecords* records) {
   *records = WarRecords();
   std::string text, error;
-  bool exists;
-  if (!readText(path, &text, &exists, &error)) {
+  if (!readText(path, &text, &error)) {
     records->warnings.push_back("Could not read the record of wars " + error + ".");
     return false;
   }
@@ -216,6 +226,14 @@ WarRecords parseWarRecords(const std::string& text, const std::string& name) { r
 
 bool addWarRecord(const std::string& path, const WarRecord& war, std::vector<std::string>* messages,
                   std::string* error) {
+  WarRecordsUpdate update;
+  update.add = &war;
+  return updateWarRecords(path, update, messages, error);
+}
+
+bool updateWarRecords(const std::string& path, const WarRecordsUpdate& update, std::vector<std::string>* messages,
+                      std::string* error, WarRecords* before, bool* read) {
+  if (read != nullptr) *read = false;
   const std::string folder = folderOf(path);
   std::string problem;
   if (!makeFolder(folder, &problem)) {
@@ -228,13 +246,44 @@ bool addWarRecord(const std::string& path, const WarRecord& war, std::vector<std
     return false;
   }
   std::string text;
-  bool exists;
-  if (!readText(path, &text, &exists, error)) return false;
+  if (!readText(path, &text, error)) return false;
+  if (read != nullptr) *read = true;
   Contents contents = readContents(path, text);
+  if (before != nullptr) *before = contents.records;
+
+  bool changed = update.add != nullptr || contents.damaged;
+  const auto rewrite = [&](Contents::Line& line, const std::string& demo) {
+    WarRecord war = contents.records.wars[(size_t)line.war];
+    war.demo = demo;
+    line.text = formatWarRecord(war);
+    contents.records.wars[(size_t)line.war] = war;
+    changed = true;
+  };
+  // The wars whose demo another has taken the name of say so.
+  for (Contents::Line& line : contents.kept) {
+    if (line.war < 0) continue;
+    const std::string& demo = contents.records.wars[(size_t)line.war].demo;
+    if (!demo.empty() && std::find(update.replaced.begin(), update.replaced.end(), demo) != update.replaced.end())
+      rewrite(line, REPLACED_DEMO);
+  }
+  // The wars whose demo is written now name it: the latest line of each
+  // that names none yet.
+  for (const WarRecord& named : update.named) {
+    WarRecord unnamed = named;
+    unnamed.demo.clear();
+    const std::string wanted = formatWarRecord(unnamed);
+    for (size_t i = contents.kept.size(); i-- > 0;) {
+      Contents::Line& line = contents.kept[i];
+      if (line.war < 0 || formatWarRecord(contents.records.wars[(size_t)line.war]) != wanted) continue;
+      rewrite(line, named.demo);
+      break;
+    }
+  }
+  if (!changed) return true;
 
   std::string written = std::string(WAR_RECORDS_HEADER) + "\n";
-  for (const std::string& line : contents.kept) written += line + "\n";
-  written += formatWarRecord(war) + "\n";
+  for (const Contents::Line& line : contents.kept) written += line.text + "\n";
+  if (update.add != nullptr) written += formatWarRecord(*update.add) + "\n";
 
   std::string aside;
   if (contents.damaged) {
@@ -249,10 +298,10 @@ bool addWarRecord(const std::string& path, const WarRecord& war, std::vector<std
   }
   for (const std::string& warning : contents.records.warnings) messages->push_back(warning);
   if (contents.damaged)
-    messages->push_back("The damaged record of wars is kept as " + aside + "; its " +
+    messages->push_back("The damaged record of wars is kept as " + printable(aside) + "; its " +
                         std::to_string(contents.records.wars.size()) +
                         (contents.records.wars.size() == 1 ? " readable war is" : " readable wars are") +
-                        " carried over to " + path + ".");
+                        " carried over to " + printable(path) + ".");
   return true;
 }
 
@@ -273,8 +322,9 @@ double longestWarSeconds(const std::vector<WarRecord>& wars) {
 std::string formatWarTable(const std::vector<WarRecord>& wars) {
   if (wars.empty()) return "No war has been recorded yet.\n";
   const std::vector<WarRecord> longest = longestWars(wars, TABLE_WARS);
+  // What a damaged line brought in (a C1 control in a name) is shown escaped.
   size_t dateWidth = 4;
-  for (const WarRecord& war : longest) dateWidth = std::max(dateWidth, war.date.size());
+  for (const WarRecord& war : longest) dateWidth = std::max(dateWidth, printable(war.date).size());
   char line[512];
   std::snprintf(line, sizeof line, "%3s  %8s  %9s  %6s  %-*s  %11s  %s\n", "#", "Seconds", "Destroyed", "Orders",
                 (int)dateWidth, "Date", "Seed", "Demo");
@@ -282,8 +332,8 @@ std::string formatWarTable(const std::vector<WarRecord>& wars) {
   int rank = 1;
   for (const WarRecord& war : longest) {
     std::snprintf(line, sizeof line, "%3d  %8.1f  %9d  %6s  %-*s  %11d  %s\n", rank++, war.seconds, war.destroyed,
-                  war.orders ? "yes" : "no", (int)dateWidth, war.date.c_str(), (int)war.seed,
-                  war.demo.empty() ? "-" : war.demo.c_str());
+                  war.orders ? "yes" : "no", (int)dateWidth, printable(war.date).c_str(), (int)war.seed,
+                  war.demo.empty() ? "-" : printable(war.demo).c_str());
     table += line;
   }
   return table;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <string>
@@ -13,6 +14,11 @@
 
 // The header line (without its newline).
 extern const char* const WAR_RECORDS_HEADER;
+// The demo of a war whose demo a later war's took the name of: "replaced".
+extern const char* const REPLACED_DEMO;
+// A record of wars is at most this large (a line is about 60 bytes: some
+// 280 000 wars); a larger file is not read.
+const size_t WAR_RECORDS_MAX_BYTES = 16u << 20;
 
 struct WarRecord {
   double seconds = 0;          // the war's length, written with one decimal
@@ -20,7 +26,8 @@ struct WarRecord {
   int32_t seed = 0;            // the battle's seed
   bool orders = false;         // whether the player gave any order
   std::string date;            // when it ended, ISO 8601 ("2026-12-16T02:10:15+01:00")
-  std::string demo;            // the name of its demo, "" for none
+  std::string demo;            // the name its demo has, "" for none, REPLACED_DEMO
+                               // once a later war's demo took that name
 };
 
 // What reading the file found: its wars in the file's order, and one
@@ -37,12 +44,17 @@ std::string isoDateTime(time_t when);
 // One war's line (without its newline). Tabs and line breaks in the demo's
 // name become spaces; an empty name is written as "-".
 std::string formatWarRecord(const WarRecord& war);
-// Reads one war's line; false when it is not one.
+// Reads one war's line; false when it is not one (a control byte other
+// than the tabs in it is never in a war's line).
 bool parseWarRecord(const std::string& line, WarRecord* war);
 
 // Reads the records. A missing file holds no wars; a file that is not a
-// record of wars (another header) gives its readable lines and a warning.
-// False, with a warning, only when the file is there but cannot be read.
+// record of wars (another header) gives its readable lines and a warning; a
+// byte-order mark before the header is passed over. After MAX_FILE_WARNINGS
+// lines the game cannot read, one warning says how many more there are.
+// False, with a warning, only when the file is there but cannot be read, or
+// is not a regular file of at most WAR_RECORDS_MAX_BYTES (a FIFO, a device,
+// a folder): then nothing is known of the player's wars.
 bool readWarRecords(const std::string& path, WarRecords* records);
 
 // The same from the file's text; `name` names it in the warnings.
@@ -55,6 +67,22 @@ WarRecords parseWarRecords(const std::string& text, const std::string& name);
 // war could not be added; the file is then as it was.
 bool addWarRecord(const std::string& path, const WarRecord& war, std::vector<std::string>* messages,
                   std::string* error);
+// What one update of the record of wars does, in this order: the wars
+// already there whose demo is one of the names in `replaced` (a later demo
+// has taken the name) say REPLACED_DEMO; the wars in `named`, already there
+// without a demo, take the name their demo has now (the latest line that
+// matches each in all but its demo); then `add`, when given, is added.
+struct WarRecordsUpdate {
+  const WarRecord* add = nullptr;
+  std::vector<std::string> replaced;
+  std::vector<WarRecord> named;
+};
+// Updates the file as addWarRecord adds a war. *before (when given) gets
+// the wars the file held; *read whether it could be read at all (when it
+// could not, nothing is known of the player's wars). A file in which
+// nothing would change is left as it is.
+bool updateWarRecords(const std::string& path, const WarRecordsUpdate& update, std::vector<std::string>* messages,
+                      std::string* error, WarRecords* before = nullptr, bool* read = nullptr);
 
 // The longest wars, longest first (the earlier of two of one length first),
 // at most `count` of them.

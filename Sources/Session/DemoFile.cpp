@@ -1,7 +1,5 @@
 #include "Session/DemoFile.h"
 
-#include <Tesk/IO/FileReader.h>
-
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -9,6 +7,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+
+#include "PlayerFiles/Printable.h"
+#include "PlayerFiles/ReadPlayerFile.h"
 
 namespace {
 
@@ -235,23 +236,17 @@ bool parseDemo(const uint8_t* data, size_t size, Demo& demo, std::string& proble
 }
 
 bool loadDemo(const char* path, Demo& demo, std::string& message) {
-  const std::string name = std::string("The demo \"") + path + "\" cannot be played: ";
-  std::string bytes;
-  int error = 0;
-  const Tesk::WholeFile read = Tesk::readWholeFile(path, bytes, &error, DEMO_MAX_BYTES);
-  if (read == Tesk::WholeFile::NotOpened) {
-    message = name + std::strerror(error) + ".";
+  const std::string name = std::string("The demo \"") + printable(path) + "\" cannot be played: ";
+  std::string bytes, problem;
+  const PlayerFileRead read = readPlayerFile(path, DEMO_MAX_BYTES, &bytes, &problem);
+  if (read == PlayerFileRead::Missing) {
+    message = name + std::strerror(ENOENT) + ".";
     return false;
   }
-  if (read == Tesk::WholeFile::ReadFailed) {
-    message = name + "it could not be read.";
+  if (read == PlayerFileRead::Refused) {
+    message = name + problem + ".";
     return false;
   }
-  if (read == Tesk::WholeFile::TooLarge) {
-    message = name + "it is larger than any demo (" + std::to_string(DEMO_MAX_BYTES >> 20) + " MiB).";
-    return false;
-  }
-  std::string problem;
   if (!parseDemo(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), demo, problem)) {
     message = name + problem + ".";
     return false;
@@ -264,19 +259,64 @@ namespace {
 const size_t DEMO_WRITE_CHUNK = 64 * 1024;
 }  // namespace
 
+void DemoWriter::onDisk(std::function<void(DemoOnDisk&)> step) {
+  const std::shared_ptr<DemoOnDisk> file = disk;
+  if (thread == nullptr) {
+    step(*file);
+    failed = failed || file->failed;
+    if (error.empty()) error = file->error;
+    replaced = file->replaced;
+    return;
+  }
+  // What the step found comes back with the thread's collect. The writer
+  // outlives its thread's writes: the game ends the thread before it.
+  struct Found {
+    bool failed = false, replaced = false;
+    std::string error;
+  };
+  const std::shared_ptr<Found> found = std::make_shared<Found>();
+  queueWrite(
+      *thread,
+      [file, step, found] {
+        step(*file);
+        found->failed = file->failed;
+        found->replaced = file->replaced;
+        found->error = file->error;
+      },
+      [this, file, found] {
+        // A later recording has its own file and its own outcome.
+        if (disk != file) return;
+        failed = failed || found->failed;
+        if (error.empty()) error = found->error;
+        replaced = found->replaced;
+      });
+}
+
 void DemoWriter::write(const void* bytes, size_t count) {
-  if (!file.open()) return;
+  if (!active) return;
   mix(checksum, static_cast<const uint8_t*>(bytes), count);
   pending.insert(pending.end(), static_cast<const uint8_t*>(bytes), static_cast<const uint8_t*>(bytes) + count);
-  if (pending.size() >= DEMO_WRITE_CHUNK) flush();
+}
+
+void DemoWriter::markTickEnd() {
+  tickEnd = pending.size();
+  checksumAtTick = checksum;
 }
 
 void DemoWriter::flush() {
-  if (!pending.empty() && !file.write(pending.data(), pending.size()) && !failed) {
-    failed = true;
-    error = file.error;
-  }
-  pending.clear();
+  if (pending.empty()) return;
+  std::vector<uint8_t> bytes;
+  bytes.swap(pending);
+  // Room for the next chunk at once, rather than grown tick by tick.
+  pending.reserve(DEMO_WRITE_CHUNK + 256);
+  tickEnd = 0;
+  onDisk([bytes](DemoOnDisk& file) {
+    if (file.failed || !file.file.open()) return;
+    if (!file.file.write(bytes.data(), bytes.size())) {
+      file.failed = true;
+      file.error = file.file.error;
+    }
+  });
 }
 
 bool DemoWriter::open(const char* filePath, const char* gameVersion, int32_t seed, uint32_t version) {
@@ -286,11 +326,19 @@ bool DemoWriter::open(const char* filePath, const char* gameVersion, int32_t see
   failed = false;
   replaced = false;
   error.clear();
-  if (!file.begin(path)) {
-    failed = true;
-    error = file.error;
+  disk = std::make_shared<DemoOnDisk>();
+  const std::string name = path;
+  onDisk([name](DemoOnDisk& file) {
+    if (!file.file.begin(name)) {
+      file.failed = true;
+      file.error = file.file.error;
+    }
+  });
+  if (failed) {
+    disk.reset();
     return false;
   }
+  active = true;
   checksum = CHECKSUM_START;
   write(MAGIC, sizeof MAGIC);
   uint8_t word[4];
@@ -302,10 +350,11 @@ bool DemoWriter::open(const char* filePath, const char* gameVersion, int32_t see
   write(gameVersion, length);
   putU32(word, (uint32_t)seed);
   write(word, 4);
+  markTickEnd();
   // The header goes to the disk at once, so that a folder that cannot take
   // even that is known before the war starts.
   flush();
-  if (failed) file.abandon();
+  if (failed) abandon();
   return !failed;
 }
 
@@ -347,22 +396,43 @@ void DemoWriter::tick(float cameraX, float cameraZ, float zoom) {
   putF32(record + 5, cameraZ);
   putF32(record + 9, zoom);
   write(record, sizeof record);
+  markTickEnd();
+  // A few seconds of play at a time go to the disk, always at a tick's end,
+  // so that what comes after the last tick is still at hand for a finish.
+  if (pending.size() >= DEMO_WRITE_CHUNK) flush();
 }
 
 void DemoWriter::digest(uint64_t value) {
   uint8_t record[1 + 8] = {DigestRecord};
   putU64(record + 1, value);
   write(record, sizeof record);
+  markTickEnd();
 }
 
 bool DemoWriter::finish(uint64_t ticks, uint64_t finalDigest) {
-  if (!file.open()) {
+  if (!active) {
     if (!failed) {
       failed = true;
       error = path + ": no recording was under way";
     }
     return false;
   }
+  if (failed) {
+    // Known here already (an action its format cannot hold): nothing is
+    // kept, and the writes after this one find why.
+    active = false;
+    pending.clear();
+    const std::string why = error;
+    onDisk([why](DemoOnDisk& file) {
+      file.failed = true;
+      if (file.error.empty()) file.error = why;
+      file.file.abandon();
+    });
+    return false;
+  }
+  // The actions after the last tick changed nothing a tick showed.
+  pending.resize(tickEnd);
+  checksum = checksumAtTick;
   uint8_t record[1 + 8 + 8] = {EndRecord};
   putU64(record + 1, ticks);
   putU64(record + 9, finalDigest);
@@ -372,21 +442,31 @@ bool DemoWriter::finish(uint64_t ticks, uint64_t finalDigest) {
   putU32(sum, checksum);
   write(sum, sizeof sum);
   flush();
-  if (failed) {
-    file.abandon();
-    return false;
-  }
-  struct stat earlier;
-  replaced = stat(path.c_str(), &earlier) == 0;
-  if (!file.commit()) {
-    failed = true;
-    error = file.error;
-    return false;
-  }
-  return true;
+  active = false;
+  const std::string name = path;
+  onDisk([name](DemoOnDisk& file) {
+    if (file.failed) {
+      file.file.abandon();
+      return;
+    }
+    struct stat earlier;
+    file.replaced = stat(name.c_str(), &earlier) == 0;
+    if (!file.file.commit()) {
+      file.failed = true;
+      file.error = file.file.error;
+      file.replaced = false;
+      return;
+    }
+    file.committed = true;
+  });
+  return !failed;
 }
 
 void DemoWriter::abandon() {
-  file.abandon();
+  if (active) {
+    active = false;
+    onDisk([](DemoOnDisk& file) { file.file.abandon(); });
+  }
   pending.clear();
+  tickEnd = 0;
 }

@@ -1,12 +1,15 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <Tesk/Math.h>
 
 #include "PlayerFiles/AtomicFile.h"
+#include "PlayerFiles/WriterThread.h"
 #include "Session/PlayerAction.h"
 
 // A demo: a war's seed and, tick by tick, what the player did that the
@@ -46,16 +49,37 @@ const size_t DEMO_MAX_BYTES = 256u << 20;
 // a Brastel! demo", "it is of format version 7; this game plays versions 1
 // to 2").
 bool parseDemo(const uint8_t* data, size_t size, Demo& demo, std::string& problem);
-// Reads a demo file. On failure returns false with `message` naming the file
-// and what is wrong with it.
+// Reads a demo file, when it is a regular file of at most DEMO_MAX_BYTES (a
+// FIFO or a device in its place is refused at once). On failure returns
+// false with `message` naming the file and what is wrong with it.
 bool loadDemo(const char* path, Demo& demo, std::string& message);
+
+// The demo's file while it is written: the temporary and how writing it
+// went. Once the writer writes on a thread, only the writes given to that
+// thread reach it; a write given after the finish finds its outcome here.
+struct DemoOnDisk {
+  AtomicFile file;
+  bool failed = false;     // a write failed; `error` names the file and the reason
+  std::string error;
+  bool committed = false;  // the demo took its name
+  bool replaced = false;   // ... in the place of an earlier file
+};
 
 // Writes a demo as the war goes on, into a temporary file beside its name
 // that becomes the demo only when finish succeeds: an earlier demo of that
 // name stays as it was until then, and a recording that is never finished
-// (or that fails) leaves neither a demo nor a temporary behind.
+// (or that fails) leaves neither a demo nor a temporary behind. The demo
+// ends with the last tick: actions taken after it, which no tick followed,
+// are left out.
+//
+// With a writer thread (`thread` set before the writes it is to take), the
+// file's writes and its finish are given to it rather than done at once,
+// so that no tick waits on the disk; what they find is in `disk` for the
+// writes given after them, and comes back into `failed`, `error` and
+// `replaced` with the thread's collectWrites.
 struct DemoWriter {
-  AtomicFile file;
+  WriterThread* thread = nullptr;
+  std::shared_ptr<DemoOnDisk> disk;
   std::vector<uint8_t> pending;  // bytes not yet handed to the file
   uint32_t checksum = 0;         // FNV-1a of every byte written
   std::string path;
@@ -68,9 +92,16 @@ struct DemoWriter {
   // The format version the header gives, set by open.
   uint32_t formatVersion = DEMO_FORMAT_VERSION;
 
+  // A writer that ends while recording leaves nothing: the temporary goes
+  // with the last write that holds it.
+  DemoWriter() = default;
+  DemoWriter(const DemoWriter&) = delete;
+  DemoWriter& operator=(const DemoWriter&) = delete;
+
   // Starts the temporary file and writes the header, of the given format
   // version (an older one for a demo that holds only that version's
-  // actions); false (with `error`) when it cannot be made.
+  // actions); false (with `error`) when it cannot be made. On a thread it is
+  // started there, and true.
   bool open(const char* path, const char* gameVersion, int32_t seed, uint32_t version = DEMO_FORMAT_VERSION);
   // An action of a later format than the header's fails the recording.
   void action(const PlayerAction& action);
@@ -80,14 +111,23 @@ struct DemoWriter {
   void digest(uint64_t value);
   // The closing record (the tick count, the final digest and the checksum),
   // then the demo takes its name. Can be called after any tick. False (with
-  // `error`, and no file left) when writing failed at any point.
+  // `error`, and no file left) when writing failed at any point; on a
+  // thread, false only when that is known already.
   bool finish(uint64_t ticks, uint64_t finalDigest);
   // Throws the recording away: no demo, no temporary.
   void abandon();
   // Whether a recording is under way (opened, neither finished nor abandoned).
-  bool recording() const { return file.open(); }
+  bool recording() const { return active; }
 
  private:
+  bool active = false;
+  // The bytes up to the end of the last tick (and its digest), and their
+  // checksum: what a finish keeps.
+  size_t tickEnd = 0;
+  uint32_t checksumAtTick = 0;
   void write(const void* bytes, size_t count);
+  void markTickEnd();
   void flush();
+  // Runs `step` on the file: on the thread when there is one, else at once.
+  void onDisk(std::function<void(DemoOnDisk&)> step);
 };

@@ -19,9 +19,14 @@ struct DemoSession {
   // The game's tick before the demo's first (a war's demo starts at its
   // new war): the demo counts its ticks from there.
   int64_t firstTick = 0;
-  // The war being recorded is the longest yet: its demo is kept as
-  // longest.demo too.
-  bool longestWar = false;
+  // The tick at which the war's demo ends, AFTERMATH_SECONDS into its end
+  // screen; -1 while the war goes on.
+  int64_t warDemoEndsAt = -1;
+  // The record of wars (wars.tsv) whose lines name the wars' demos.
+  std::string recordsPath;
+  // The digest after the last tick recorded: a demo finished between ticks
+  // ends with it, whatever the player did after that tick.
+  uint64_t lastTickDigest = 0;
   double startedAt = 0;  // the monotonic time of the time demo's first frame
   int64_t frames = 0;
 };

@@ -34,7 +34,9 @@ void followDemoTick(Session& session, View& view, const DemoTick* recorded, int6
     if (n == (int64_t)demo.demo.ticks.size()) endPlayback(demo, gameDigest(session), session.ticks);
   } else if (demo.mode == DemoSession::Record) {
     demo.writer.tick(view.cameraPosition.x, view.cameraPosition.z, view.zoom);
-    if ((n - demo.firstTick) % DIGEST_INTERVAL_TICKS == 0) demo.writer.digest(gameDigest(session));
+    // A demo ends with a tick: finished later, it ends with this digest.
+    demo.lastTickDigest = gameDigest(session);
+    if ((n - demo.firstTick) % DIGEST_INTERVAL_TICKS == 0) demo.writer.digest(demo.lastTickDigest);
   }
 }
 
@@ -187,6 +189,7 @@ void startNewWar(Session& session, View& view, int seed) {
   session.warOrders = false;
   session.warKept = false;
   session.recordLine.clear();
+  session.keptWar.reset();
   skipIntro(session, view);
 }
 
@@ -297,6 +300,10 @@ void applyAction(Session& session, View& view, const PlayerAction& action) {
     case PlayerAction::NewWar: startNewWar(session, view, action.seed); break;
   }
   if (session.demo.mode == DemoSession::Record) session.demo.writer.action(action);
+}
+
+uint64_t recordedDigest(const Session& session) {
+  return session.ticks > session.demo.firstTick ? session.demo.lastTickDigest : gameDigest(session);
 }
 
 uint64_t gameDigest(const Session& session) {

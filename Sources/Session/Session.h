@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 
 struct Battle;
 struct HeightField;
+struct KeptWar;
 
 // Plays one of the battle's shots or explosions (the event's kind and pitch).
 typedef void (*BattleSoundPlayer)(const BattleEvent& event, void* user);
@@ -52,6 +54,11 @@ struct Session {
   bool warOrders = false;
   bool warKept = false;
   std::string recordLine;
+  // The war on the end screen as it goes into the record (what the player's
+  // files say of it comes back to this war only), and the wars whose lines
+  // wait for the demo they are in to be written.
+  std::shared_ptr<KeptWar> keptWar;
+  std::vector<std::shared_ptr<KeptWar>> warsAwaitingDemo;
 
   // The stones a new war placed (STONE_COUNT instance records), drawn from
   // its seed as the start-up draws the level's, and how many wars have
@@ -150,3 +157,6 @@ void applyAction(Session& session, View& view, const PlayerAction& action);
 
 // The digest of the game's state that a demo checks: the battle's and the clock's.
 uint64_t gameDigest(const Session& session);
+// The digest a recording finished now ends with: the one after its last
+// tick (the game's now when it has none yet).
+uint64_t recordedDigest(const Session& session);

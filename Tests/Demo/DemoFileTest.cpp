@@ -164,19 +164,20 @@ TEST(DemoRecords, OutOfPlaceRecordsAreRefused) {
          w.digest(2);
        },
        1, "a digest out of place"},
-      {"actions after the last tick",
-       [](DemoWriter& w) {
-         w.tick(0, 0, 0);
-         w.action(PlayerAction{PlayerAction::Pause, vec3(), vec3()});
-       },
-       1, "an end that does not match"},
       {"a tick count that does not match", [](DemoWriter& w) { w.tick(0, 0, 0); }, 2, "an end that does not match"},
-      {"an unknown action", [](DemoWriter& w) { w.action(PlayerAction{(PlayerAction::Kind)14, vec3(), vec3()}); }, 0,
-       "an unknown action"},
+      {"an unknown action",
+       [](DemoWriter& w) {
+         w.action(PlayerAction{(PlayerAction::Kind)14, vec3(), vec3()});
+         w.tick(0, 0, 0);
+       },
+       1, "an unknown action"},
       {"a camera that is no number", [nan](DemoWriter& w) { w.tick(nan, 0, 0); }, 1, "not a number"},
       {"a ray that is no number",
-       [nan](DemoWriter& w) { w.action(PlayerAction{PlayerAction::Select, vec3(0, nan, 0), vec3(0, -1, 0)}); }, 0,
-       "not a number"},
+       [nan](DemoWriter& w) {
+         w.action(PlayerAction{PlayerAction::Select, vec3(0, nan, 0), vec3(0, -1, 0)});
+         w.tick(0, 0, 0);
+       },
+       1, "not a number"},
   };
   for (const Case& c : cases) {
     DemoWriter writer;
@@ -188,6 +189,47 @@ TEST(DemoRecords, OutOfPlaceRecordsAreRefused) {
     EXPECT_FALSE(loadDemo(path.c_str(), demo, message)) << c.what;
     EXPECT_NE(message.find(c.expected), std::string::npos) << c.what << ": " << message;
   }
+
+  // An action after the last tick, put there by hand (the writer leaves
+  // such actions out) with a checksum that matches.
+  DemoWriter writer;
+  ASSERT_TRUE(writer.open(path.c_str(), "1.0.0", 1));
+  writer.tick(0, 0, 0);
+  ASSERT_TRUE(writer.finish(1, 0));
+  std::vector<uint8_t> bytes = readBytes(path);
+  const size_t end = bytes.size() - (1 + 8 + 8 + 4);
+  bytes.insert(bytes.begin() + (long)end, {1, (uint8_t)PlayerAction::Pause});
+  uint32_t checksum = 2166136261u;
+  for (size_t i = 0; i + 4 < bytes.size(); ++i) checksum = (checksum ^ bytes[i]) * 16777619u;
+  for (int i = 0; i < 4; ++i) bytes[bytes.size() - 4 + i] = (uint8_t)(checksum >> (8 * i));
+  Demo demo;
+  std::string problem;
+  EXPECT_FALSE(parseDemo(bytes.data(), bytes.size(), demo, problem));
+  EXPECT_NE(problem.find("an end that does not match"), std::string::npos) << problem;
+}
+
+// A demo ends with its last tick: what the player did after it (a move of
+// the pointer in the same pass of the event queue as Escape, a click as a
+// signal or the X server's loss ends the game) changed nothing a tick
+// showed, and is left out, so that the demo is whole and plays to the end.
+TEST(DemoRecords, ActionsAfterTheLastTickAreLeftOut) {
+  const std::string path = makeTempDir() + "/ended.demo";
+  DemoWriter writer;
+  ASSERT_TRUE(writer.open(path.c_str(), "1.0.0", 1));
+  writer.action(PlayerAction{PlayerAction::SkipIntro, vec3(), vec3()});
+  writer.tick(0, 0, 1);
+  writer.digest(7);
+  writer.action(PlayerAction{PlayerAction::Hover, vec3(0, 150, 0), vec3(0, -1, 0)});
+  writer.action(PlayerAction{PlayerAction::Select, vec3(0, 150, 0), vec3(0, -1, 0)});
+  ASSERT_TRUE(writer.finish(1, 42)) << writer.error;
+  Demo demo;
+  std::string message;
+  ASSERT_TRUE(loadDemo(path.c_str(), demo, message)) << message;
+  ASSERT_EQ(demo.ticks.size(), 1u);
+  ASSERT_EQ(demo.actions.size(), 1u);
+  EXPECT_EQ(demo.actions[0].kind, PlayerAction::SkipIntro);
+  EXPECT_TRUE(demo.ticks[0].hasDigest);
+  EXPECT_EQ(demo.finalDigest, 42u);
 }
 
 }  // namespace

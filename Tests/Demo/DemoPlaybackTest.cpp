@@ -19,6 +19,7 @@
 #include "Battle/HeightField.h"
 #include "Session/Camera.h"
 #include "Session/Version.h"
+#include "PlayerFiles/WriterThread.h"
 #include "Session/WarRecording.h"
 #include "Support/HeadlessGame.h"
 #include "Support/Processes.h"
@@ -29,38 +30,13 @@ using Tesk::vec3;
 
 namespace {
 
-// The ground of the battle that runs, kept until the next one.
-std::unique_ptr<HeightField> ground;
-
-// A fresh game's battle on the terrain of the seed, as the start-up makes it
-// (the stones' random draws come first), without a window.
-void startHeadless(HeadlessGame& game, int seed) {
-  Tesk::Random::restart(seed);
-  ground.reset(loadGround(TERRAIN_SIZE, STONE_COUNT));
-  newBattle(game.session, ground.get());
-  game.view.zoom = game.view.previousZoom = introZoom(0);
-}
-
-// Plays the session's demo to its end with the game's ticks; returns the
-// closing line the game prints.
-std::string playToTheEnd(HeadlessGame& game) {
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
-  for (int64_t guard = 0; !game.session.demo.finished && guard < 10000000; ++guard) {
-    tick(game.session, game.view, game.input);
-  }
-  const std::string out = testing::internal::GetCapturedStdout();
-  const std::string err = testing::internal::GetCapturedStderr();
-  return out + err;
-}
-
 class DemoPlayback : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_EQ(chdir(TestSupport::runDir().c_str()), 0); }
   void TearDown() override {
     // The battle goes before its ground.
     game.reset();
-    ground.reset();
+    endHeadless();
   }
   // Each test's own, fresh.
   std::unique_ptr<HeadlessGame> game{new HeadlessGame()};
@@ -172,6 +148,7 @@ TEST_F(DemoPlayback, AWarRecordedAcrossANewWarPlaysBackInStepWithItsStones) {
     uint64_t recordedDigest = 0;
     {
       std::unique_ptr<HeadlessGame> recording(new HeadlessGame());
+      WriterThread writes;  // not started: the demo is written where it is given
       Session& session = recording->session;
       View& view = recording->view;
       session.demo.mode = DemoSession::Record;
@@ -183,7 +160,7 @@ TEST_F(DemoPlayback, AWarRecordedAcrossANewWarPlaysBackInStepWithItsStones) {
       applyAction(session, view, PlayerAction{PlayerAction::SkipIntro, vec3(), vec3()});
       testing::internal::CaptureStdout();
       while (session.ticks < 30 * 60) {
-        if (session.ticks == 600) startNextWar(session, view, 5);
+        if (session.ticks == 600) startNextWar(session, view, 5, writes);
         if (session.ticks == 1200 && !session.battle->tankSystem.tanks.empty()) {
           poseCamera(view);
           const vec3 at = session.battle->tankSystem.tanks[0]->position;
@@ -198,7 +175,7 @@ TEST_F(DemoPlayback, AWarRecordedAcrossANewWarPlaysBackInStepWithItsStones) {
       recordedStones = session.stones;
       recordedDigest = gameDigest(session);
       if (c.warDemos) {
-        finishWarDemo(session);
+        finishWarDemo(session, writes);
       } else {
         ASSERT_TRUE(session.demo.writer.finish(session.ticks, recordedDigest));
       }
@@ -219,7 +196,7 @@ TEST_F(DemoPlayback, AWarRecordedAcrossANewWarPlaysBackInStepWithItsStones) {
     EXPECT_EQ(playing->session.stones, recordedStones);
     // The battle goes before its ground.
     playing.reset();
-    ground.reset();
+    endHeadless();
   }
 }
 

@@ -119,6 +119,11 @@ TEST_F(WarRecord, AWarPlayedToItsEndIsRecordedAndPlaysBackAsTheLongest) {
   game.click(1);  // the intro skipped
   const std::string records = data + "/brastel/wars.tsv";
   ASSERT_TRUE(game.waitFor([&] { return fs::exists(records); }, 400)) << "no war ended";
+  // The war's line goes in as it ends; it names its demo once that is
+  // written, a few seconds into the end screen.
+  ASSERT_TRUE(game.waitFor([&] { return readFile(records).find("\tlongest.demo\n") != std::string::npos; }, 30))
+      << readFile(records);
+  EXPECT_TRUE(fs::exists(demos() + "/longest.demo"));
 
   const std::vector<std::string> written = lines(readFile(records));
   ASSERT_EQ(written.size(), 2u) << readFile(records);

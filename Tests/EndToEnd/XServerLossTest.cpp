@@ -16,8 +16,11 @@
 #include <functional>
 #include <memory>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "Support/Harness.h"
+#include "Session/DemoFile.h"
 #include "Support/TempDirs.h"
 #include "Support/TestSupport.h"
 
@@ -131,6 +134,28 @@ bool waitFor(const std::function<bool()>& condition, double limitSeconds) {
   return true;
 }
 
+// A left click skips the intro; the battle's start-up follows. True once
+// the game draws from straight above: the window's top row turns from
+// black sky to sand.
+bool skipIntro(::Display* d, Window w) {
+  int x0, y0;
+  Window child;
+  XTranslateCoordinates(d, w, DefaultRootWindow(d), 512, 384, &x0, &y0, &child);
+  XTestFakeMotionEvent(d, -1, x0, y0, CurrentTime);
+  XTestFakeButtonEvent(d, 1, True, CurrentTime);
+  XTestFakeButtonEvent(d, 1, False, CurrentTime);
+  XSync(d, False);
+  return waitFor(
+      [&] {
+        XImage* image = XGetImage(d, w, 0, 0, 1024, 1, AllPlanes, ZPixmap);
+        if (!image) return false;
+        bool sand = (XGetPixel(image, 512, 0) & 0xFF0000) > 0x500000;
+        XDestroyImage(image);
+        return sand;
+      },
+      60);
+}
+
 // When the server is killed: as soon as the window is there (the start-up
 // still loading), once the first frame shows (the sound thread playing),
 // or in the battle after a click skipped the intro.
@@ -179,25 +204,7 @@ TEST(XServerLoss, EndsTheGameWithStatusOneAndOneLineNamingTheDisplay) {
         ASSERT_TRUE(waitFor([&] { return drawn(d, w); }, 60));
       }
       if (c.moment == Moment::Battle) {
-        // A left click skips the intro; the battle's start-up follows.
-        int x0, y0;
-        Window child;
-        XTranslateCoordinates(d, w, DefaultRootWindow(d), 512, 384, &x0, &y0, &child);
-        XTestFakeMotionEvent(d, -1, x0, y0, CurrentTime);
-        XTestFakeButtonEvent(d, 1, True, CurrentTime);
-        XTestFakeButtonEvent(d, 1, False, CurrentTime);
-        XSync(d, False);
-        // The game draws from straight above once the intro is skipped:
-        // the window's top row turns from black sky to sand.
-        ASSERT_TRUE(waitFor(
-            [&] {
-              XImage* image = XGetImage(d, w, 0, 0, 1024, 1, AllPlanes, ZPixmap);
-              if (!image) return false;
-              bool sand = (XGetPixel(image, 512, 0) & 0xFF0000) > 0x500000;
-              XDestroyImage(image);
-              return sand;
-            },
-            60));
+        ASSERT_TRUE(skipIntro(d, w));
       }
       ASSERT_TRUE(game.running()) << game.wait(1).err;
     }
@@ -216,6 +223,62 @@ TEST(XServerLoss, EndsTheGameWithStatusOneAndOneLineNamingTheDisplay) {
   // stretches it, so it is reported rather than held to a limit.
   RecordProperty("slowest_end_seconds", std::to_string(slowest));
   printf("slowest end after the server went away: %.3f s\n", slowest);
+}
+
+// The X server goes away while the game records: the demo is finished up
+// to the last tick, as a signal to end leaves it, then the one line and
+// status 1. So for a demo asked for (--record) and for the war the game
+// keeps of itself (last.demo); each plays back in step.
+TEST(XServerLoss, KeepsTheDemoBeingRecordedUpToTheLastTick) {
+  REQUIRE_GAME_SINK();
+  REQUIRE_DISPLAY();
+  const std::string folder = makeTempDir();
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string demo;
+  };
+  const Case cases[] = {
+      {"--record", {"--record", folder + "/x.demo"}, folder + "/x.demo"},
+      {"every war's own demo", {}, folder + "/data/brastel/demos/last.demo"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PrivateXServer x;
+    ASSERT_TRUE(x.start(30)) << "the private X server did not start";
+    std::vector<std::string> argv = {runDir() + "/brastel", "--seed", "3"};
+    argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+    ChildProcess game(argv, runDir(),
+                      {"DISPLAY=" + x.name, "PULSE_SINK=" + gameSink(), "XDG_DATA_HOME=" + folder + "/data"});
+    {
+      Connection connection(x.name);
+      ASSERT_NE(connection.display, nullptr);
+      ::Display* d = connection.display;
+      Window w = 0;
+      ASSERT_TRUE(waitFor([&] { return (w = gameWindow(d)) != 0 && viewable(d, w); }, 60))
+          << "no game window: " << game.wait(1).err;
+      ASSERT_TRUE(waitFor([&] { return drawn(d, w); }, 60));
+      ASSERT_TRUE(skipIntro(d, w));
+      ASSERT_TRUE(game.running()) << game.wait(1).err;
+    }
+    x.stop(SIGKILL);
+    const ProcessResult& r = game.wait(30);
+    EXPECT_FALSE(r.timedOut) << "the game hung";
+    EXPECT_EQ(r.signal, 0) << r.err;
+    EXPECT_EQ(r.exitStatus, 1) << r.err;
+    EXPECT_EQ(linesWith(r.err, "X connection to " + x.name + " broken"), 1) << r.err;
+    EXPECT_EQ(linesWith(r.err + r.out, x.name), 1) << r.err;
+
+    Demo demo;
+    std::string message;
+    ASSERT_TRUE(loadDemo(c.demo.c_str(), demo, message)) << message << "\n" << r.out << r.err;
+    EXPECT_FALSE(demo.ticks.empty());
+    const ProcessResult played =
+        runProcess({runDir() + "/brastel", "--timedemo", c.demo, "--mute", "--quiet", "--window", "320x240"},
+                   runDir(), {"XDG_DATA_HOME=" + folder + "/data"}, 120);
+    EXPECT_EQ(played.exitStatus, 0) << played.out << played.err;
+    EXPECT_NE(played.out.find(" frames per second\n"), std::string::npos) << played.out;
+  }
 }
 
 }  // namespace

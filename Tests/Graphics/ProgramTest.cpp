@@ -4,11 +4,17 @@
 #include <Tesk/IndexBuffer.h>
 #include <Tesk/VertexBuffer.h>
 #include <epoxy/glx.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
+
+#include "Game/KeptPrograms.h"
+#include "Support/TempDirs.h"
 
 using namespace Tesk;
 using testing::internal::CaptureStderr;
@@ -649,4 +655,35 @@ TEST_F(ProgramApartTest, ErrorsApartAreSaidOnceAndTheNextLinkWorks) {
   Graphics::begin(0);
   EXPECT_EQ(rgb(0, 255, 0), drawnCentre(good.program));
   Graphics::end(0);
+}
+
+// The game's own store, in the player's cache: what stands in the place of
+// a kept program without being a file of one (a FIFO) is said once, never
+// waited on, and the program is compiled again and kept in its place.
+TEST_F(GraphicsTest, AKeptProgramThatIsNotAFileIsCompiledAgainAndKept) {
+  const std::string folder = makeTempDir();
+  std::string path;
+  {
+    KeptPrograms kept;
+    keepProgramsIn(kept, folder);
+    LinkedProgram first(ALL_ATTRIBUTES_VS, GREEN_FS);
+    ASSERT_EQ(GL_TRUE, linkStatus(first.program.program));
+    for (const std::filesystem::directory_entry& e : std::filesystem::directory_iterator(folder))
+      path = e.path().string();
+  }
+  ASSERT_FALSE(path.empty()) << "nothing was kept";
+  ASSERT_EQ(unlink(path.c_str()), 0);
+  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+
+  KeptPrograms kept;
+  keepProgramsIn(kept, folder);
+  CaptureStderr();
+  LinkedProgram again(ALL_ATTRIBUTES_VS, GREEN_FS);
+  const std::string said = GetCapturedStderr();
+  Program::setStore(nullptr);
+  Program::setCompileApart(false);
+  EXPECT_EQ(GL_TRUE, linkStatus(again.program.program));
+  EXPECT_EQ(said, "Could not load the linked shaders " + path +
+                      ": it is a FIFO, not a file; they are compiled again.\n");
+  EXPECT_TRUE(std::filesystem::is_regular_file(path)) << "kept in its place";
 }

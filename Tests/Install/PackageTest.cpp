@@ -1,6 +1,6 @@
 // The Debian package: cpack builds it from the build, it holds the same
 // tree as `cmake --install` under /usr, its library dependencies are worked
-// out, and lintian finds no error in it.
+// out, and lintian, pedantic, finds no error and no hardening missing in it.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -42,8 +42,15 @@ TEST(Package, BuildsWithTheInstalledTreeAndPassesLintian) {
   r = runProcess({"/usr/bin/file", unpacked + "/usr/bin/brastel"}, "/");
   EXPECT_NE(r.out.find(", stripped"), std::string::npos) << r.out;
 
-  r = runProcess({"/usr/bin/lintian", "--tag-display-limit", "0", package}, "/", {}, 110);
+  // Pedantic, with its informational tags: no error, and the program built
+  // with Debian's hardening (fortified functions, the stack protector,
+  // relro and bind-now, PIE), so that no hardening tag is raised.
+  r = runProcess({"/usr/bin/lintian", "--pedantic", "--display-info", "--tag-display-limit", "0", package}, "/", {},
+                 110);
   EXPECT_EQ(r.exitStatus, 0) << r.out << r.err;
   std::istringstream lines(r.out);
-  for (std::string line; std::getline(lines, line);) EXPECT_NE(line.rfind("E: ", 0), 0u) << line;
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_NE(line.rfind("E: ", 0), 0u) << line;
+    EXPECT_EQ(line.find(": hardening-"), std::string::npos) << line;
+  }
 }

@@ -62,7 +62,7 @@ TEST(EndScreen, ASeededWarEndsOnTheEndScreenWithItsFiguresKept) {
   std::snprintf(figures, sizeof figures, "The war lasted %i seconds and killed %i...", steps / 60, destroyed);
 
   // The war goes into the player's record, the first there: a new record.
-  keepWar(game.session, game.folders);
+  keepWar(game.session, game.folders, game.writes);
   EXPECT_EQ(game.session.recordLine, "A new record!");
 
   // The frame of the fifth deserter's tick shows the end screen, the
@@ -93,7 +93,7 @@ TEST(EndScreen, ASeededWarEndsOnTheEndScreenWithItsFiguresKept) {
 
   // The same war once more is no longer than the record: the record is said.
   game.session.warKept = false;
-  keepWar(game.session, game.folders);
+  keepWar(game.session, game.folders, game.writes);
   EXPECT_EQ(game.session.recordLine, "Your longest war: " + std::to_string(steps / 60) + " seconds");
   WarRecords records;
   ASSERT_TRUE(readWarRecords(data + "/brastel/wars.tsv", &records));

@@ -2,6 +2,8 @@
 // keys change: the volume's steps and what the screen says of them, how long
 // a notice stands, the marks of a right-click order, and when a new window
 // size or a changed setting is written.
+#include <unistd.h>
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "Game/RunSettings.h"
 #include "PlayerFiles/AtomicFile.h"
 #include "PlayerFiles/SettingsFile.h"
+#include "PlayerFiles/WriterThread.h"
 #include "PlayerFixture.h"
 #include "Session/Session.h"
 #include "Support/OwnXServer.h"
@@ -152,6 +155,7 @@ TEST(RunSettings, AWindowSizeIsWrittenOnceItHasStoodAMoment) {
   GameOptions options;
   RunSettings kept;
   Notices notices;
+  WriterThread writes;  // not started: each write is done where it is given
   takeSettings(kept, path, options);
   EXPECT_EQ(options.width, 1024);
   struct Step {
@@ -175,7 +179,7 @@ TEST(RunSettings, AWindowSizeIsWrittenOnceItHasStoodAMoment) {
       {8.0, 800, 600, false, true, 800},
   };
   for (const Step& s : steps) {
-    noteWindowSize(kept, notices, s.width, s.height, s.fullscreen, s.time);
+    noteWindowSize(kept, notices, writes, s.width, s.height, s.fullscreen, s.time);
     EXPECT_EQ(readFile(path).empty(), !s.written) << "at " << s.time;
     if (s.written) {
       EXPECT_EQ(fileSettings(path).width, s.fileWidth) << "at " << s.time;
@@ -183,8 +187,8 @@ TEST(RunSettings, AWindowSizeIsWrittenOnceItHasStoodAMoment) {
   }
   EXPECT_EQ(fileSettings(path).height, 600);
   // A size still moving when the game ends is written at the end.
-  noteWindowSize(kept, notices, 700, 500, false, 9.0);
-  saveWaitingSize(kept, notices);
+  noteWindowSize(kept, notices, writes, 700, 500, false, 9.0);
+  saveWaitingSize(kept, notices, writes);
   EXPECT_EQ(fileSettings(path).width, 700);
   EXPECT_TRUE(notices.text.empty());
 }
@@ -223,13 +227,14 @@ TEST(RunSettings, TheCommandLineWinsForTheRunAndIsNotSaved) {
     ASSERT_EQ(parseOptions((int)argv.size(), argv.data(), &options, &text), OptionsPlay) << c.what;
     RunSettings kept;
     Notices notices;
+    WriterThread writes;
     takeSettings(kept, path, options);
     EXPECT_EQ(options.width, c.width) << c.what;
     EXPECT_EQ(options.height, c.height) << c.what;
     EXPECT_EQ(options.fullscreen, c.fullscreen) << c.what;
     // A volume key in this run writes the file's size, not the run's.
     kept.file.musicVolume = steppedVolume(kept.file.musicVolume, -1);
-    saveSettings(kept, notices);
+    saveSettings(kept, notices, writes);
     const Settings now = fileSettings(path);
     EXPECT_EQ(now.width, 800) << c.what;
     EXPECT_EQ(now.height, 600) << c.what;
@@ -239,19 +244,42 @@ TEST(RunSettings, TheCommandLineWinsForTheRunAndIsNotSaved) {
 }
 
 // A setting that cannot be written is said on screen; the game goes on
-// with it changed for the run.
+// with it changed for the run. Written by the game's writer thread, it is
+// said once the thread is done and the next frame collects what it found;
+// the settings of a later change are written after the earlier ones.
 TEST(RunSettings, ASettingThatCannotBeWrittenIsSaidOnScreen) {
-  const std::string dir = makeTempDir();
-  // A file where the configuration folder should be.
-  const std::string blocker = dir + "/brastel";
-  ASSERT_TRUE(writeWholeFile(blocker, "x", 1, nullptr));
-  RunSettings kept;
-  Notices notices;
-  GameOptions options;
-  takeSettings(kept, blocker + "/settings.ini", options);
-  kept.file.sound = false;
-  saveSettings(kept, notices);
-  EXPECT_EQ(notices.text.rfind("The settings could not be saved: ", 0), 0u) << notices.text;
-  EXPECT_NE(notices.text.find(blocker), std::string::npos) << notices.text;
-  EXPECT_FALSE(kept.file.sound);
+  for (const bool onThread : {false, true}) {
+    SCOPED_TRACE(onThread ? "on the writer thread" : "at once");
+    const std::string dir = makeTempDir();
+    // A file where the configuration folder should be.
+    const std::string blocker = dir + "/brastel";
+    ASSERT_TRUE(writeWholeFile(blocker, "x", 1, nullptr));
+    RunSettings kept;
+    Notices notices;
+    WriterThread writes;
+    if (onThread) startWriterThread(writes);
+    GameOptions options;
+    takeSettings(kept, blocker + "/settings.ini", options);
+    kept.file.sound = false;
+    saveSettings(kept, notices, writes);
+    if (onThread) {
+      EXPECT_TRUE(notices.text.empty()) << "said before the frame that collects it";
+      finishWrites(writes);
+    }
+    EXPECT_EQ(notices.text.rfind("The settings could not be saved: ", 0), 0u) << notices.text;
+    EXPECT_NE(notices.text.find(blocker), std::string::npos) << notices.text;
+    EXPECT_FALSE(kept.file.sound);
+
+    // Once the folder can be written, the last change is the file's.
+    ASSERT_EQ(unlink(blocker.c_str()), 0);
+    notices = Notices();
+    for (int volume : {90, 80, 70}) {
+      kept.file.musicVolume = volume;
+      saveSettings(kept, notices, writes);
+    }
+    finishWrites(writes);
+    EXPECT_TRUE(notices.text.empty()) << notices.text;
+    EXPECT_EQ(fileSettings(blocker + "/settings.ini").musicVolume, 70);
+    EXPECT_FALSE(fileSettings(blocker + "/settings.ini").sound);
+  }
 }

@@ -12,8 +12,10 @@
 #include <fstream>
 
 #include "Draw/Screenshot.h"
+#include "Game/Notices.h"
 #include "Game/ScreenshotFiles.h"
 #include "PlayerFiles/PlayerFolders.h"
+#include "PlayerFiles/WriterThread.h"
 #include "PlayerFixture.h"
 #include "Support/SmallDisk.h"
 #include "Support/TempDirs.h"
@@ -147,6 +149,44 @@ TEST_F(ScreenshotTest, ANameThatLeadsNowhereIsTakenAndLeftAlone) {
   EXPECT_EQ(path, taken.substr(0, taken.size() - 4) + "-2.png");
   EXPECT_EQ(message, "Screenshot saved to " + path);
   EXPECT_TRUE(fs::is_symlink(taken));
+}
+
+// F12 as the game takes it: the frame's pixels are read in the frame, the
+// picture encoded and written by the writer thread, and the screen says
+// "Screenshot saved", or why it could not be, once that is done; two shots
+// in one millisecond still keep their own files.
+TEST_F(ScreenshotTest, TheWriterThreadSavesItAndTheScreenSaysSoOnceItIsDone) {
+  const double now = 1797336000.25;
+  WriterThread writes;
+  startWriterThread(writes);
+  Notices notices;
+  drawHalves();
+  for (int i = 0; i < 2; ++i) keepScreenshot(writes, notices, playerFolders(), readFramePixels(320, 240), now);
+  Graphics::end(window);
+  finishWrites(writes);
+  EXPECT_EQ(notices.text, "Screenshot saved");
+  const std::string first = shots + "/" + screenshotName(now);
+  for (const std::string& path : {first, first.substr(0, first.size() - 4) + "-2.png"}) {
+    SCOPED_TRACE(path);
+    Image image(path.c_str(), true);
+    EXPECT_EQ(image.width, 320);
+    EXPECT_EQ(image.at(10, 10), 0xff0000ffu);
+    EXPECT_EQ(image.at(10, 230), 0xffff0000u);
+  }
+
+  // A file in the way of the folder: said once the thread has found it.
+  fs::remove_all(shots);
+  std::ofstream(shots) << "not a folder";
+  notices = Notices();
+  drawHalves();
+  testing::internal::CaptureStderr();
+  keepScreenshot(writes, notices, playerFolders(), readFramePixels(320, 240), now);
+  Graphics::end(window);
+  finishWrites(writes);
+  const std::string warnings = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(notices.text.rfind("The screenshot could not be saved: ", 0), 0u) << notices.text;
+  EXPECT_NE(notices.text.find("screenshots: Not a directory"), std::string::npos) << notices.text;
+  EXPECT_EQ(warnings, notices.text + "\n");
 }
 
 TEST(ScreenshotName, TheNameComesFromTheLocalDateAndTime) {

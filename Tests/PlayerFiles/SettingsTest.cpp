@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "PlayerFiles/PlayerFolders.h"
+#include "PlayerFiles/Printable.h"
 #include "PlayerFiles/SettingsFile.h"
 #include "Support/TempDirs.h"
 
@@ -76,7 +77,11 @@ TEST(Settings, ALineTheGameCannotTakeIsNamedAndTheRestAreKept) {
       {"colour = blue", "unknown setting \"colour = blue\" in [window].", nullptr},
       {"just words", "\"just words\" is not a setting (NAME = VALUE).", nullptr},
       {"[window", "\"[window\" is not a section (it has no \"]\").", nullptr},
-      {"\x89PNG\x1a\x01\x02", "\"\x89PNG\x1a\x01\x02\" is not a setting (NAME = VALUE).", nullptr},
+      // A damaged file's bytes are shown escaped, never sent to the terminal.
+      {"\x89PNG\x1a\x01\x02", "\"\\x89PNG\\x1A\\x01\\x02\" is not a setting (NAME = VALUE).", nullptr},
+      {"width\x1b[2J = 5", "unknown setting \"width\\x1B[2J = 5\" in [window].", nullptr},
+      {"height = \xef\xbb\xbf" "700", "\"height = \\uFEFF700\" is not a size in pixels (320 to 16384); it is 768.",
+       nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -156,4 +161,29 @@ TEST(Settings, AFileThatCannotBeReadGivesTheDefaultsAndOneWarning) {
   EXPECT_TRUE(same(readSettings(path, &warnings), Settings()));
   EXPECT_EQ(warnings, std::vector<std::string>{"Could not read the settings " + path +
                                                ": Is a directory; the game starts with its defaults."});
+}
+
+// A NUL in a line would end it early for the INI reader: the line is named
+// and left out, the NUL shown escaped. A file of many such lines gets a
+// handful of warnings and one line that counts the rest.
+TEST(Settings, ANulIsWarnedAboutAndManyFaultsAreCounted) {
+  const std::string path = makeTempDir() + "/settings.ini";
+  std::ofstream(path) << std::string("[window]\nwid\0th = 900\nheight = 600\n", 35);
+  std::vector<std::string> warnings;
+  Settings expected;
+  expected.height = 600;
+  EXPECT_TRUE(same(readSettings(path, &warnings), expected));
+  EXPECT_EQ(warnings, std::vector<std::string>{path + " line 2: \"wid\\0th = 900\" is not a setting (it holds a NUL "
+                                                      "byte)."});
+
+  std::string text = "[window]\n";
+  for (int i = 0; i < 40; ++i) text += "colour = blue\n";
+  text += "width = 800\n";
+  std::ofstream(path) << text;
+  warnings.clear();
+  EXPECT_EQ(readSettings(path, &warnings).width, 800);
+  ASSERT_EQ(warnings.size(), MAX_FILE_WARNINGS + 1);
+  EXPECT_EQ(warnings[0], path + " line 2: unknown setting \"colour = blue\" in [window].");
+  EXPECT_EQ(warnings[MAX_FILE_WARNINGS - 1], path + " line 6: unknown setting \"colour = blue\" in [window].");
+  EXPECT_EQ(warnings.back(), "...and 35 more lines of " + path + " that the game cannot take.");
 }

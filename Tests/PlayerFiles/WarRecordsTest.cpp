@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "FileHelpers.h"
+#include "PlayerFiles/Printable.h"
 #include "PlayerFiles/WarRecordsFile.h"
 #include "Support/TempDirs.h"
 
@@ -92,9 +93,11 @@ TEST(WarRecords, LinesTheGameCannotReadAreReportedAndKept) {
   WarRecords records;
   ASSERT_TRUE(readWarRecords(path, &records));
   EXPECT_EQ(records.wars.size(), 2u);
-  ASSERT_EQ(records.warnings.size(), 8u);
-  for (size_t i = 0; i < 8; ++i)
+  // A handful of lines by their number, then one line for the rest.
+  ASSERT_EQ(records.warnings.size(), MAX_FILE_WARNINGS + 1);
+  for (size_t i = 0; i < MAX_FILE_WARNINGS; ++i)
     EXPECT_EQ(records.warnings[i], path + " line " + std::to_string(i + 3) + ": not a war, skipped.");
+  EXPECT_EQ(records.warnings.back(), "...and 3 more lines of " + path + " that the game cannot read.");
 
   std::vector<std::string> messages;
   std::string error;
@@ -219,4 +222,100 @@ TEST(WarRecords, TheLongestWarsLongestFirst) {
   EXPECT_EQ(warRecordLine(52.9, 60), "A new record!");
   EXPECT_EQ(warRecordLine(52.9, 30), "Your longest war: 52 seconds");
   EXPECT_EQ(warRecordLine(52.9, 52.9), "Your longest war: 52 seconds");
+}
+
+// Words of a damaged record: a NUL inside a figure does not end it early
+// ("34\0 5" is no 34), a byte-order mark before the header is passed over,
+// and what is quoted of the file is shown escaped.
+TEST(WarRecords, NulsAndByteOrderMarksAreNotTakenForWhatTheyAreNot) {
+  const std::string line = formatWarRecord(war(30, 3));
+  WarRecord read;
+  EXPECT_TRUE(parseWarRecord(line, &read));
+  for (const std::string& damaged : {std::string("34\0 5\t3\t3\tyes\t2026-12-16T02:10:15+01:00\t-", 40),
+                                     std::string("34.5\t3\0\t3\tyes\t2026-12-16T02:10:15+01:00\t-", 41),
+                                     line + "\x1b[2J", std::string("\r") + line}) {
+    SCOPED_TRACE(printable(damaged));
+    EXPECT_FALSE(parseWarRecord(damaged, &read));
+  }
+
+  const std::string path = makeTempDir() + "/wars.tsv";
+  writeText(path, "\xEF\xBB\xBF" + header() + formatWarRecord(war(10, 1)) + "\n" + formatWarRecord(war(20, 2)) + "\n");
+  WarRecords records;
+  ASSERT_TRUE(readWarRecords(path, &records));
+  EXPECT_EQ(records.wars.size(), 2u);
+  EXPECT_TRUE(records.warnings.empty()) << records.warnings[0];
+  // Written again, the file is the game's own: no mark, both wars kept.
+  std::vector<std::string> messages;
+  std::string error;
+  ASSERT_TRUE(addWarRecord(path, war(30, 3), &messages, &error)) << error;
+  EXPECT_TRUE(messages.empty());
+  EXPECT_EQ(readText(path), header() + formatWarRecord(war(10, 1)) + "\n" + formatWarRecord(war(20, 2)) + "\n" +
+                                formatWarRecord(war(30, 3)) + "\n");
+
+  // A C1 control in a demo's name reaches the table escaped.
+  writeText(path, header() + formatWarRecord(war(10, 1, "x\xC2\x9B" "2J.demo")) + "\n");
+  ASSERT_TRUE(readWarRecords(path, &records));
+  ASSERT_EQ(records.wars.size(), 1u);
+  EXPECT_NE(formatWarTable(records.wars).find(" x\\u009B2J.demo\n"), std::string::npos) << formatWarTable(records.wars);
+
+  // Another program's header, with a terminal's escape in it, is quoted escaped.
+  writeText(path, "\x1b]0;owned\x07\tscore\n");
+  ASSERT_TRUE(readWarRecords(path, &records));
+  ASSERT_FALSE(records.warnings.empty());
+  EXPECT_EQ(records.warnings[0].find('\x1b'), std::string::npos) << printable(records.warnings[0]);
+}
+
+// A war's line names its demo once that is written, and says "replaced"
+// once a later war's demo took the name; the wars that still have their
+// demo keep its name, and a file of the earlier kind (names only) reads as
+// before.
+TEST(WarRecords, AWarNamesItsDemoOnceWrittenAndSaysWhenItWasReplaced) {
+  const std::string path = makeTempDir() + "/wars.tsv";
+  const std::string older = header() + formatWarRecord(war(30, 1, "longest.demo")) + "\n" +
+                            formatWarRecord(war(20, 2, "last.demo")) + "\n" + "a line of a later game\n" +
+                            formatWarRecord(war(25, 3, "mine.demo")) + "\n";
+  writeText(path, older);
+  WarRecords records;
+  ASSERT_TRUE(readWarRecords(path, &records));
+  ASSERT_EQ(records.wars.size(), 3u);
+  EXPECT_EQ(records.wars[0].demo, "longest.demo");
+
+  // A longer war ends: its line goes in naming no demo, and the update
+  // says what it read.
+  std::vector<std::string> messages;
+  std::string error;
+  const WarRecord longer = war(40, 4);
+  WarRecordsUpdate adding;
+  adding.add = &longer;
+  WarRecords before;
+  bool read = false;
+  ASSERT_TRUE(updateWarRecords(path, adding, &messages, &error, &before, &read)) << error;
+  EXPECT_TRUE(read);
+  EXPECT_EQ(before.wars.size(), 3u);
+  // Its demo written, it takes both names.
+  WarRecordsUpdate naming;
+  naming.replaced = {"last.demo", "longest.demo"};
+  naming.named = {war(40, 4, "longest.demo")};
+  ASSERT_TRUE(updateWarRecords(path, naming, &messages, &error)) << error;
+  EXPECT_EQ(readText(path), header() + formatWarRecord(war(30, 1, REPLACED_DEMO)) + "\n" +
+                                formatWarRecord(war(20, 2, REPLACED_DEMO)) + "\n" + "a line of a later game\n" +
+                                formatWarRecord(war(25, 3, "mine.demo")) + "\n" +
+                                formatWarRecord(war(40, 4, "longest.demo")) + "\n");
+  // A war quit before its end took last.demo: no line names it now, and the
+  // file is left as it is.
+  const std::string unchanged = readText(path);
+  WarRecordsUpdate quit;
+  quit.replaced = {"last.demo"};
+  ASSERT_TRUE(updateWarRecords(path, quit, &messages, &error)) << error;
+  EXPECT_EQ(readText(path), unchanged);
+  ASSERT_TRUE(readWarRecords(path, &records));
+  EXPECT_EQ(records.wars[0].demo, REPLACED_DEMO);
+  EXPECT_NE(formatWarTable(records.wars).find(" replaced\n"), std::string::npos) << formatWarTable(records.wars);
+
+  // A file that cannot be read is said as such.
+  const std::string folder = makeTempDir() + "/wars.tsv";
+  fs::create_directory(folder);
+  EXPECT_FALSE(updateWarRecords(folder, adding, &messages, &error, &before, &read));
+  EXPECT_FALSE(read);
+  EXPECT_EQ(error, folder + ": Is a directory");
 }

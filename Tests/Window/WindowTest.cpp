@@ -174,7 +174,7 @@ TEST_F(WindowTest, DisplayThatPointsNowhereEndsTheGameWithStatusOne) {
     ProcessResult r = runProcess({runDir() + "/brastel"}, runDir(), {"DISPLAY=:4097"}, 20);
     EXPECT_EQ(r.signal, 0) << "run " << run;
     EXPECT_EQ(r.exitStatus, 1) << "run " << run;
-    EXPECT_EQ(r.err, "main: Could not open display\n") << "run " << run;
+    EXPECT_EQ(r.err, "main: Could not open display \":4097\"\n") << "run " << run;
     EXPECT_EQ(r.out.find("Could not open display"), std::string::npos) << "run " << run;
   }
 }
@@ -186,7 +186,27 @@ TEST_F(WindowTest, WindowCreationWithoutAServerFailsThroughTheStartupPath) {
         setenv("DISPLAY", ":4097", 1);
         System::createWindow(options(0, 0, 64, 64));
       },
-      testing::ExitedWithCode(1), "^main: could not open display\n$");
+      testing::ExitedWithCode(1), "^main: could not open display \":4097\"\n$");
+}
+
+// The display named, or that none was: the line says which server the game
+// could not reach.
+TEST_F(WindowTest, TheDisplayThatCannotBeOpenedIsNamed) {
+  struct Case {
+    const char* display;  // nullptr: DISPLAY unset
+    const char* line;
+  };
+  const Case cases[] = {
+      {":4097", "main: Could not open display \":4097\"\n"},
+      {"unix:4098.0", "main: Could not open display \"unix:4098.0\"\n"},
+      {nullptr, "main: Could not open display (DISPLAY is not set)\n"},
+  };
+  for (const Case& c : cases) {
+    const ProcessResult r = runProcess({runDir() + "/brastel", "--mute"}, runDir(),
+                                       {std::string("DISPLAY=") + (c.display ? c.display : "")}, 20);
+    EXPECT_EQ(r.exitStatus, 1) << r.err;
+    EXPECT_EQ(r.err, c.line);
+  }
 }
 
 TEST(System, SavePathIsBuiltOnceFromTheName) {

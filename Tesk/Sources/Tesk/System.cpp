@@ -15,6 +15,8 @@ Callback frameCallback = nullptr;
 void (*userFrameCallback)(void*) = nullptr;
 void* frameUser = nullptr;
 bool running = false;
+void (*connectionLostCallback)(void*) = nullptr;
+void* connectionLostUser = nullptr;
 bool setupFlagValue = true;
 char savePathBuffer[2000];
 bool savePathBuilt = false;
@@ -83,6 +85,19 @@ void System::start() {
 }
 
 void System::stop() { running = false; }
+
+void System::setConnectionLostCallback(void (*callback)(void* user), void* user) {
+  connectionLostCallback = callback;
+  connectionLostUser = user;
+}
+
+void System::connectionLost() {
+  // Taken before the call: a callback that reaches the window system after
+  // all finds it lost again, and the process ends without it.
+  void (*callback)(void*) = connectionLostCallback;
+  connectionLostCallback = nullptr;
+  if (callback) callback(connectionLostUser);
+}
 bool System::isRunning() { return running; }
 
 double System::frequency() { return 1000000.0; }

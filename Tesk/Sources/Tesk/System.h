@@ -64,6 +64,15 @@ void start();
 void stop();
 bool isRunning();
 bool handleMessages();
+// What to do when the connection to the window system is lost (the X
+// server gone) and the process is about to end with status 1 and the line
+// that names the display: the last moment to keep what the application
+// keeps at its end, such as a demo being recorded. Called once, on the
+// thread that found the connection lost, `user` handed over; it must not
+// call into the window system.
+void setConnectionLostCallback(void (*callback)(void* user), void* user);
+// The backend's call when it finds the connection lost: the callback, once.
+void connectionLost();
 
 uint64_t timestamp();
 double frequency();

@@ -18,7 +18,7 @@ void initDisplays() {
   if (displaysInitialised) return;
   displaysInitialised = true;
   displayConnection = XOpenDisplay(nullptr);
-  if (!displayConnection) startupFailure("Could not open display");
+  if (!displayConnection) cannotOpenDisplay("Could not open display");
   handleXConnectionLoss();
   int eventBase, errorBase;
   if (!XineramaQueryExtension(displayConnection, &eventBase, &errorBase)) {

@@ -134,7 +134,7 @@ int System::createWindowOnDisplay(const char* title, const WindowOptions& option
   }
   if (!connection) {
     connection = XOpenDisplay(nullptr);
-    if (!connection) startupFailure("could not open display");
+    if (!connection) cannotOpenDisplay("could not open display");
     handleXConnectionLoss();
   }
   int errorBase, eventBase;

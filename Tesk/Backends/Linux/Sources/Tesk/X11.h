@@ -13,6 +13,10 @@ Display* xDisplay();
 // opens a connection; installing it again does no harm.
 void handleXConnectionLoss();
 
+// Ends the start-up with "main: <failure> \"<display>\"", naming the display
+// the connection was asked of (DISPLAY), or saying that none was named.
+[[noreturn]] void cannotOpenDisplay(const char* failure);
+
 // The event pump reports a window's new size (a configure event): the
 // window's width and height follow it.
 void windowResized(unsigned long window, int width, int height);

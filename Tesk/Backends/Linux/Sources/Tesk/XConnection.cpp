@@ -3,6 +3,9 @@
 #include <stdio.h>
 #include <unistd.h>
 
+#include <Tesk/Log.h>
+#include <Tesk/System.h>
+
 #include "X11.h"
 
 namespace Tesk {
@@ -12,8 +15,10 @@ namespace {
 // the process itself when it returns. Its own handler ends it with exit,
 // which runs the exit handlers and static destructors while the sound
 // thread and the loaders are still at work; here the process ends at once
-// with one line that names the display.
+// with one line that names the display, once the application has kept
+// what it keeps at its end (System::setConnectionLostCallback).
 int connectionBroken(::Display* display) {
+  System::connectionLost();
   fprintf(stderr, "X connection to %s broken: the X server is gone\n", DisplayString(display));
   fflush(stdout);
   fflush(stderr);
@@ -22,5 +27,16 @@ int connectionBroken(::Display* display) {
 }  // namespace
 
 void handleXConnectionLoss() { XSetIOErrorHandler(connectionBroken); }
+
+void cannotOpenDisplay(const char* failure) {
+  // Xlib's own choice: DISPLAY, or nothing when it is unset or empty.
+  const char* name = XDisplayName(nullptr);
+  char message[512];
+  if (name == nullptr || *name == '\0')
+    snprintf(message, sizeof message, "%s (DISPLAY is not set)", failure);
+  else
+    snprintf(message, sizeof message, "%s \"%s\"", failure, name);
+  startupFailure(message);
+}
 
 }  // namespace Tesk
