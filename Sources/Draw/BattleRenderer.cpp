@@ -235,7 +235,12 @@ BattleRenderer::~BattleRenderer() {
 }
 
 void BattleRenderer::render(const Battle& battle, float blend, int texUnit, const mat4& view) {
+  // The far ground is thinned: its triangles can span a valley a tank
+  // stands in and lie a unit or two above it. The tanks are drawn a little
+  // nearer in depth than they are, so that the ground does not hide them.
+  Tesk::Graphics::setDepthBias(TANK_DEPTH_BIAS);
   renderTanks(battle.tankSystem, blend, texUnit, view);
+  Tesk::Graphics::setDepthBias(0);
   renderShells(battle.projectiles, blend, texUnit, view);
   renderExplosions(battle.tankSystem, texUnit, view);
 }

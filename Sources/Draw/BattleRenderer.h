@@ -38,6 +38,9 @@ struct BattleRenderer {
   // setCamera every tank is drawn in full.
   MeshObject* farMeshes[3];  // hulls, turrets, flags
   float farTankPixels = FAR_TANK_PIXELS;
+  // How far towards the viewer the tanks are drawn in depth, in units of the
+  // depth buffer: a unit or two of the ground at the distance from above.
+  static constexpr float TANK_DEPTH_BIAS = 400.0f;
   static constexpr float FAR_TANK_PIXELS = 48.0f;
   // The radius about a tank's centre that holds its hull, turret and flag.
   float tankRadius;

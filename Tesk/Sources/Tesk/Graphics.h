@@ -99,6 +99,10 @@ void setRenderState(RenderState state, int value);
 // Whether BlendingState, DepthTest or DepthWrite is on now; false for the others.
 bool renderStateOn(RenderState state);
 void setBlendingMode(BlendingOperation source, BlendingOperation destination);
+// Moves the depth of what is drawn next towards the viewer by `units` of the
+// depth buffer's resolution (0: no bias), so that it wins against a surface
+// it stands on.
+void setDepthBias(float units);
 void setStencilParameters(ZCompareMode compareMode, StencilAction bothPass, StencilAction depthFail,
                           StencilAction stencilFail, int referenceValue, int readMask, int writeMask);
 

@@ -106,6 +106,15 @@ void Graphics::swapBuffers(int window) { System::swapBuffers(window); }
 
 void Graphics::flush() { glFlush(); }
 
+void Graphics::setDepthBias(float units) {
+  if (units == 0) {
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    return;
+  }
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(0, -units);
+}
+
 const char* Graphics::rendererName() {
   const GLubyte* name = glGetString(GL_RENDERER);
   return name != nullptr ? reinterpret_cast<const char*>(name) : "";
