@@ -24,6 +24,36 @@ size_t count(const Capture& c, bool (*test)(uint32_t)) { return blobs(c, test).s
 bool isPlainBlue(uint32_t p) { return isBlueTank(p) && !isSelectedBlue(p); }
 // Every blue tank selected: violet shows, and no plain blue.
 bool allBlueSelected(const Capture& c) { return count(c, isSelectedBlue) > 0 && count(c, isPlainBlue) == 0; }
+// A pixel of any tank, of either side, selected or not.
+bool isAnyTank(uint32_t p) { return isBlueTank(p) || isRedTank(p) || isSelectedBlue(p) || isWhite(p); }
+
+// The centres of the blue tanks' patches, in order: the same in two
+// captures once nothing moves.
+std::vector<std::pair<int, int>> bluePlaces(const Capture& c) {
+  std::vector<std::pair<int, int>> places;
+  for (const Blob& b : blobs(c, isBlueTank)) places.emplace_back((int)b.x, (int)b.y);
+  std::sort(places.begin(), places.end());
+  return places;
+}
+
+// A point of open ground, clear of every tank by `clear` pixels and of the
+// window's edges (where the pointer scrolls the camera) and its corner of
+// counters; false when there is none.
+bool openGround(const Capture& c, int clear, double* x, double* y) {
+  for (int cy = 120; cy < c.height - 80; cy += 20)
+    for (int cx = 260; cx < c.width - 80; cx += 20) {
+      bool free = true;
+      for (int py = cy - clear; free && py <= cy + clear; py += 2)
+        for (int px = cx - clear; free && px <= cx + clear; px += 2)
+          free = px < 0 || py < 0 || px >= c.width || py >= c.height || !isAnyTank(c.at(px, py));
+      if (free) {
+        *x = cx;
+        *y = cy;
+        return true;
+      }
+    }
+  return false;
+}
 
 }  // namespace
 
@@ -36,48 +66,55 @@ TEST(GroupOrdersEndToEnd, ABoxKeptAsGroupOneIsSelectedAgainWithOne) {
       << problem;
   ASSERT_TRUE(game.waitFor([&] { return game.lines("Random seed") > 0; }, 30));
   game.press(XK_space);  // the intro skipped
-  // Two blue tanks or more on the field, then the war paused, so that
-  // nothing moves while the hand works (orders and selections still go).
+  // Two blue tanks on the field, then the war paused, so that nothing moves
+  // while the hand works (orders and selections still go). The picture is
+  // taken once two captures in a row show the blue tanks in the same places.
   Capture field;
   ASSERT_TRUE(game.captureUntil([](const Capture& c) { return count(c, isBlueTank) >= 2; }, 60, field))
       << "no blue tanks on the field";
   game.press(XK_p);
-  game.waitFor([] { return false; }, 0.5);
-  field = captureWindow(game.window);
+  std::vector<std::pair<int, int>> before;
+  ASSERT_TRUE(game.captureUntil(
+      [&](const Capture& c) {
+        const std::vector<std::pair<int, int>> now = bluePlaces(c);
+        const bool still = !now.empty() && now == before;
+        before = now;
+        return still;
+      },
+      20, field))
+      << "the blue tanks did not stand still once paused";
   const std::vector<Blob> blue = blobs(field, isBlueTank);
-  ASSERT_GE(blue.size(), 2u);
+  ASSERT_FALSE(blue.empty());
   double left = 1e9, top = 1e9, right = -1e9, bottom = -1e9;
   for (const Blob& b : blue) {
     left = std::min(left, b.x), right = std::max(right, b.x);
     top = std::min(top, b.y), bottom = std::max(bottom, b.y);
   }
   // The box around them, kept clear of the window's edges (where the
-  // pointer scrolls the camera).
+  // pointer scrolls the camera). The X server hands the game the press, the
+  // moves and the release in their order.
   left = std::max(60.0, left - 40), top = std::max(60.0, top - 40);
   right = std::min(964.0, right + 40), bottom = std::min(708.0, bottom + 40);
-
   game.pointAt(left, top);
-  game.waitFor([] { return false; }, 0.1);
   fakeButton(1, true);
   game.pointAt((left + right) / 2, (top + bottom) / 2);
-  game.waitFor([] { return false; }, 0.1);
   game.pointAt(right, bottom);
-  game.waitFor([] { return false; }, 0.1);
   fakeButton(1, false);
   Capture boxed;
-  EXPECT_TRUE(game.captureUntil(allBlueSelected, 10, boxed))
+  ASSERT_TRUE(game.captureUntil(allBlueSelected, 10, boxed))
       << count(boxed, isPlainBlue) << " blue tanks left out of the box";
 
   fakeKey(XK_Control_L, true);
   game.press(XK_1);
   fakeKey(XK_Control_L, false);
   // A click on open ground, far from every tank: nothing selected.
-  game.pointAt(512, 700);
-  game.waitFor([] { return false; }, 0.1);
+  double groundX = 0, groundY = 0;
+  ASSERT_TRUE(openGround(boxed, 40, &groundX, &groundY)) << "no open ground to click on";
+  game.pointAt(groundX, groundY);
   game.click(1);
   Capture dropped;
   EXPECT_TRUE(game.captureUntil([](const Capture& c) { return count(c, isSelectedBlue) == 0; }, 10, dropped))
-      << "the click on open ground left tanks selected";
+      << "the click on open ground at " << groundX << ", " << groundY << " left tanks selected";
 
   game.press(XK_1);
   Capture recalled;
