@@ -9,6 +9,7 @@
 #include <Tesk/VertexBuffer.h>
 
 #include <algorithm>
+#include <string>
 #include <cassert>
 #include <cmath>
 
@@ -24,41 +25,58 @@ using Tesk::vec3;
 
 namespace {
 
+// The source with a line of its own after its first, the #version line.
+std::string withDefine(const std::string& source, const std::string& line) {
+  const size_t end = source.find('\n');
+  if (end == std::string::npos) return source + "\n" + line;
+  return source.substr(0, end + 1) + line + source.substr(end + 1);
+}
+
 // The scene's light, where the frame puts it for the scene's program; the far
 // ground's program is lit from the same point.
 const vec3 LIGHT_POSITION(100, 100, 100);
 
-// The far ground's program, from "farground.vert" and "farground.frag" beside
-// the scene's shaders, linked against the same two layouts.
-void createFarProgram(Level& level, Tesk::VertexStructure** structures) {
+// The far ground's programs, from "farground.vert" and "farground.frag"
+// beside the scene's shaders, each built for its way (FAR_WAY, defined
+// after the sources' #version line) and linked against the same two
+// layouts. Each looks up only the constants its way has.
+void createFarPrograms(Level& level, Tesk::VertexStructure** structures) {
   Tesk::FileReader vertexReader("farground.vert");
   Tesk::FileReader fragmentReader("farground.frag");
-  const int vertexSize = vertexReader.size();
-  level.farShaders[0] =
-      new Tesk::Shader(vertexReader.readAll(), vertexSize, Tesk::VertexShader, vertexReader.name());
-  const int fragmentSize = fragmentReader.size();
-  level.farShaders[1] =
-      new Tesk::Shader(fragmentReader.readAll(), fragmentSize, Tesk::FragmentShader, fragmentReader.name());
+  const int vertexSize = vertexReader.size(), fragmentSize = fragmentReader.size();
+  const std::string vertexSource(reinterpret_cast<const char*>(vertexReader.readAll()), (size_t)vertexSize);
+  const std::string fragmentSource(reinterpret_cast<const char*>(fragmentReader.readAll()), (size_t)fragmentSize);
+  const std::string vertexName = vertexReader.name(), fragmentName = fragmentReader.name();
   vertexReader.close();
   fragmentReader.close();
-  level.farProgram = new Tesk::Program();
-  level.farProgram->setVertexShader(level.farShaders[0]);
-  level.farProgram->setFragmentShader(level.farShaders[1]);
-  linkOrEnd(*level.farProgram, structures, 2);
-  level.farP = level.farProgram->getConstantLocation("P");
-  level.farV = level.farProgram->getConstantLocation("V");
-  level.farLightPos = level.farProgram->getConstantLocation("lightPos");
-  level.farSandMean = level.farProgram->getConstantLocation("sandMean");
-  level.farMode = level.farProgram->getConstantLocation("mode");
-  level.farLightScale = level.farProgram->getConstantLocation("lightScale");
-  level.farHorizon = level.farProgram->getConstantLocation("horizonColour");
-  level.farZenith = level.farProgram->getConstantLocation("zenithColour");
-  level.farLight = level.farProgram->getTextureUnit("light");
+  for (int way = 0; way < Level::FAR_WAYS; ++way) {
+    Level::FarProgram& far = level.farPrograms[way];
+    const std::string define = "#define FAR_WAY " + std::to_string(way) + "\n";
+    const std::string vertex = withDefine(vertexSource, define), fragment = withDefine(fragmentSource, define);
+    far.shaders[0] =
+        new Tesk::Shader(vertex.data(), (int)vertex.size(), Tesk::VertexShader, vertexName.c_str());
+    far.shaders[1] =
+        new Tesk::Shader(fragment.data(), (int)fragment.size(), Tesk::FragmentShader, fragmentName.c_str());
+    far.program = new Tesk::Program();
+    far.program->setVertexShader(far.shaders[0]);
+    far.program->setFragmentShader(far.shaders[1]);
+    linkOrEnd(*far.program, structures, 2);
+    far.P = far.program->getConstantLocation("P");
+    far.V = far.program->getConstantLocation("V");
+    if (way == Level::Sky) {
+      far.horizon = far.program->getConstantLocation("horizonColour");
+      far.zenith = far.program->getConstantLocation("zenithColour");
+      continue;
+    }
+    far.sandMean = far.program->getConstantLocation("sandMean");
+    if (way == Level::VertexLight) {
+      far.lightPos = far.program->getConstantLocation("lightPos");
+    } else {
+      far.lightScale = far.program->getConstantLocation("lightScale");
+      far.light = far.program->getTextureUnit("light");
+    }
+  }
 }
-
-// What the far ground's program draws: the ground lit from its baked light,
-// the ground lit per vertex, the sky.
-enum FarMode { BakedLight = 0, VertexLight = 1, Sky = 2 };
 
 // The place of copy (a, b) of a ground `size` wide: mirrored across x when a
 // is odd and across z when b is odd, moved by size × a and size × b.
@@ -213,7 +231,7 @@ void initLevel(Level& level, Tesk::VertexStructure** structures, MeshObject* sto
   level.sandTexture->buildMipmaps();
   level.sandMean = level.sandTexture->meanColour();
   level.sandTexture->dropPixels();
-  createFarProgram(level, structures);
+  createFarPrograms(level, structures);
   level.relief = data->relief;
 
   *heightField = newHeightField(*data);
@@ -283,9 +301,11 @@ void releaseLevel(Level& level) {
   delete level.vertexBuffers[1];
   delete level.indexBuffer;
   delete level.heightField;
-  delete level.farProgram;
-  delete level.farShaders[0];
-  delete level.farShaders[1];
+  for (Level::FarProgram& far : level.farPrograms) {
+    delete far.program;
+    delete far.shaders[0];
+    delete far.shaders[1];
+  }
   delete level.farStones;
   delete level.nearStoneInstances;
   for (Tesk::Texture* light : level.bakedLight) delete light;
@@ -350,12 +370,12 @@ void cullFor(const Level& level, const Piece& piece) {
 void drawSky(Level& level) {
   if (!placeSky(level, level.projection, level.view)) return;
   Tesk::Program* scene = Tesk::Program::current();
-  level.farProgram->set();
-  Tesk::Graphics::setMatrix(level.farP, level.projection);
-  Tesk::Graphics::setMatrix(level.farV, mat4::identity());
-  Tesk::Graphics::setInt(level.farMode, Sky);
-  Tesk::Graphics::setFloat3(level.farHorizon, level.horizonColour);
-  Tesk::Graphics::setFloat3(level.farZenith, level.zenithColour);
+  const Level::FarProgram& sky = level.farPrograms[Level::Sky];
+  sky.program->set();
+  Tesk::Graphics::setMatrix(sky.P, level.projection);
+  Tesk::Graphics::setMatrix(sky.V, mat4::identity());
+  Tesk::Graphics::setFloat3(sky.horizon, level.horizonColour);
+  Tesk::Graphics::setFloat3(sky.zenith, level.zenithColour);
   // Behind everything, and leaving the clear's depth where it shows.
   const bool depthTest = Tesk::Graphics::renderStateOn(Tesk::DepthTest);
   Tesk::Graphics::setRenderState(Tesk::DepthTest, false);
@@ -378,7 +398,7 @@ void renderLevel(Level& level, int unit) {
   level.vertexBuffers[1]->unlock();
   const bool blending = level.opaqueTerrain && Tesk::Graphics::renderStateOn(Tesk::BlendingState);
   if (blending) Tesk::Graphics::setRenderState(Tesk::BlendingState, false);
-  if (level.surround && level.farProgram != nullptr && level.viewportHeight > 0) drawSky(level);
+  if (level.surround && level.farPrograms[Level::Sky].program != nullptr && level.viewportHeight > 0) drawSky(level);
 
   Tesk::Graphics::setTexture(unit, level.sandTexture);
   // The texture coordinates count grid lines; mirrored, the sand spans one
@@ -437,21 +457,29 @@ void renderLevel(Level& level, int unit) {
   }
   // Back to sampling without mipmaps, as every other texture at the unit is.
   Tesk::Graphics::setTextureMipmapFilter(unit, Tesk::NoMipFilter);
-  if (level.indexCount > level.nearIndexCount && level.farProgram != nullptr) {
-    level.farProgram->set();
-    Tesk::Graphics::setMatrix(level.farP, level.projection);
-    Tesk::Graphics::setFloat4(level.farSandMean, level.sandMean.x, level.sandMean.y, level.sandMean.z,
-                              level.sandMean.w);
-    Tesk::Graphics::setFloat(level.farLightScale, 1.0f / 256.0f);
+  if (level.indexCount > level.nearIndexCount && level.farPrograms[Level::BakedLight].program != nullptr) {
+    // Each piece with the way it is lit; the program changes only where the
+    // way does.
+    int current = -1;
     for (int k = 0; k < count; ++k) {
       const Piece& piece = all[k];
       if (*piece.farCount == 0) continue;
-      Tesk::Graphics::setMatrix(level.farV, level.view * piece.place);
-      Tesk::Graphics::setFloat3(level.farLightPos, placedLight(piece.place));
       Tesk::Texture* baked = piece.light >= 0 ? level.bakedLight[piece.light] : nullptr;
-      const bool fromBaked = level.bakedFarLight && baked != nullptr;
-      Tesk::Graphics::setInt(level.farMode, fromBaked ? BakedLight : VertexLight);
-      if (fromBaked) Tesk::Graphics::setTexture(level.farLight, baked);
+      const int way = level.bakedFarLight && baked != nullptr ? Level::BakedLight : Level::VertexLight;
+      const Level::FarProgram& far = level.farPrograms[way];
+      if (way != current) {
+        far.program->set();
+        Tesk::Graphics::setMatrix(far.P, level.projection);
+        Tesk::Graphics::setFloat4(far.sandMean, level.sandMean.x, level.sandMean.y, level.sandMean.z,
+                                  level.sandMean.w);
+        if (way == Level::BakedLight) Tesk::Graphics::setFloat(far.lightScale, 1.0f / 256.0f);
+        current = way;
+      }
+      Tesk::Graphics::setMatrix(far.V, level.view * piece.place);
+      if (way == Level::BakedLight)
+        Tesk::Graphics::setTexture(far.light, baked);
+      else
+        Tesk::Graphics::setFloat3(far.lightPos, placedLight(piece.place));
       cullFor(level, piece);
       Tesk::Graphics::drawIndexedVerticesInstanced(1, *piece.farStart, *piece.farCount);
     }

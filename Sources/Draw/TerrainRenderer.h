@@ -170,12 +170,17 @@ struct Level : TerrainGrid {
   // the far tiles' after them.
   int nearIndexCount = 0;
 
-  // The far ground's program, with the matrices of the last setLevelView,
-  // which it is drawn with.
-  Tesk::Program* farProgram = nullptr;
-  Tesk::Shader* farShaders[2] = {nullptr, nullptr};
-  int farP = -1, farV = -1, farLightPos = -1, farSandMean = -1, farMode = -1, farLightScale = -1, farLight = -1,
-      farHorizon = -1, farZenith = -1;
+  // The far ground's programs, one for each way it is drawn (FarWay): the
+  // same two shaders ("farground.vert", "farground.frag") built for one way
+  // each, so that no pixel pays for the ways it is not drawn. They are drawn
+  // with the matrices of the last setLevelView.
+  enum FarWay { BakedLight = 0, VertexLight = 1, Sky = 2, FAR_WAYS = 3 };
+  struct FarProgram {
+    Tesk::Program* program = nullptr;
+    Tesk::Shader* shaders[2] = {nullptr, nullptr};
+    int P = -1, V = -1, lightPos = -1, sandMean = -1, lightScale = -1, light = -1, horizon = -1, zenith = -1;
+  };
+  FarProgram farPrograms[FAR_WAYS];
   Tesk::vec4 sandMean;  // the sand's mean colour
   Tesk::mat4 projection = Tesk::mat4::identity(), view = Tesk::mat4::identity();
   int viewportHeight = 0;  // 0 until the first setLevelView
