@@ -502,6 +502,15 @@ class TerrainDetailPictureTest : public WindowFixture {
     return picture;
   }
 
+  // Puts the settings of `settings` on the level but keeps the level's own
+  // index buffer: renderLevel makes it anew, larger, when a plan needs more
+  // room, so a copy taken before holds a buffer that is gone.
+  void useSettings(const Level& settings) {
+    Tesk::IndexBuffer* indices = level.indexBuffer;
+    static_cast<Level&>(level) = settings;
+    level.indexBuffer = indices;
+  }
+
   Truth::Picture frame(const mat4& view) {
     setLevelView(level, gameProjection(), view, HEIGHT);
     drawPlanned(view, mat4::identity());
@@ -553,9 +562,9 @@ TEST_F(TerrainDetailPictureTest, BattlefieldStaysCloseToTheTruthAtTheDetailTheCa
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const Truth::Picture truth = this->truth(c.view);
-    static_cast<Level&>(level) = before;
+    useSettings(before);
     const Truth::Distance former = Truth::distance(frame(c.view), truth);
-    static_cast<Level&>(level) = now;
+    useSettings(now);
     const Truth::Picture drawn = frame(c.view);
     // Not the full grid compared with itself: some tiles are coarser, far or out.
     int fitted = 0;
