@@ -54,8 +54,12 @@ class GameShellTest : public testing::Test {
   }
 
   // Starts the game and waits for its window, with the pointer in its middle.
+  // The war's seed is fixed: the stones lie where the seed puts them, and with
+  // the clock's seed one now and then fills the bottom of the intro's view
+  // (1 start in 40 did).
   void startGame() {
-    game.reset(new ChildProcess({runDir() + "/brastel"}, runDir(), {"PULSE_SINK=" + gameSink()}));
+    game.reset(
+        new ChildProcess({runDir() + "/brastel"}, runDir(), {"PULSE_SINK=" + gameSink(), "BRASTEL_SEED=1"}));
     started = now();
     window = findWindow(Title, 30);
     ASSERT_NE(window, 0ul) << game->wait(1).err;
