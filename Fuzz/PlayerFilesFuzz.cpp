@@ -12,8 +12,12 @@
 #include "PlayerFiles/WarRecordsFile.h"
 
 namespace {
+// A warning about a line starts with the file's name; the one that stands for
+// the lines past the first few ("...and 3 more lines of wars.tsv that ...")
+// names it inside.
 bool namesTheFile(const std::string& warning, const std::string& name) {
-  return warning.compare(0, name.size(), name) == 0;
+  return warning.compare(0, name.size(), name) == 0 ||
+         (warning.compare(0, 7, "...and ") == 0 && warning.find(" of " + name + " ") != std::string::npos);
 }
 }  // namespace
 
