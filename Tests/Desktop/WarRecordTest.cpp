@@ -139,7 +139,7 @@ TEST_F(WarRecord, AWarPlayedToItsEndIsRecordedAndPlaysBackAsTheLongest) {
   EXPECT_EQ(war[5], "longest.demo");
 
   // Under the credits: "A new record!" and "Press Enter for a new war",
-  // with the specified lines where they were ("Game over!" at 164).
+  // with the end screen's own lines where they were ("Game over!" at 164).
   Capture over;
   EXPECT_TRUE(game.captureUntil(
       [](const Capture& c) {

@@ -184,7 +184,7 @@ TEST_F(OverlayLines, TheEndScreenSaysWhatEndedTheWar) {
   ASSERT_NE(newWar, nullptr);
   EXPECT_GT(newWar->y, record->y + 24);
   EXPECT_LT(newWar->y + 28, 768);
-  // The specified lines keep their places.
+  // The end screen's own lines keep their places.
   EXPECT_NE(shown(model, "Game over!"), nullptr);
   EXPECT_EQ(shown(model, "Game over!")->y, 164);
 }
