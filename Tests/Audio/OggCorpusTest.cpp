@@ -8,14 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "Support/Corpus.h"
 #include "Support/Processes.h"
 
 using namespace Tesk;
@@ -55,7 +54,7 @@ const Case CASES[] = {
 
 const int TOLERANCE = 1;
 
-std::string corpusPath(const std::string& file) { return TestSupport::sourceDir() + "/Tests/Corpus/Ogg/" + file; }
+std::string corpusPath(const std::string& file) { return TestSupport::corpusFolder("Ogg") + "/" + file; }
 
 // oggdec's 16-bit samples of the file, interleaved, and its channel count;
 // false when it refuses the file. The file is piped in: on a file it can
@@ -64,8 +63,7 @@ std::string corpusPath(const std::string& file) { return TestSupport::sourceDir(
 bool oggdecSamples(const std::string& path, std::vector<int16_t>& samples) {
   TestSupport::ProcessResult r =
       TestSupport::runProcess({"/bin/sh", "-c", "cat \"$0\" | /usr/bin/oggdec -Q -R -o - -", path}, "", {}, 30);
-  samples.assign(r.out.size() / 2, 0);
-  if (!r.out.empty()) std::memcpy(samples.data(), r.out.data(), samples.size() * 2);
+  samples = TestSupport::rawSamples(r.out);
   return r.exitStatus == 0;
 }
 
@@ -147,18 +145,8 @@ TEST_P(OggCorpus, AgainstOggdec) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Corpus, OggCorpus, ::testing::ValuesIn(CASES), [](const ::testing::TestParamInfo<Case>& info) {
-  std::string name;
-  for (const char* p = info.param.file; *p && *p != '.'; ++p) name += std::isalnum((unsigned char)*p) ? *p : '_';
-  return name;
-});
+INSTANTIATE_TEST_SUITE_P(Corpus, OggCorpus, ::testing::ValuesIn(CASES), TestSupport::CorpusCaseName());
 
-TEST(OggCorpus, EveryFileIsCompared) {
-  for (const auto& e : std::filesystem::directory_iterator(TestSupport::sourceDir() + "/Tests/Corpus/Ogg")) {
-    bool listed = false;
-    for (const Case& c : CASES) listed = listed || e.path().filename() == c.file;
-    EXPECT_TRUE(listed) << e.path() << " has no row in the table";
-  }
-}
+TEST(OggCorpus, EveryFileIsCompared) { TestSupport::expectEveryFileListed("Ogg", CASES); }
 
 }  // namespace

@@ -8,13 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "Support/Corpus.h"
 #include "Support/Processes.h"
 
 using namespace Tesk;
@@ -64,14 +63,13 @@ const Case CASES[] = {
      false},
 };
 
-std::string corpusPath(const std::string& file) { return TestSupport::sourceDir() + "/Tests/Corpus/Wav/" + file; }
+std::string corpusPath(const std::string& file) { return TestSupport::corpusFolder("Wav") + "/" + file; }
 
 // sox's 16-bit samples of the file, interleaved; false when sox refuses it.
 bool soxSamples(const std::string& path, std::vector<int16_t>& samples) {
   TestSupport::ProcessResult r = TestSupport::runProcess(
       {"/usr/bin/sox", "-V1", path, "-t", "raw", "-e", "signed-integer", "-b", "16", "-L", "-"}, "", {}, 30);
-  samples.assign(r.out.size() / 2, 0);
-  if (!r.out.empty()) std::memcpy(samples.data(), r.out.data(), samples.size() * 2);
+  samples = TestSupport::rawSamples(r.out);
   return r.exitStatus == 0 && r.err.find("FAIL") == std::string::npos;
 }
 
@@ -120,18 +118,8 @@ TEST_P(WavCorpus, AgainstSox) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Corpus, WavCorpus, ::testing::ValuesIn(CASES), [](const ::testing::TestParamInfo<Case>& info) {
-  std::string name;
-  for (const char* p = info.param.file; *p && *p != '.'; ++p) name += std::isalnum((unsigned char)*p) ? *p : '_';
-  return name;
-});
+INSTANTIATE_TEST_SUITE_P(Corpus, WavCorpus, ::testing::ValuesIn(CASES), TestSupport::CorpusCaseName());
 
-TEST(WavCorpus, EveryFileIsCompared) {
-  for (const auto& e : std::filesystem::directory_iterator(TestSupport::sourceDir() + "/Tests/Corpus/Wav")) {
-    bool listed = false;
-    for (const Case& c : CASES) listed = listed || e.path().filename() == c.file;
-    EXPECT_TRUE(listed) << e.path() << " has no row in the table";
-  }
-}
+TEST(WavCorpus, EveryFileIsCompared) { TestSupport::expectEveryFileListed("Wav", CASES); }
 
 }  // namespace

@@ -7,16 +7,15 @@
 #include <Tesk/Graphics/Image.h>
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "Support/Corpus.h"
 #include "Support/Processes.h"
 
 using Tesk::Image;
@@ -84,14 +83,7 @@ const Case CASES[] = {
     {"no-idat.png", Outcome::Refused, false, "no IDAT", 0, nullptr},
 };
 
-std::string corpusPath(const std::string& file) { return TestSupport::sourceDir() + "/Tests/Corpus/Png/" + file; }
-
-std::string readAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+std::string corpusPath(const std::string& file) { return TestSupport::corpusFolder("Png") + "/" + file; }
 
 struct Picture {
   int width = 0, height = 0;
@@ -114,7 +106,7 @@ class PngCorpus : public ::testing::TestWithParam<Case> {};
 TEST_P(PngCorpus, AgainstImageMagick) {
   const Case& c = GetParam();
   const std::string path = corpusPath(c.file);
-  const std::string bytes = readAll(path);
+  const std::string bytes = TestSupport::corpusBytes(path);
   ASSERT_FALSE(bytes.empty()) << path;
   Picture reference;
   EXPECT_EQ(imageMagickPixels(path, reference), c.imageMagickReads);
@@ -142,28 +134,18 @@ TEST_P(PngCorpus, AgainstImageMagick) {
   EXPECT_EQ(largest, c.outcome == Outcome::Equal ? 0 : c.largestDifference) << c.detail;
 }
 
-INSTANTIATE_TEST_SUITE_P(Corpus, PngCorpus, ::testing::ValuesIn(CASES), [](const ::testing::TestParamInfo<Case>& info) {
-  std::string name;
-  for (const char* p = info.param.file; *p && *p != '.'; ++p) name += std::isalnum((unsigned char)*p) ? *p : '_';
-  return name;
-});
+INSTANTIATE_TEST_SUITE_P(Corpus, PngCorpus, ::testing::ValuesIn(CASES), TestSupport::CorpusCaseName());
 
-TEST(PngCorpus, EveryFileIsCompared) {
-  for (const auto& e : std::filesystem::directory_iterator(TestSupport::sourceDir() + "/Tests/Corpus/Png")) {
-    bool listed = false;
-    for (const Case& c : CASES) listed = listed || e.path().filename() == c.file;
-    EXPECT_TRUE(listed) << e.path() << " has no row in the table";
-  }
-}
+TEST(PngCorpus, EveryFileIsCompared) { TestSupport::expectEveryFileListed("Png", CASES); }
 
 // Every decode of a palette image whose indices run past its palette gives
 // the same pixels: none comes from memory the decoder did not fill.
 TEST(PngCorpus, IndicesPastThePaletteAreBlackEveryTime) {
-  const std::string bytes = readAll(corpusPath("palette-index-out-of-range.png"));
+  const std::string bytes = TestSupport::corpusBytes(corpusPath("palette-index-out-of-range.png"));
   Image first(bytes.data(), int(bytes.size()), "first.png", true, Image::StraightAlpha);
   ASSERT_NE(first.data, nullptr);
   // Another decoder's work on the stack between the two.
-  const std::string other = readAll(corpusPath("palette8.png"));
+  const std::string other = TestSupport::corpusBytes(corpusPath("palette8.png"));
   Image between(other.data(), int(other.size()), "between.png", true, Image::StraightAlpha);
   Image second(bytes.data(), int(bytes.size()), "second.png", true, Image::StraightAlpha);
   ASSERT_NE(second.data, nullptr);

@@ -6,10 +6,8 @@
 #include <gtest/gtest.h>
 #include <tiny_obj_loader.h>
 
-#include <cctype>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -18,6 +16,7 @@
 #include <vector>
 
 #include "Draw/ObjLoader.h"
+#include "Support/Corpus.h"
 #include "Support/Processes.h"
 
 namespace {
@@ -40,14 +39,7 @@ struct Case {
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.file; }
 
-std::string corpusPath(const std::string& file) { return TestSupport::sourceDir() + "/Tests/Corpus/Obj/" + file; }
-
-std::string readAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+std::string corpusPath(const std::string& file) { return TestSupport::corpusFolder("Obj") + "/" + file; }
 
 struct ReferenceMesh {
   bool loaded = false;
@@ -180,7 +172,7 @@ class ObjCorpus : public ::testing::TestWithParam<Case> {};
 TEST_P(ObjCorpus, AgainstTinyObjLoader) {
   const Case& c = GetParam();
   const std::string path = corpusPath(c.file);
-  const std::string text = readAll(path);
+  const std::string text = TestSupport::corpusBytes(path);
   ASSERT_FALSE(text.empty()) << path;
   ReferenceMesh reference = loadReference(path);
   switch (c.reference) {
@@ -216,19 +208,9 @@ TEST_P(ObjCorpus, AgainstTinyObjLoader) {
     EXPECT_GT(conflicts, 0) << c.detail;
 }
 
-INSTANTIATE_TEST_SUITE_P(Corpus, ObjCorpus, ::testing::ValuesIn(CASES), [](const ::testing::TestParamInfo<Case>& info) {
-  std::string name;
-  for (const char* p = info.param.file; *p && *p != '.'; ++p) name += std::isalnum((unsigned char)*p) ? *p : '_';
-  return name;
-});
+INSTANTIATE_TEST_SUITE_P(Corpus, ObjCorpus, ::testing::ValuesIn(CASES), TestSupport::CorpusCaseName());
 
 // Every file of the corpus is in the table above.
-TEST(ObjCorpus, EveryFileIsCompared) {
-  for (const auto& e : std::filesystem::directory_iterator(TestSupport::sourceDir() + "/Tests/Corpus/Obj")) {
-    bool listed = false;
-    for (const Case& c : CASES) listed = listed || e.path().filename() == c.file;
-    EXPECT_TRUE(listed) << e.path() << " has no row in the table";
-  }
-}
+TEST(ObjCorpus, EveryFileIsCompared) { TestSupport::expectEveryFileListed("Obj", CASES); }
 
 }  // namespace
