@@ -85,20 +85,14 @@ TEST(GroupOrdersEndToEnd, ABoxKeptAsGroupOneIsSelectedAgainWithOne) {
       << "the blue tanks did not stand still once paused";
   const std::vector<Blob> blue = blobs(field, isBlueTank);
   ASSERT_FALSE(blue.empty());
-  double left = 1e9, top = 1e9, right = -1e9, bottom = -1e9;
-  for (const Blob& b : blue) {
-    left = std::min(left, b.x), right = std::max(right, b.x);
-    top = std::min(top, b.y), bottom = std::max(bottom, b.y);
-  }
   // The box around them, kept clear of the window's edges (where the
   // pointer scrolls the camera). The X server hands the game the press, the
   // moves and the release in their order.
-  left = std::max(60.0, left - 40), top = std::max(60.0, top - 40);
-  right = std::min(964.0, right + 40), bottom = std::min(708.0, bottom + 40);
-  game.pointAt(left, top);
+  const Box box = boxAround(blue, 40, Box{60, 60, 964, 708});
+  game.pointAt(box.left, box.top);
   fakeButton(1, true);
-  game.pointAt((left + right) / 2, (top + bottom) / 2);
-  game.pointAt(right, bottom);
+  game.pointAt((box.left + box.right) / 2, (box.top + box.bottom) / 2);
+  game.pointAt(box.right, box.bottom);
   fakeButton(1, false);
   Capture boxed;
   ASSERT_TRUE(game.captureUntil(allBlueSelected, 10, boxed))

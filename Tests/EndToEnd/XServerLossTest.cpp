@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "Support/Harness.h"
+#include "Support/Pixels.h"
 #include "Session/DemoFile.h"
 #include "Support/TempDirs.h"
 #include "Support/TestSupport.h"
@@ -134,9 +135,16 @@ bool waitFor(const std::function<bool()>& condition, double limitSeconds) {
   return true;
 }
 
+// The game's window once it is viewable; 0 when none was within a minute.
+Window shownGameWindow(::Display* d) {
+  Window w = 0;
+  return waitFor([&] { return (w = gameWindow(d)) != 0 && viewable(d, w); }, 60) ? w : 0;
+}
+
 // A left click skips the intro; the battle's start-up follows. True once
-// the game draws from straight above: the window's top row turns from
-// black sky to sand.
+// the game draws the battle from straight above: the intro's title is gone
+// and sand runs along the window's top (where the intro shows its haze of
+// sky, as sandy as the ground near the horizon).
 bool skipIntro(::Display* d, Window w) {
   int x0, y0;
   Window child;
@@ -147,11 +155,14 @@ bool skipIntro(::Display* d, Window w) {
   XSync(d, False);
   return waitFor(
       [&] {
-        XImage* image = XGetImage(d, w, 0, 0, 1024, 1, AllPlanes, ZPixmap);
+        XImage* image = XGetImage(d, w, 0, 0, 1024, 340, AllPlanes, ZPixmap);
         if (!image) return false;
-        bool sand = (XGetPixel(image, 512, 0) & 0xFF0000) > 0x500000;
+        int sand = 0, title = 0;
+        for (int x = 312; x < 712; x += 4) sand += isSand(XGetPixel(image, x, 4));
+        for (int y = 284; y < 340; y += 2)
+          for (int x = 412; x < 612; x += 2) title += isWhite(XGetPixel(image, x, y));
         XDestroyImage(image);
-        return sand;
+        return sand > 90 && title == 0;
       },
       60);
 }
@@ -197,9 +208,8 @@ TEST(XServerLoss, EndsTheGameWithStatusOneAndOneLineNamingTheDisplay) {
       Connection connection(x.name);
       ASSERT_NE(connection.display, nullptr);
       ::Display* d = connection.display;
-      Window w = 0;
-      ASSERT_TRUE(waitFor([&] { return (w = gameWindow(d)) != 0 && viewable(d, w); }, 60))
-          << "no game window: " << game.wait(1).err;
+      const Window w = shownGameWindow(d);
+      ASSERT_NE(w, 0ul) << "no game window: " << game.wait(1).err;
       if (c.moment != Moment::WindowShown) {
         ASSERT_TRUE(waitFor([&] { return drawn(d, w); }, 60));
       }
@@ -254,9 +264,8 @@ TEST(XServerLoss, KeepsTheDemoBeingRecordedUpToTheLastTick) {
       Connection connection(x.name);
       ASSERT_NE(connection.display, nullptr);
       ::Display* d = connection.display;
-      Window w = 0;
-      ASSERT_TRUE(waitFor([&] { return (w = gameWindow(d)) != 0 && viewable(d, w); }, 60))
-          << "no game window: " << game.wait(1).err;
+      const Window w = shownGameWindow(d);
+      ASSERT_NE(w, 0ul) << "no game window: " << game.wait(1).err;
       ASSERT_TRUE(waitFor([&] { return drawn(d, w); }, 60));
       ASSERT_TRUE(skipIntro(d, w));
       ASSERT_TRUE(game.running()) << game.wait(1).err;

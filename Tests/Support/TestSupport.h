@@ -5,6 +5,7 @@
 
 #include "Support/Processes.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -89,6 +90,23 @@ struct Blob {
 // The connected patches of pixels that pass the test (4-neighbours), larger
 // than minPixels, largest first. The counters' corner is left out.
 std::vector<Blob> blobs(const Capture& c, bool (*test)(uint32_t), int minPixels = 30);
+
+// A rectangle of a window, in pixels.
+struct Box {
+  double left, top, right, bottom;
+};
+// The box around the blobs' centres, `margin` wider on every side, kept
+// inside `within` (clear of the window's edges, where the pointer scrolls
+// the camera, or of the counters).
+inline Box boxAround(const std::vector<Blob>& found, double margin, const Box& within) {
+  Box box{1e9, 1e9, -1e9, -1e9};
+  for (const Blob& b : found) {
+    box.left = std::min(box.left, b.x), box.right = std::max(box.right, b.x);
+    box.top = std::min(box.top, b.y), box.bottom = std::max(box.bottom, b.y);
+  }
+  return Box{std::max(within.left, box.left - margin), std::max(within.top, box.top - margin),
+             std::min(within.right, box.right + margin), std::min(within.bottom, box.bottom + margin)};
+}
 
 // The real game running in the run folder, its window found on the X server
 // of the input tests, with real pointer, button and key events sent to it.

@@ -213,23 +213,17 @@ int tour(Player& p, const std::string& folder, const std::string& demo, int seed
   p.settle(0.3);
   c = captureWindow(p.game.window);
   std::vector<Blob> blue = found(c, isBlueTank, 40);
-  double left = 1e9, top = 1e9, right = -1e9, bottom = -1e9;
-  for (const Blob& b : blue) {
-    left = std::min(left, b.x), right = std::max(right, b.x);
-    top = std::min(top, b.y), bottom = std::max(bottom, b.y);
-  }
-  left = std::max(60.0, left - 40), top = std::max(80.0, top - 40);
-  right = std::min(964.0, right + 40), bottom = std::min(708.0, bottom + 40);
+  const Box box = boxAround(blue, 40, Box{60, 80, 964, 708});
   // A box being dragged around them, then the tanks it selected.
-  p.game.pointAt(left, top);
+  p.game.pointAt(box.left, box.top);
   p.settle(0.1);
   fakeButton(1, true);
-  p.game.pointAt((left + right) / 2, (top + bottom) / 2);
+  p.game.pointAt((box.left + box.right) / 2, (box.top + box.bottom) / 2);
   p.settle(0.1);
-  p.game.pointAt(right - 20, bottom - 10);
+  p.game.pointAt(box.right - 20, box.bottom - 10);
   p.settle(0.3);
   keep(p, folder, "box-dragged");
-  p.game.pointAt(right, bottom);
+  p.game.pointAt(box.right, box.bottom);
   p.settle(0.1);
   fakeButton(1, false);
   p.settle(0.3);
