@@ -346,11 +346,12 @@ struct Piece {
   int* farCount;
 };
 
-// The battlefield's own ground, then the copies in view.
-int pieces(Level& level, Piece* out) {
-  static int nearStart, nearCount, farStart, farCount;  // the battlefield's own
+// The battlefield's own ground, then the copies in view. The battlefield's
+// indices go to `own` (near start and count, far start and count): only
+// the copies keep theirs in the level.
+int pieces(Level& level, Piece* out, int* own) {
   out[0] = Piece{level.tileStep, level.tileFar, level.tileBorder, mat4::identity(), false, (Level::BAKED_LIGHTS - 1) / 2,
-                 &nearStart, &nearCount, &farStart, &farCount};
+                 &own[0], &own[1], &own[2], &own[3]};
   int n = 1;
   for (int k = 0; k < level.copyCount; ++k) {
     GroundCopy& c = level.copies[k];
@@ -409,7 +410,8 @@ void renderLevel(Level& level, int unit) {
   // The near tiles' triangles first, the battlefield's then its copies', the
   // far ones' after them.
   Piece all[Level::MAX_COPIES + 1];
-  const int count = pieces(level, all);
+  int own[4];
+  const int count = pieces(level, all, own);
   int used = 0;
   for (int k = 0; k < count; ++k) {
     *all[k].nearStart = used;
