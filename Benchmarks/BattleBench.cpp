@@ -47,6 +47,8 @@ void ensureStarted() {
   if (started) return;
   setenv("BRASTEL_SEED", std::to_string(SEED).c_str(), 1);
   startUp(game);
+  // The scene's frames here draw no ground: none is kept.
+  game.assets.keepStillGround = false;
   TankSystem& s = game.session.battle->tankSystem;
   s.spawnTimer = 1e30f;
   for (int i = 0; i < 10; ++i) {

@@ -12,7 +12,10 @@
 // their far meshes, still nothing beyond the edges), and as the game draws
 // it now ("New": the far ground lit from its baked light and thinned to 48
 // pixels a cell, steps up to 16, the faces turned away left out, the desert
-// beyond the edges and the sky). The views: the intro's rising camera at 2,
+// beyond the edges and the sky), the camera moving as every frame; and, in
+// the battle's views, as the game draws a frame whose camera stands still
+// since the last one ("Still": the ground kept from an earlier frame, the
+// battle drawn over it). The views: the intro's rising camera at 2,
 // 4 and 6 seconds (no tanks yet, the intro's text), a seeded battle 20
 // seconds after the intro seen through a camera lowered with the wheel
 // (zoom 0.5: oblique, the far side of the battlefield in view), and the same
@@ -28,8 +31,9 @@
 // medians against F9914e8's printed: "time" is the wall clock (what the
 // frame rate is made of), "CPU" the CPU time of all of the process's
 // threads, the software renderer's included, which drifts less when other
-// work shares the machine. Only F9914e8, A6478f7 and New are timed unless
-// --all-ways is given.
+// work shares the machine. Only F9914e8, A6478f7, New and Still are timed
+// unless --all-ways is given (Still in the battle's views alone: the intro's
+// camera never stands).
 //
 // Every frame is drawn as drawFrame draws it (the battle between the same two
 // ticks, the overlay, the swap); only the terrain's drawing differs. With
@@ -143,6 +147,7 @@ struct Way {
   int farCoarsestStep = Level::COARSEST_STEP;
   bool cullTerrain = false;  // the ground's faces turned away left out
   bool antialiased = false;  // the scene multisampled and resolved
+  bool keepStillGround = false;  // the ground kept while the camera stands still
 };
 
 Way ways[] = {
@@ -158,6 +163,9 @@ Way ways[] = {
      false, Level::FAR_STONE_PIXELS, BattleRenderer::FAR_TANK_PIXELS, false, true, Level::FAR_COARSEST_STEP, true},
     {"Antialiased", Level::COARSE_CELL_PIXELS, true, false, Level::FAR_CELL_PIXELS, Level::FAR_COARSE_CELL_PIXELS,
      true, true, Level::FAR_STONE_PIXELS, BattleRenderer::FAR_TANK_PIXELS, true, true, Level::FAR_COARSEST_STEP, true,
+     true},
+    {"Still", Level::COARSE_CELL_PIXELS, true, false, Level::FAR_CELL_PIXELS, Level::FAR_COARSE_CELL_PIXELS, true,
+     true, Level::FAR_STONE_PIXELS, BattleRenderer::FAR_TANK_PIXELS, true, true, Level::FAR_COARSEST_STEP, true, false,
      true},
     {"New", Level::COARSE_CELL_PIXELS, true, false, Level::FAR_CELL_PIXELS, Level::FAR_COARSE_CELL_PIXELS, true, true,
      Level::FAR_STONE_PIXELS, BattleRenderer::FAR_TANK_PIXELS, true, true, Level::FAR_COARSEST_STEP, true},
@@ -177,7 +185,9 @@ void useWay(const Way& way) {
   level.bakedFarLight = way.bakedFarLight;
   level.cullTerrain = way.cullTerrain;
   game.assets.multisampled = way.antialiased;
+  game.assets.keepStillGround = way.keepStillGround;
   level.farStonePixels = way.farStonePixels;
+  ++level.revision;
   if (game.assets.battleRenderer) game.assets.battleRenderer->farTankPixels = way.farTankPixels;
 }
 
@@ -193,7 +203,9 @@ void useTruth() {
   level.surround = true;
   level.cullTerrain = false;
   game.assets.multisampled = false;
+  game.assets.keepStillGround = false;
   level.farStonePixels = 0;
+  ++level.revision;
   if (game.assets.battleRenderer) game.assets.battleRenderer->farTankPixels = 0;
 }
 
@@ -234,7 +246,7 @@ void drawView(const ViewCase& view, const mat4& piece, bool compared) {
   Graphics::setMatrix(game.assets.scene.pLocation, game.view.projection);
   setLevelView(level, game.view.projection, game.view.view, height);
   if (game.assets.battleRenderer) game.assets.battleRenderer->setCamera(game.view.projection, height);
-  if (terrainDrawn) renderLevel(level, game.assets.scene.texUnit);
+  if (terrainDrawn) drawGround(game.assets);
   if (!view.intro && game.assets.battleRenderer && game.session.battle)
     game.assets.battleRenderer->render(*game.session.battle, 1.0f, game.assets.scene.texUnit, game.view.view);
   // A multisampled scene is shown in the window, to be read or drawn over.
@@ -537,6 +549,7 @@ int main(int argc, char** argv) {
   for (ViewCase& view : views) {
     for (Way& way : ways) {
       if (!way.timed && !allWays) continue;
+      if (view.intro && way.keepStillGround) continue;
       const std::string name = std::string(view.name) + "/" + way.name;
       timeFrames(benchmark::RegisterBenchmark(name.c_str(), viewFrame, &view, &way));
     }
@@ -554,6 +567,7 @@ int main(int argc, char** argv) {
   for (const ViewCase& view : views) {
     const std::string base = std::string(view.name) + "/";
     printRatio(reporter, (base + "Antialiased / New").c_str(), (base + "Antialiased").c_str(), (base + "New").c_str());
+    if (!view.intro) printRatio(reporter, (base + "Still / New").c_str(), (base + "Still").c_str(), (base + "New").c_str());
   }
   printRatio(reporter, "TopDownBattle/New / bare clear and swap", "TopDownBattle/New", "BareClearAndSwap");
   for (const ViewCase& view : views)

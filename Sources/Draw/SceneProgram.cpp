@@ -37,10 +37,10 @@ SceneProgram createSceneProgram(FileReader& vertexReader, FileReader& fragmentRe
   return scene;
 }
 
-void beginScene(const SceneProgram& scene, const mat4& projection, const mat4& view, RenderTarget* target) {
+void beginScene(const SceneProgram& scene, const mat4& projection, const mat4& view, RenderTarget* target, bool clear) {
   Graphics::begin(0);
   if (target != nullptr) Graphics::setRenderTarget(target);
-  Graphics::clear(ClearColorFlag | ClearDepthFlag | ClearStencilFlag, 0xff000000, 1.0f, 0);
+  if (clear) Graphics::clear(ClearColorFlag | ClearDepthFlag | ClearStencilFlag, 0xff000000, 1.0f, 0);
   scene.program->set();
   Graphics::setBlendingMode(SourceAlpha, InverseSourceAlpha);
   Graphics::setRenderState(BlendingState, true);

@@ -39,8 +39,9 @@ SceneProgram createSceneProgram(Tesk::FileReader& vertexReader, Tesk::FileReader
                                 Tesk::VertexStructure** structures);
 
 // Starts a frame of the scene: begins window 0, draws into `target` when
-// one is given (a multisampled one, for antialiasing), clears (opaque black,
-// depth 1, stencil 0), sets the program with alpha blending and the depth
+// one is given (a multisampled one, for antialiasing, or one holding a kept
+// picture of the ground), clears (opaque black, depth 1, stencil 0) unless
+// `clear` is false, sets the program with alpha blending and the depth
 // test, and hands it the projection, the view and the light at (100, 100, 100).
 void beginScene(const SceneProgram& scene, const Tesk::mat4& projection, const Tesk::mat4& view,
-                Tesk::RenderTarget* target = nullptr);
+                Tesk::RenderTarget* target = nullptr, bool clear = true);

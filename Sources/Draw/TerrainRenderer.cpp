@@ -293,6 +293,7 @@ void showWarStones(Level& level, const std::vector<float>& records, int placemen
   level.stoneRecords.assign(records.begin(), records.begin() + (size_t)count * INSTANCE_FLOATS);
   level.stoneCount = count;
   level.stonesPlaced = placement;
+  ++level.revision;
 }
 
 void releaseLevel(Level& level) {

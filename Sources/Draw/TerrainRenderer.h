@@ -83,6 +83,10 @@ struct Level : TerrainGrid {
   // Which of the session's placements of stones is drawn (showWarStones);
   // 0 for the start-up's.
   int stonesPlaced = 0;
+  // Counts the changes to what the ground looks like from a given camera
+  // (new stones, other detail settings): a picture of the ground kept for a
+  // camera that stands still is of the revision it was drawn at.
+  int revision = 0;
   // The height field handed out by initLevel, kept with the level for the
   // whole run.
   HeightField* heightField = nullptr;

@@ -60,6 +60,29 @@ struct Assets {
   // window before the overlay is drawn over it, sharp.
   bool multisampled = false;
   Tesk::RenderTarget* sceneTarget = nullptr;
+  // The ground kept while the camera stands still. On a software renderer
+  // nearly all of a frame is the ground's pixels, and most frames of a war
+  // look at the same ground as the last: the ground (its sky, desert and
+  // stones) drawn once into `groundPicture`, colour and depth, is copied
+  // into `stillTarget` at every frame after, the battle drawn over it there
+  // and the whole shown in the window. A frame whose camera, window or
+  // ground differs from the last one's draws into the window as before.
+  // Off with antialiasing (the multisampled target is the scene's) or when
+  // `keepStillGround` is false.
+  bool keepStillGround = true;
+  Tesk::RenderTarget* stillTarget = nullptr;
+  Tesk::RenderTarget* groundPicture = nullptr;
+  // What the last frame's ground was drawn for, and whether groundPicture
+  // holds it.
+  struct GroundKey {
+    Tesk::mat4 projection = Tesk::mat4::zero();
+    Tesk::mat4 view = Tesk::mat4::zero();
+    int width = 0, height = 0, revision = -1;
+  } lastGround;
+  bool groundKept = false;
+  // How this frame draws: into stillTarget (`inStillTarget`), its ground
+  // already there (`groundRestored`) or to be drawn and kept (`keepGround`).
+  bool inStillTarget = false, groundRestored = false, keepGround = false;
 
   Assets() = default;
   ~Assets();

@@ -1,6 +1,7 @@
 #include "Game/Game.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include <Tesk/Audio/Mixer.h>
 #include <Tesk/Audio/Sound.h>
@@ -85,6 +86,48 @@ void frame(void* running) {
   startUpBattle(game);
 }
 
+namespace {
+
+bool sameMatrix(const mat4& a, const mat4& b) { return memcmp(&a, &b, sizeof(mat4)) == 0; }
+
+// A target of the window's size for the still ground, made anew when the
+// window's size changed (the old one goes in the context it was made in).
+void sizeTarget(RenderTarget*& target, const View& view) {
+  if (target != nullptr && target->width == view.viewWidth && target->height == view.viewHeight) return;
+  Graphics::begin(WINDOW);
+  delete target;
+  target = new RenderTarget(view.viewWidth, view.viewHeight, 24, false, Target32Bit, 8, WINDOW);
+}
+
+// Where this frame's scene is drawn: into the window, or, when the camera,
+// the window and the ground are those of the last frame, into the still
+// target, its ground copied from the kept picture or drawn to be kept.
+void chooseStillGround(Assets& assets, const View& view) {
+  assets.inStillTarget = assets.groundRestored = assets.keepGround = false;
+  Assets::GroundKey key;
+  key.projection = view.projection;
+  key.view = view.view;
+  key.width = view.viewWidth;
+  key.height = view.viewHeight;
+  key.revision = assets.level.revision;
+  const Assets::GroundKey& last = assets.lastGround;
+  const bool still = sameMatrix(key.projection, last.projection) && sameMatrix(key.view, last.view) &&
+                     key.width == last.width && key.height == last.height && key.revision == last.revision;
+  assets.lastGround = key;
+  if (!still || !assets.keepStillGround || assets.multisampled) {
+    assets.groundKept = false;
+    return;
+  }
+  sizeTarget(assets.stillTarget, view);
+  sizeTarget(assets.groundPicture, view);
+  assets.inStillTarget = true;
+  if (assets.groundKept)
+    assets.groundRestored = Graphics::copyRenderTarget(assets.groundPicture, assets.stillTarget);
+  assets.keepGround = !assets.groundRestored;
+}
+
+}  // namespace
+
 void beginSceneFrame(Assets& assets, View& view, float blend) {
   poseCamera(view, blend);
   if (assets.multisampled) {
@@ -96,11 +139,42 @@ void beginSceneFrame(Assets& assets, View& view, float blend) {
       assets.sceneTarget = new RenderTarget(view.viewWidth, view.viewHeight, 24, true, Target32Bit, 8, WINDOW);
     }
   }
-  beginScene(assets.scene, view.projection, view.view, assets.multisampled ? assets.sceneTarget : nullptr);
+  chooseStillGround(assets, view);
+  RenderTarget* target = assets.multisampled ? assets.sceneTarget : assets.inStillTarget ? assets.stillTarget : nullptr;
+  beginScene(assets.scene, view.projection, view.view, target, !assets.groundRestored);
+}
+
+void drawGround(Assets& assets) {
+  if (assets.groundRestored) return;
+  renderLevel(assets.level, assets.scene.texUnit);
+  if (!assets.keepGround) return;
+  assets.groundKept = Graphics::copyRenderTarget(assets.stillTarget, assets.groundPicture);
+  // A driver that cannot copy the picture draws every frame into the window.
+  if (!assets.groundKept) assets.keepStillGround = false;
 }
 
 void endScene(Assets& assets) {
-  if (assets.multisampled && assets.sceneTarget != nullptr) Graphics::resolveRenderTarget(assets.sceneTarget);
+  if (assets.multisampled && assets.sceneTarget != nullptr)
+    Graphics::resolveRenderTarget(assets.sceneTarget);
+  else if (assets.inStillTarget)
+    Graphics::resolveRenderTarget(assets.stillTarget);
+}
+
+void drawScene(Game& game, float blend) {
+  Assets& assets = game.assets;
+  View& view = game.view;
+  Session& session = game.session;
+  // The stones of a new war, once, from its first frame: before the scene
+  // begins, which looks whether the ground is the last frame's.
+  showWarStones(assets.level, session.stones, session.stonesPlaced);
+  beginSceneFrame(assets, view, blend);
+
+  setLevelView(assets.level, view.projection, view.view, System::windowHeight(WINDOW));
+  if (assets.battleRenderer) assets.battleRenderer->setCamera(view.projection, System::windowHeight(WINDOW));
+  drawGround(assets);
+  if (assets.battleRenderer && session.battle)
+    assets.battleRenderer->render(*session.battle, blend, assets.scene.texUnit, view.view);
+  endScene(assets);
 }
 
 void drawFrame(Game& game, double elapsed, float blend) {
@@ -117,16 +191,7 @@ void drawFrame(Game& game, double elapsed, float blend) {
   // A size the player gave the window is kept once it has stood a moment.
   noteWindowSize(game.settings, game.notices, game.writes, width, height, System::isFullscreen(WINDOW),
                  System::monotonicTime());
-  beginSceneFrame(assets, view, blend);
-
-  setLevelView(assets.level, view.projection, view.view, System::windowHeight(WINDOW));
-  if (assets.battleRenderer) assets.battleRenderer->setCamera(view.projection, System::windowHeight(WINDOW));
-  // The stones of a new war, once, from its first frame.
-  showWarStones(assets.level, session.stones, session.stonesPlaced);
-  renderLevel(assets.level, assets.scene.texUnit);
-  if (assets.battleRenderer && session.battle)
-    assets.battleRenderer->render(*session.battle, blend, assets.scene.texUnit, view.view);
-  endScene(assets);
+  drawScene(game, blend);
 
   OverlayModel overlay = overlayModel(session, game.input, elapsed);
   addNotices(overlay, game.notices, view);

@@ -16,11 +16,20 @@ void frame(void* game);
 // program. The game's frame and the benchmarks start their frames with it.
 // With antialiasing the scene is drawn into the assets' multisampled target,
 // made of the window's size when missing or of another size; endScene shows
-// it in the window.
+// it in the window. Without, a camera that stands still since the last frame
+// has the scene drawn into the still target, over the kept ground.
 void beginSceneFrame(Assets& assets, View& view, float blend);
-// The scene drawn, the overlay not yet: a multisampled scene is resolved into
-// the window, where the overlay is drawn after it.
+// The ground of the level as the frame's scene has it: drawn (and kept, when
+// the camera stands still since the last frame), or nothing where the scene
+// began with the kept picture of it.
+void drawGround(Assets& assets);
+// The scene drawn, the overlay not yet: a multisampled scene, or one drawn
+// over the still ground, is shown in the window, where the overlay is drawn
+// after it.
 void endScene(Assets& assets);
+// The scene of a frame, shown in the window, the overlay not yet drawn over
+// it: the ground, then the battle blended by `blend`.
+void drawScene(Game& game, float blend);
 // Draws one frame at the given elapsed time with the camera as it stands,
 // everything blended between the last two ticks by `blend`: the scene, the
 // overlay, then presents it (saving it first when F12 asked for it).

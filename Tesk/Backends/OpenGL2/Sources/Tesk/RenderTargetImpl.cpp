@@ -169,6 +169,22 @@ void Graphics::resolveRenderTarget(RenderTarget* target) {
   restoreRenderTarget();
 }
 
+bool Graphics::copyRenderTarget(RenderTarget* from, RenderTarget* to) {
+  // Copying images is OpenGL 4.3's, or an extension's before it.
+  static const bool copies = epoxy_gl_version() >= 43 || epoxy_has_gl_extension("GL_ARB_copy_image");
+  if (!copies || from->width != to->width || from->height != to->height || from->samples != 0 || to->samples != 0 ||
+      from->texture == 0 || to->texture == 0 || (from->depthTexture == 0) != (to->depthTexture == 0))
+    return false;
+  // A copy of the textures' memory: the software renderers do it without
+  // running a shader over every pixel, as a blit of depth would.
+  glCopyImageSubData(from->texture, GL_TEXTURE_2D, 0, 0, 0, 0, to->texture, GL_TEXTURE_2D, 0, 0, 0, 0, from->texWidth,
+                     from->texHeight, 1);
+  if (from->depthTexture != 0)
+    glCopyImageSubData(from->depthTexture, GL_TEXTURE_2D, 0, 0, 0, 0, to->depthTexture, GL_TEXTURE_2D, 0, 0, 0, 0,
+                       from->texWidth, from->texHeight, 1);
+  return true;
+}
+
 void Graphics::restoreRenderTarget() {
   int window = _currentWindow();
   glBindFramebuffer(GL_FRAMEBUFFER, defaultFramebuffer[window]);
