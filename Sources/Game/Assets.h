@@ -81,8 +81,8 @@ struct Assets {
   } lastGround;
   bool groundKept = false;
   // How this frame draws: into stillTarget (`inStillTarget`), its ground
-  // already there (`groundRestored`) or to be drawn and kept (`keepGround`).
-  bool inStillTarget = false, groundRestored = false, keepGround = false;
+  // already there (`groundRestored`) or else to be drawn there and kept.
+  bool inStillTarget = false, groundRestored = false;
 
   Assets() = default;
   ~Assets();

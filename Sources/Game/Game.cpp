@@ -90,20 +90,20 @@ namespace {
 
 bool sameMatrix(const mat4& a, const mat4& b) { return memcmp(&a, &b, sizeof(mat4)) == 0; }
 
-// A target of the window's size for the still ground, made anew when the
+// A target of the window's size, made when missing or anew when the
 // window's size changed (the old one goes in the context it was made in).
-void sizeTarget(RenderTarget*& target, const View& view) {
+void sizeTarget(RenderTarget*& target, const View& view, bool antialiasing) {
   if (target != nullptr && target->width == view.viewWidth && target->height == view.viewHeight) return;
   Graphics::begin(WINDOW);
   delete target;
-  target = new RenderTarget(view.viewWidth, view.viewHeight, 24, false, Target32Bit, 8, WINDOW);
+  target = new RenderTarget(view.viewWidth, view.viewHeight, 24, antialiasing, Target32Bit, 8, WINDOW);
 }
 
 // Where this frame's scene is drawn: into the window, or, when the camera,
 // the window and the ground are those of the last frame, into the still
 // target, its ground copied from the kept picture or drawn to be kept.
 void chooseStillGround(Assets& assets, const View& view) {
-  assets.inStillTarget = assets.groundRestored = assets.keepGround = false;
+  assets.inStillTarget = assets.groundRestored = false;
   Assets::GroundKey key;
   key.projection = view.projection;
   key.view = view.view;
@@ -118,27 +118,18 @@ void chooseStillGround(Assets& assets, const View& view) {
     assets.groundKept = false;
     return;
   }
-  sizeTarget(assets.stillTarget, view);
-  sizeTarget(assets.groundPicture, view);
+  sizeTarget(assets.stillTarget, view, false);
+  sizeTarget(assets.groundPicture, view, false);
   assets.inStillTarget = true;
   if (assets.groundKept)
     assets.groundRestored = Graphics::copyRenderTarget(assets.groundPicture, assets.stillTarget);
-  assets.keepGround = !assets.groundRestored;
 }
 
 }  // namespace
 
 void beginSceneFrame(Assets& assets, View& view, float blend) {
   poseCamera(view, blend);
-  if (assets.multisampled) {
-    RenderTarget* target = assets.sceneTarget;
-    if (target == nullptr || target->width != view.viewWidth || target->height != view.viewHeight) {
-      // A window of a new size: the old target goes in the context it was made in.
-      Graphics::begin(WINDOW);
-      delete target;
-      assets.sceneTarget = new RenderTarget(view.viewWidth, view.viewHeight, 24, true, Target32Bit, 8, WINDOW);
-    }
-  }
+  if (assets.multisampled) sizeTarget(assets.sceneTarget, view, true);
   chooseStillGround(assets, view);
   RenderTarget* target = assets.multisampled ? assets.sceneTarget : assets.inStillTarget ? assets.stillTarget : nullptr;
   beginScene(assets.scene, view.projection, view.view, target, !assets.groundRestored);
@@ -147,7 +138,8 @@ void beginSceneFrame(Assets& assets, View& view, float blend) {
 void drawGround(Assets& assets) {
   if (assets.groundRestored) return;
   renderLevel(assets.level, assets.scene.texUnit);
-  if (!assets.keepGround) return;
+  // Drawn into the still target, and not over the kept picture: kept now.
+  if (!assets.inStillTarget) return;
   assets.groundKept = Graphics::copyRenderTarget(assets.stillTarget, assets.groundPicture);
   // A driver that cannot copy the picture draws every frame into the window.
   if (!assets.groundKept) assets.keepStillGround = false;

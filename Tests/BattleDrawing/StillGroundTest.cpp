@@ -46,7 +46,7 @@ int edgePixels(const FramePixels& a) { return a.width * a.height / 2000; }
 
 // How the frame was drawn, as a word for the failure's message.
 std::string how(const Assets& assets) {
-  return assets.groundRestored ? "over the kept ground" : assets.keepGround ? "kept" : "whole";
+  return assets.groundRestored ? "over the kept ground" : assets.inStillTarget ? "kept" : "whole";
 }
 
 }  // namespace
