@@ -1,6 +1,14 @@
 #version 330
 
 uniform sampler2D tex;
+// Over a kept picture of the ground the depth buffer holds only what the
+// battle drew: a fragment at or behind the ground's kept depth is left out,
+// as the depth test would leave it out had the ground been drawn in the
+// frame. `overKeptGround` is 1 in such a frame, `depthTested` 0 while the
+// scene draws without the depth test.
+uniform sampler2D keptDepth;
+uniform float overKeptGround;
+uniform float depthTested;
 
 in vec2 texCoord;
 in vec3 normal;
@@ -10,6 +18,8 @@ flat in vec4 colour;
 out vec4 fragColour;
 
 void main() {
+  if (overKeptGround * depthTested > 0.5 && gl_FragCoord.z >= texelFetch(keptDepth, ivec2(gl_FragCoord.xy), 0).r)
+    discard;
   vec4 texel = texture(tex, texCoord);
   // Textures arrive with premultiplied alpha while the scene blends with
   // source alpha: undo the premultiplication so that edges keep their colour.

@@ -15,6 +15,7 @@
 #include "Draw/BattleRenderer.h"
 #include "Draw/GameMeshes.h"
 #include "Draw/MeshObject.h"
+#include "Draw/SceneProgram.h"
 #include "Draw/ScreenSize.h"
 #include "World/InstanceData.h"
 
@@ -255,13 +256,13 @@ void BattleRenderer::renderDesertionMarks(const TankSystem& tanks, float blend, 
   markInstances->unlock(std::max(marksDrawn, 1));
   if (marksDrawn == 0 || !parts.marks) return;
   // On the ground whatever its bumps, under the tanks drawn after them.
-  Tesk::Graphics::setRenderState(Tesk::DepthTest, false);
+  setSceneDepthTest(depthTestedLocation, false);
   Tesk::Graphics::setTexture(texUnit, whiteTexture);
   Tesk::VertexBuffer* buffers[2] = {markVertices, markInstances};
   Tesk::Graphics::setVertexBuffers(buffers, 2);
   Tesk::Graphics::setIndexBuffer(*markIndices);
   Tesk::Graphics::drawIndexedVerticesInstanced(marksDrawn);
-  Tesk::Graphics::setRenderState(Tesk::DepthTest, true);
+  setSceneDepthTest(depthTestedLocation, true);
 }
 
 void BattleRenderer::renderTanks(const TankSystem& tanks, float blend, int texUnit, const mat4& view) {
@@ -321,13 +322,13 @@ void BattleRenderer::renderTanks(const TankSystem& tanks, float blend, int texUn
   if (!parts.bars) return;
 
   // The bars are drawn over everything, also over terrain hiding the tank.
-  Tesk::Graphics::setRenderState(Tesk::DepthTest, false);
+  setSceneDepthTest(depthTestedLocation, false);
   Tesk::Graphics::setTexture(texUnit, whiteTexture);
   Tesk::VertexBuffer* buffers[2] = {barVertices, barInstances};
   Tesk::Graphics::setVertexBuffers(buffers, 2);
   Tesk::Graphics::setIndexBuffer(*barIndices);
   Tesk::Graphics::drawIndexedVerticesInstanced(barCount);
-  Tesk::Graphics::setRenderState(Tesk::DepthTest, true);
+  setSceneDepthTest(depthTestedLocation, true);
 }
 
 int writeShellRecords(const Projectiles& projectiles, float blend, float* records) {

@@ -42,6 +42,10 @@ struct BattleRenderer {
   // depth buffer: a unit or two of the ground at the distance from above.
   static constexpr float TANK_DEPTH_BIAS = 400.0f;
   static constexpr float FAR_TANK_PIXELS = 48.0f;
+  // The scene program's switch of the test against a kept ground's depth
+  // (SceneProgram::depthTestedLocation), turned off with the depth test for
+  // what is drawn over everything; -1 when drawn with another program.
+  int depthTestedLocation = -1;
   // The radius about a tank's centre that holds its hull, turret and flag.
   float tankRadius;
   Tesk::mat4 projection = Tesk::mat4::identity();

@@ -2,6 +2,7 @@
 
 #include <Tesk/Graphics.h>
 #include <Tesk/Log.h>
+#include <Tesk/RenderTarget.h>
 #include <Tesk/Shader.h>
 
 
@@ -34,18 +35,36 @@ SceneProgram createSceneProgram(FileReader& vertexReader, FileReader& fragmentRe
   scene.pLocation = scene.program->getConstantLocation("P");
   scene.vLocation = scene.program->getConstantLocation("V");
   scene.lightPosLocation = scene.program->getConstantLocation("lightPos");
+  scene.keptDepthUnit = scene.program->getTextureUnit("keptDepth");
+  scene.overKeptGroundLocation = scene.program->getConstantLocation("overKeptGround");
+  scene.depthTestedLocation = scene.program->getConstantLocation("depthTested");
   return scene;
 }
 
-void beginScene(const SceneProgram& scene, const mat4& projection, const mat4& view, RenderTarget* target, bool clear) {
+void beginScene(const SceneProgram& scene, const mat4& projection, const mat4& view, RenderTarget* target,
+                RenderTarget* overGround) {
   Graphics::begin(0);
-  if (target != nullptr) Graphics::setRenderTarget(target);
-  if (clear) Graphics::clear(ClearColorFlag | ClearDepthFlag | ClearStencilFlag, 0xff000000, 1.0f, 0);
+  if (overGround != nullptr) {
+    // resolveRenderTarget copies the picture's colour into the window.
+    Graphics::resolveRenderTarget(overGround);
+    Graphics::clear(ClearDepthFlag | ClearStencilFlag, 0xff000000, 1.0f, 0);
+  } else {
+    if (target != nullptr) Graphics::setRenderTarget(target);
+    Graphics::clear(ClearColorFlag | ClearDepthFlag | ClearStencilFlag, 0xff000000, 1.0f, 0);
+  }
   scene.program->set();
+  Graphics::setFloat(scene.overKeptGroundLocation, overGround != nullptr ? 1.0f : 0.0f);
+  Graphics::setFloat(scene.depthTestedLocation, 1.0f);
+  if (overGround != nullptr) overGround->useDepthAsTexture(scene.keptDepthUnit);
   Graphics::setBlendingMode(SourceAlpha, InverseSourceAlpha);
   Graphics::setRenderState(BlendingState, true);
   Graphics::setRenderState(DepthTest, true);
   Graphics::setMatrix(scene.pLocation, projection);
   Graphics::setMatrix(scene.vLocation, view);
   Graphics::setFloat3(scene.lightPosLocation, 100, 100, 100);
+}
+
+void setSceneDepthTest(int depthTestedLocation, bool on) {
+  Graphics::setRenderState(DepthTest, on);
+  if (depthTestedLocation >= 0) Graphics::setFloat(depthTestedLocation, on ? 1.0f : 0.0f);
 }

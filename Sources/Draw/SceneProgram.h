@@ -22,6 +22,10 @@ struct SceneProgram {
   Tesk::Shader* fragmentShader = nullptr;
   int texUnit = 0;
   int pLocation = -1, vLocation = -1, lightPosLocation = -1;
+  // Drawing over a kept picture of the ground (beginScene's `overGround`):
+  // the unit its depth is sampled from and the two switches of that test.
+  int keptDepthUnit = 1;
+  int overKeptGroundLocation = -1, depthTestedLocation = -1;
 };
 
 // Links the program against the structures. A shader that does not compile,
@@ -39,9 +43,18 @@ SceneProgram createSceneProgram(Tesk::FileReader& vertexReader, Tesk::FileReader
                                 Tesk::VertexStructure** structures);
 
 // Starts a frame of the scene: begins window 0, draws into `target` when
-// one is given (a multisampled one, for antialiasing, or one holding a kept
-// picture of the ground), clears (opaque black, depth 1, stencil 0) unless
-// `clear` is false, sets the program with alpha blending and the depth
+// one is given (a multisampled one, for antialiasing), clears (opaque black,
+// depth 1, stencil 0), sets the program with alpha blending and the depth
 // test, and hands it the projection, the view and the light at (100, 100, 100).
+// With `overGround`, a picture of the ground kept from an earlier frame of
+// the same camera (colour and depth, of the window's size), the frame is
+// drawn in the window over it instead: its colour is copied into the window,
+// the depth and stencil cleared, and what the scene draws is tested against
+// the picture's depth as well as the depth buffer's.
 void beginScene(const SceneProgram& scene, const Tesk::mat4& projection, const Tesk::mat4& view,
-                Tesk::RenderTarget* target = nullptr, bool clear = true);
+                Tesk::RenderTarget* target = nullptr, Tesk::RenderTarget* overGround = nullptr);
+
+// The depth test on or off for what the scene draws next, and with it the
+// test against a kept ground's depth (`depthTestedLocation`, the scene
+// program's; -1 for another program, which has none).
+void setSceneDepthTest(int depthTestedLocation, bool on);

@@ -26,7 +26,6 @@ Assets::~Assets() {
   if (explosionSound) Mixer::stopAll(explosionSound);
   if (desertionSound) Mixer::stopAll(desertionSound);
   delete sceneTarget;
-  delete stillTarget;
   delete groundPicture;
   delete music;
   delete shotSound;

@@ -63,14 +63,13 @@ struct Assets {
   // The ground kept while the camera stands still. On a software renderer
   // nearly all of a frame is the ground's pixels, and most frames of a war
   // look at the same ground as the last: the ground (its sky, desert and
-  // stones) drawn once into `groundPicture`, colour and depth, is copied
-  // into `stillTarget` at every frame after, the battle drawn over it there
-  // and the whole shown in the window. A frame whose camera, window or
-  // ground differs from the last one's draws into the window as before.
-  // Off with antialiasing (the multisampled target is the scene's) or when
-  // `keepStillGround` is false.
+  // stones) drawn once in the window is copied, colour and depth, into
+  // `groundPicture`; every frame after copies its colour back into the
+  // window and draws the battle over it, tested against its depth. A frame
+  // whose camera, window or ground differs from the last one's draws its
+  // ground. Off with antialiasing (the multisampled target is the scene's)
+  // or when `keepStillGround` is false.
   bool keepStillGround = true;
-  Tesk::RenderTarget* stillTarget = nullptr;
   Tesk::RenderTarget* groundPicture = nullptr;
   // What the last frame's ground was drawn for, and whether groundPicture
   // holds it.
@@ -80,9 +79,9 @@ struct Assets {
     int width = 0, height = 0, revision = -1;
   } lastGround;
   bool groundKept = false;
-  // How this frame draws: into stillTarget (`inStillTarget`), its ground
-  // already there (`groundRestored`) or else to be drawn there and kept.
-  bool inStillTarget = false, groundRestored = false;
+  // How this frame draws: over the kept picture (`groundRestored`), or
+  // drawing its ground to keep it (`keepingGround`), or neither.
+  bool keepingGround = false, groundRestored = false;
 
   Assets() = default;
   ~Assets();

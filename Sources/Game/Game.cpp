@@ -99,11 +99,11 @@ void sizeTarget(RenderTarget*& target, const View& view, bool antialiasing) {
   target = new RenderTarget(view.viewWidth, view.viewHeight, 24, antialiasing, Target32Bit, 8, WINDOW);
 }
 
-// Where this frame's scene is drawn: into the window, or, when the camera,
-// the window and the ground are those of the last frame, into the still
-// target, its ground copied from the kept picture or drawn to be kept.
+// Whether this frame's ground is kept: when the camera, the window and the
+// ground are those of the last frame, it is drawn over the kept picture,
+// or, when none is kept yet, draws its ground to keep it.
 void chooseStillGround(Assets& assets, const View& view) {
-  assets.inStillTarget = assets.groundRestored = false;
+  assets.keepingGround = assets.groundRestored = false;
   Assets::GroundKey key;
   key.projection = view.projection;
   key.view = view.view;
@@ -118,11 +118,11 @@ void chooseStillGround(Assets& assets, const View& view) {
     assets.groundKept = false;
     return;
   }
-  sizeTarget(assets.stillTarget, view, false);
   sizeTarget(assets.groundPicture, view, false);
-  assets.inStillTarget = true;
   if (assets.groundKept)
-    assets.groundRestored = Graphics::copyRenderTarget(assets.groundPicture, assets.stillTarget);
+    assets.groundRestored = true;
+  else
+    assets.keepingGround = true;
 }
 
 }  // namespace
@@ -131,25 +131,21 @@ void beginSceneFrame(Assets& assets, View& view, float blend) {
   poseCamera(view, blend);
   if (assets.multisampled) sizeTarget(assets.sceneTarget, view, true);
   chooseStillGround(assets, view);
-  RenderTarget* target = assets.multisampled ? assets.sceneTarget : assets.inStillTarget ? assets.stillTarget : nullptr;
-  beginScene(assets.scene, view.projection, view.view, target, !assets.groundRestored);
+  beginScene(assets.scene, view.projection, view.view, assets.multisampled ? assets.sceneTarget : nullptr,
+             assets.groundRestored ? assets.groundPicture : nullptr);
 }
 
 void drawGround(Assets& assets) {
   if (assets.groundRestored) return;
   renderLevel(assets.level, assets.scene.texUnit);
-  // Drawn into the still target, and not over the kept picture: kept now.
-  if (!assets.inStillTarget) return;
-  assets.groundKept = Graphics::copyRenderTarget(assets.stillTarget, assets.groundPicture);
-  // A driver that cannot copy the picture draws every frame into the window.
+  if (!assets.keepingGround) return;
+  assets.groundKept = Graphics::copyWindowToRenderTarget(assets.groundPicture);
+  // A driver that cannot copy the window's picture draws every frame whole.
   if (!assets.groundKept) assets.keepStillGround = false;
 }
 
 void endScene(Assets& assets) {
-  if (assets.multisampled && assets.sceneTarget != nullptr)
-    Graphics::resolveRenderTarget(assets.sceneTarget);
-  else if (assets.inStillTarget)
-    Graphics::resolveRenderTarget(assets.stillTarget);
+  if (assets.multisampled && assets.sceneTarget != nullptr) Graphics::resolveRenderTarget(assets.sceneTarget);
 }
 
 void drawScene(Game& game, float blend) {

@@ -17,15 +17,14 @@ void frame(void* game);
 // With antialiasing the scene is drawn into the assets' multisampled target,
 // made of the window's size when missing or of another size; endScene shows
 // it in the window. Without, a camera that stands still since the last frame
-// has the scene drawn into the still target, over the kept ground.
+// has the scene drawn in the window over the kept ground.
 void beginSceneFrame(Assets& assets, View& view, float blend);
 // The ground of the level as the frame's scene has it: drawn (and kept, when
 // the camera stands still since the last frame), or nothing where the scene
 // began with the kept picture of it.
 void drawGround(Assets& assets);
-// The scene drawn, the overlay not yet: a multisampled scene, or one drawn
-// over the still ground, is shown in the window, where the overlay is drawn
-// after it.
+// The scene drawn, the overlay not yet: a multisampled scene is shown in the
+// window, where the overlay is drawn after it.
 void endScene(Assets& assets);
 // The scene of a frame, shown in the window, the overlay not yet drawn over
 // it: the ground, then the battle blended by `blend`.

@@ -49,6 +49,7 @@ void startUpBattle(Game& game) {
   assets.flagMesh = makeMesh(FLAG_MESH, assets.structures);
   assets.battleRenderer = new BattleRenderer(assets.structures, assets.tankBottomMesh, assets.tankTopMesh,
                                              assets.flagMesh, assets.projectileMesh, assets.particleTexture);
+  assets.battleRenderer->depthTestedLocation = assets.scene.depthTestedLocation;
   loadBattleSounds(assets);
 }
 

@@ -142,11 +142,12 @@ void restoreRenderTarget();
 // window, each pixel the mean of its samples, and draws into the window from
 // then on (restoreRenderTarget).
 void resolveRenderTarget(RenderTarget* target);
-// Copies what was drawn into `from` (its colour and its depth and stencil)
-// into `to`, pixel for pixel, without drawing: two targets of one size and
-// format, neither multisampled. Returns false, copying nothing, otherwise
-// or where the driver cannot copy images.
-bool copyRenderTarget(RenderTarget* from, RenderTarget* to);
+// Copies what was drawn so far into the current window (its colour and its
+// depth) into `to`, pixel for pixel: a target of the window's size, not
+// multisampled, whose depth is of the window's format. Returns false where
+// it is not, or where the driver refuses the copy; what `to` holds then is
+// not to be used. Draws into the window from then on (restoreRenderTarget).
+bool copyWindowToRenderTarget(RenderTarget* to);
 // The GL renderer's name (GL_RENDERER), for instance "llvmpipe (LLVM 15.0.6,
 // 256 bits)"; empty without a current context.
 const char* rendererName();

@@ -169,20 +169,22 @@ void Graphics::resolveRenderTarget(RenderTarget* target) {
   restoreRenderTarget();
 }
 
-bool Graphics::copyRenderTarget(RenderTarget* from, RenderTarget* to) {
-  // Copying images is OpenGL 4.3's, or an extension's before it.
-  static const bool copies = epoxy_gl_version() >= 43 || epoxy_has_gl_extension("GL_ARB_copy_image");
-  if (!copies || from->width != to->width || from->height != to->height || from->samples != 0 || to->samples != 0 ||
-      from->texture == 0 || to->texture == 0 || (from->depthTexture == 0) != (to->depthTexture == 0))
+bool Graphics::copyWindowToRenderTarget(RenderTarget* to) {
+  const int window = _currentWindow();
+  if (to->samples != 0 || to->texture == 0 || to->width != System::windowWidth(window) ||
+      to->height != System::windowHeight(window))
     return false;
-  // A copy of the textures' memory: the software renderers do it without
-  // running a shader over every pixel, as a blit of depth would.
-  glCopyImageSubData(from->texture, GL_TEXTURE_2D, 0, 0, 0, 0, to->texture, GL_TEXTURE_2D, 0, 0, 0, 0, from->texWidth,
-                     from->texHeight, 1);
-  if (from->depthTexture != 0)
-    glCopyImageSubData(from->depthTexture, GL_TEXTURE_2D, 0, 0, 0, 0, to->depthTexture, GL_TEXTURE_2D, 0, 0, 0, 0,
-                       from->texWidth, from->texHeight, 1);
-  return true;
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, defaultFramebuffer[window]);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to->framebuffer);
+  // Depth is copied only between buffers of one format: the driver says
+  // otherwise by an error, and nothing is copied.
+  glBlitFramebuffer(0, 0, to->width, to->height, 0, 0, to->width, to->height,
+                    GL_COLOR_BUFFER_BIT | (to->depthTexture != 0 ? GL_DEPTH_BUFFER_BIT : 0), GL_NEAREST);
+  const bool copied = glGetError() == GL_NO_ERROR;
+  restoreRenderTarget();
+  return copied;
 }
 
 void Graphics::restoreRenderTarget() {
