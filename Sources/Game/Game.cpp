@@ -1,5 +1,7 @@
 #include "Game/Game.h"
 
+#include <malloc.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -29,6 +31,18 @@ const int WINDOW = 0;
 // How long a frame sleeps, waiting for the window system, while the window
 // is iconified: the loop wakes ten times a second to look again.
 const double ICONIFIED_WAIT_SECONDS = 0.1;
+// How often the heap that is free is handed back to the system.
+const double HEAP_HAND_BACK_SECONDS = 5.0;
+
+// The driver allocates and frees megabytes a frame, which the C library
+// keeps to hand out again: megabytes of it lie free between frames. Every
+// few seconds the free pages are handed back (half a millisecond here), so
+// that the game holds about what it uses.
+void handBackFreeHeap(Game& game, double now) {
+  if (game.heapHandedBackAt >= 0 && now - game.heapHandedBackAt < HEAP_HAND_BACK_SECONDS) return;
+  game.heapHandedBackAt = now;
+  malloc_trim(0);
+}
 }  // namespace
 
 void frame(void* running) {
@@ -84,6 +98,7 @@ void frame(void* running) {
   drawFrame(game, gameSeconds(session), blend);
   // After the first frame: the rest of the start-up.
   startUpBattle(game);
+  handBackFreeHeap(game, now);
 }
 
 namespace {

@@ -30,6 +30,9 @@ struct Game {
   RunSettings settings;
   Notices notices;
   WriterThread writes;
+  // When the frame last handed the free heap back to the system (the
+  // monotonic clock's time; -1 before the first frame).
+  double heapHandedBackAt = -1;
 
   Game() = default;
   Game(const Game&) = delete;
