@@ -54,11 +54,10 @@ void beginScene(const SceneProgram& scene, const mat4& projection, const mat4& v
   }
   scene.program->set();
   Graphics::setFloat(scene.overKeptGroundLocation, overGround != nullptr ? 1.0f : 0.0f);
-  Graphics::setFloat(scene.depthTestedLocation, 1.0f);
   if (overGround != nullptr) overGround->useDepthAsTexture(scene.keptDepthUnit);
   Graphics::setBlendingMode(SourceAlpha, InverseSourceAlpha);
   Graphics::setRenderState(BlendingState, true);
-  Graphics::setRenderState(DepthTest, true);
+  setSceneDepthTest(scene.depthTestedLocation, true);
   Graphics::setMatrix(scene.pLocation, projection);
   Graphics::setMatrix(scene.vLocation, view);
   Graphics::setFloat3(scene.lightPosLocation, 100, 100, 100);

@@ -171,7 +171,13 @@ void drawScene(Game& game, float blend) {
   // begins, which looks whether the ground is the last frame's.
   showWarStones(assets.level, session.stones, session.stonesPlaced);
   beginSceneFrame(assets, view, blend);
+  drawSceneContents(game, blend);
+}
 
+void drawSceneContents(Game& game, float blend) {
+  Assets& assets = game.assets;
+  View& view = game.view;
+  Session& session = game.session;
   setLevelView(assets.level, view.projection, view.view, System::windowHeight(WINDOW));
   if (assets.battleRenderer) assets.battleRenderer->setCamera(view.projection, System::windowHeight(WINDOW));
   drawGround(assets);

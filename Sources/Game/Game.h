@@ -29,6 +29,9 @@ void endScene(Assets& assets);
 // The scene of a frame, shown in the window, the overlay not yet drawn over
 // it: the ground, then the battle blended by `blend`.
 void drawScene(Game& game, float blend);
+// What drawScene draws once beginSceneFrame has begun the scene: the ground
+// (drawGround), the battle, and endScene.
+void drawSceneContents(Game& game, float blend);
 // Draws one frame at the given elapsed time with the camera as it stands,
 // everything blended between the last two ticks by `blend`: the scene, the
 // overlay, then presents it (saving it first when F12 asked for it).

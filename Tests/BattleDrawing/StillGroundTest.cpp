@@ -10,7 +10,6 @@
 #include <string>
 
 #include "Battle/Battle.h"
-#include "Draw/BattleRenderer.h"
 #include "Draw/Screenshot.h"
 #include "Draw/TerrainRenderer.h"
 #include "Game/Game.h"
@@ -52,18 +51,14 @@ std::string how(const Assets& assets) {
 }
 
 // A frame over the kept ground with its test against the kept depth
-// switched off: drawScene's, but for that switch.
+// switched off once the scene has begun: drawScene's, but for that switch.
 FramePixels sceneSeeingThroughTheGround(Game& game) {
   Assets& assets = game.assets;
   showWarStones(assets.level, game.session.stones, game.session.stonesPlaced);
   beginSceneFrame(assets, game.view, 1.0f);
   EXPECT_TRUE(assets.groundRestored);
   Tesk::Graphics::setFloat(assets.scene.overKeptGroundLocation, 0.0f);
-  setLevelView(assets.level, game.view.projection, game.view.view, Tesk::System::windowHeight(0));
-  assets.battleRenderer->setCamera(game.view.projection, Tesk::System::windowHeight(0));
-  drawGround(assets);
-  assets.battleRenderer->render(*game.session.battle, 1.0f, assets.scene.texUnit, game.view.view);
-  endScene(assets);
+  drawSceneContents(game, 1.0f);
   FramePixels pixels = readFramePixels(Tesk::System::windowWidth(0), Tesk::System::windowHeight(0));
   Tesk::Graphics::end(0);
   return pixels;
