@@ -10,9 +10,12 @@
 // ones lit per vertex and thinned to 12 pixels a cell by the area they
 // cover, the stones under 24 pixels across and the tanks under 48 with
 // their far meshes, still nothing beyond the edges), and as the game draws
-// it now ("New": the far ground lit from its baked light and thinned to 48
-// pixels a cell, steps up to 16, the faces turned away left out, the desert
-// beyond the edges and the sky), the camera moving as every frame; and, in
+// it now ("New": the far ground lit from its baked light and thinned by the
+// relief it loses, each tile to the coarsest step whose height error moves
+// it by at most 2.5 pixels on screen, steps up to 16, the faces turned away
+// left out, the desert beyond the edges and the sky), the camera moving as
+// every frame; as the last build drew it ("ByCells": the same, but the far
+// ground thinned to 48 pixels a cell by its foreshortened area); and, in
 // the battle's views, as the game draws a frame whose camera stands still
 // since the last one ("Still": the ground kept from an earlier frame, the
 // battle drawn over it). The views: the intro's rising camera at 2,
@@ -31,7 +34,7 @@
 // medians against F9914e8's printed: "time" is the wall clock (what the
 // frame rate is made of), "CPU" the CPU time of all of the process's
 // threads, the software renderer's included, which drifts less when other
-// work shares the machine. Only F9914e8, A6478f7, New and Still are timed
+// work shares the machine. Only F9914e8, A6478f7, ByCells, New and Still are timed
 // unless --all-ways is given (Still in the battle's views alone: the intro's
 // camera never stands).
 //
@@ -148,6 +151,7 @@ struct Way {
   bool cullTerrain = false;  // the ground's faces turned away left out
   bool antialiased = false;  // the scene multisampled and resolved
   bool keepStillGround = false;  // the ground kept while the camera stands still
+  float farErrorPixels = 0;  // the baked far ground thinned by its height error on screen, else by its cells
 };
 
 Way ways[] = {
@@ -160,15 +164,19 @@ Way ways[] = {
     {"LitPerVertex", Level::COARSE_CELL_PIXELS, true, false, Level::FAR_CELL_PIXELS, Level::FAR_COARSE_CELL_PIXELS,
      true, false, Level::FAR_STONE_PIXELS, BattleRenderer::FAR_TANK_PIXELS, true, false, Level::FAR_COARSEST_STEP, true},
     {"NoSurround", Level::COARSE_CELL_PIXELS, true, false, Level::FAR_CELL_PIXELS, Level::FAR_COARSE_CELL_PIXELS, true,
-     false, Level::FAR_STONE_PIXELS, BattleRenderer::FAR_TANK_PIXELS, false, true, Level::FAR_COARSEST_STEP, true},
+     false, Level::FAR_STONE_PIXELS, BattleRenderer::FAR_TANK_PIXELS, false, true, Level::FAR_COARSEST_STEP, true,
+     false, false, Level::FAR_ERROR_PIXELS},
     {"Antialiased", Level::COARSE_CELL_PIXELS, true, false, Level::FAR_CELL_PIXELS, Level::FAR_COARSE_CELL_PIXELS,
      true, true, Level::FAR_STONE_PIXELS, BattleRenderer::FAR_TANK_PIXELS, true, true, Level::FAR_COARSEST_STEP, true,
-     true},
+     true, false, Level::FAR_ERROR_PIXELS},
     {"Still", Level::COARSE_CELL_PIXELS, true, false, Level::FAR_CELL_PIXELS, Level::FAR_COARSE_CELL_PIXELS, true,
      true, Level::FAR_STONE_PIXELS, BattleRenderer::FAR_TANK_PIXELS, true, true, Level::FAR_COARSEST_STEP, true, false,
-     true},
+     true, Level::FAR_ERROR_PIXELS},
+    {"ByCells", Level::COARSE_CELL_PIXELS, true, false, Level::FAR_CELL_PIXELS, Level::FAR_COARSE_CELL_PIXELS, true,
+     true, Level::FAR_STONE_PIXELS, BattleRenderer::FAR_TANK_PIXELS, true, true, Level::FAR_COARSEST_STEP, true},
     {"New", Level::COARSE_CELL_PIXELS, true, false, Level::FAR_CELL_PIXELS, Level::FAR_COARSE_CELL_PIXELS, true, true,
-     Level::FAR_STONE_PIXELS, BattleRenderer::FAR_TANK_PIXELS, true, true, Level::FAR_COARSEST_STEP, true},
+     Level::FAR_STONE_PIXELS, BattleRenderer::FAR_TANK_PIXELS, true, true, Level::FAR_COARSEST_STEP, true, false,
+     false, Level::FAR_ERROR_PIXELS},
 };
 
 void useWay(const Way& way) {
@@ -179,6 +187,7 @@ void useWay(const Way& way) {
   level.farCellPixels = way.farCellPixels;
   level.farCoarseCellPixels = way.farCoarseCellPixels;
   level.farCellsBySlant = way.farCellsBySlant;
+  level.farErrorPixels = way.farErrorPixels;
   level.coarsestStep = Level::COARSEST_STEP;
   level.farCoarsestStep = way.farCoarsestStep;
   level.surround = way.surround;
@@ -519,9 +528,12 @@ int main(int argc, char** argv) {
     } else if (strncmp(argv[i], "--truth=", 8) == 0) {
       factor = atoi(argv[i] + 8);
     } else if (strncmp(argv[i], "--new=", 6) == 0) {
-      // The new way's cell sizes, to try others: NEAR,FAR,FAR_COARSE pixels.
+      // The new way's detail, to try others: NEAR,FAR,FAR_COARSE cell pixels
+      // and, optionally, the far ground's height error in pixels (0: its
+      // cells' size alone).
       Way& way = ways[sizeof ways / sizeof ways[0] - 1];
-      sscanf(argv[i] + 6, "%f,%f,%f", &way.coarseCellPixels, &way.farCellPixels, &way.farCoarseCellPixels);
+      sscanf(argv[i] + 6, "%f,%f,%f,%f", &way.coarseCellPixels, &way.farCellPixels, &way.farCoarseCellPixels,
+             &way.farErrorPixels);
     } else if (strcmp(argv[i], "--all-ways") == 0) {
       allWays = true;
     } else if (strcmp(argv[i], "--parts") == 0) {

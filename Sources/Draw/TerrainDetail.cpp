@@ -233,6 +233,25 @@ int tileStep(float cellPixels, float coarseCellPixels, int coarsestStep) {
   return step;
 }
 
+int tileErrorStep(const TerrainRelief& relief, const mat4& projection, const vec3& eye, int viewportHeight, int tx,
+                  int tz, float errorPixels, int coarsestStep) {
+  const float cellPixels = tileCellPixelsFrom(relief, projection, eye, viewportHeight, tx, tz);
+  if (!std::isfinite(cellPixels)) return 1;
+  const float unitPixels = cellPixels / (relief.size / (TerrainGrid::GRID - 1));
+  const vec3 ray = eye - nearestInTile(relief, eye, tx, tz);
+  const float distance = Tesk::length(ray);
+  const float cosine = distance > 0 ? ray.y / distance : 1;
+  const float sine = std::sqrt(std::fmax(0.0f, 1 - cosine * cosine));
+  const float* error = relief.tileHeightError + (tz * TerrainGrid::TILES + tx) * TerrainGrid::STEP_LEVELS;
+  int step = 1, k = 0;
+  while (step < coarsestStep && step < TerrainGrid::COARSEST_FAR_STEP &&
+         error[k + 1] * sine * unitPixels <= errorPixels) {
+    step *= 2;
+    ++k;
+  }
+  return step;
+}
+
 bool tileInView(const TerrainRelief& relief, const mat4& projection, const mat4& view, int tx, int tz) {
   vec3 low, high;
   tileBox(relief, tx, tz, low, high);

@@ -497,9 +497,11 @@ void renderLevel(Level& level, int unit) {
 namespace {
 
 // The steps and the far ground of the tiles of a ground seen through
-// `view`, whose camera stands at `eye`.
+// `view`, whose camera stands at `eye`. The far tiles of a ground lit from
+// its baked light (`baked`) are thinned by their height error on screen,
+// those lit per vertex by their cells' size.
 void planTiles(Level& level, const mat4& projection, const mat4& view, const vec3& eye, int viewportHeight, int* steps,
-               bool* far) {
+               bool* far, bool baked) {
   for (int tz = 0; tz < Level::TILES; ++tz)
     for (int tx = 0; tx < Level::TILES; ++tx) {
       const int t = tz * Level::TILES + tx;
@@ -511,7 +513,10 @@ void planTiles(Level& level, const mat4& projection, const mat4& view, const vec
       }
       const float cellPixels = tileCellPixelsFrom(level.relief, projection, eye, viewportHeight, tx, tz);
       far[t] = cellPixels < level.farCellPixels;
-      if (far[t]) {
+      if (far[t] && baked && level.farErrorPixels > 0) {
+        steps[t] = tileErrorStep(level.relief, projection, eye, viewportHeight, tx, tz, level.farErrorPixels,
+                                 level.farCoarsestStep);
+      } else if (far[t]) {
         const float slant = level.farCellsBySlant ? tileSlantFrom(level.relief, eye, tx, tz) : 1.0f;
         steps[t] = tileStep(cellPixels * slant, level.farCoarseCellPixels,
                             level.farCoarsestStep);
@@ -527,7 +532,11 @@ void setLevelView(Level& level, const mat4& projection, const mat4& view, int vi
   level.projection = projection;
   level.view = view;
   level.viewportHeight = viewportHeight;
-  planTiles(level, projection, view, eyeOf(view), viewportHeight, level.tileStep, level.tileFar);
+  // Lit as renderLevel will light it: from the baked light where there is
+  // one for the ground, else per vertex.
+  auto baked = [&](int light) { return level.bakedFarLight && light >= 0 && level.bakedLight[light] != nullptr; };
+  planTiles(level, projection, view, eyeOf(view), viewportHeight, level.tileStep, level.tileFar,
+            baked((Level::BAKED_LIGHTS - 1) / 2));
   std::fill(level.tileBorder, level.tileBorder + 4 * Level::TILES, 0);
   level.copyCount = 0;
   if (!level.surround || level.relief.size <= 0) return;
@@ -549,7 +558,7 @@ void setLevelView(Level& level, const mat4& projection, const mat4& view, int vi
       c.light = std::abs(a) <= 1 && std::abs(b) <= 1 ? (b + 1) * 3 + a + 1 : -1;
       // The camera as the copy's own ground sees it: the place is its own inverse.
       const Tesk::vec4 e = place * Tesk::vec4(eye.x, eye.y, eye.z, 1);
-      planTiles(level, projection, copyView, vec3(e.x, e.y, e.z), viewportHeight, c.tileStep, c.tileFar);
+      planTiles(level, projection, copyView, vec3(e.x, e.y, e.z), viewportHeight, c.tileStep, c.tileFar, baked(c.light));
     }
   // Each ground's edge tiles meet the same tiles of the copy across the edge
   // (mirrored across it): their steps are its border. A ground's own west

@@ -119,17 +119,22 @@ struct Level : TerrainGrid {
   bool mipmappedSand = true;
   bool sandBetweenLevels = false;
   float farCellPixels = FAR_CELL_PIXELS;
-  // The far ground's tiles are thinned to farCoarseCellPixels: lit from the
-  // baked light, a grid line left out loses only the relief's shape, a
-  // pixel or two of a hill's outline at that size on screen (lit per vertex,
-  // they would lose the relief's light with every line), while every
-  // triangle costs the software renderer's main thread alike.
+  // The far tiles lit per vertex are thinned to farCoarseCellPixels (every
+  // triangle costs the software renderer's main thread alike, and every line
+  // left out loses some of the relief's light); so are those lit from the
+  // baked light when farErrorPixels is 0.
   // With farCellsBySlant their cells are measured by the area they cover,
   // foreshortened as the camera sees them at a slant (tileSlant): seen low
   // over the ground a cell is as wide as from above but far less high, and
   // shows as little of the relief's light as a smaller one would.
   float farCoarseCellPixels = FAR_COARSE_CELL_PIXELS;
   bool farCellsBySlant = true;
+  // The far tiles lit from the baked light, whose light is right wherever
+  // their triangles lie, are thinned by what they lose of the relief: to the
+  // coarsest step whose height error moves the ground by at most
+  // farErrorPixels on screen (tileErrorStep). Flat ground and ground seen
+  // from above thin far, hills seen low keep their lines.
+  float farErrorPixels = FAR_ERROR_PIXELS;
   // Which tiles setLevelView gave to the far ground's program.
   bool tileFar[TILES * TILES] = {};
   // The steps of the copies' tiles across the battlefield's edges.
@@ -194,6 +199,7 @@ struct Level : TerrainGrid {
   static constexpr float FAR_CELL_PIXELS = 16.0f;
   static constexpr float FAR_COARSE_CELL_PIXELS = 48.0f;
   static const int FAR_COARSEST_STEP = 16;
+  static constexpr float FAR_ERROR_PIXELS = 2.5f;
   static constexpr float FAR_STONE_PIXELS = 24.0f;
 
   Level() {

@@ -88,7 +88,35 @@ void buildGrid(Ground& data) {
 // The last grid line of the tiles in column or row t.
 int tileEnd(int t) { return std::min((t + 1) * TerrainGrid::TILE, TerrainGrid::GRID - 1); }
 
-// The lowest and highest ground of every tile, its last lines included.
+}  // namespace
+
+float tileHeightError(const float* vertices, int tx, int tz, int step) {
+  auto height = [&](int i, int j) { return vertices[(j * TerrainGrid::GRID + i) * 8 + 1]; };
+  const int x0 = tx * TerrainGrid::TILE, x1 = tileEnd(tx), z0 = tz * TerrainGrid::TILE, z1 = tileEnd(tz);
+  float worst = 0;
+  // Each cell at the step: every step-th line from the tile's first, then
+  // its last; two triangles split on the diagonal from (i1, j0) to (i0, j1).
+  for (int j0 = z0; j0 < z1; j0 += step) {
+    for (int i0 = x0; i0 < x1; i0 += step) {
+      const int i1 = std::min(i0 + step, x1), j1 = std::min(j0 + step, z1);
+      const float h00 = height(i0, j0), h10 = height(i1, j0), h01 = height(i0, j1), h11 = height(i1, j1);
+      for (int j = j0; j <= j1; ++j) {
+        for (int i = i0; i <= i1; ++i) {
+          const float u = (float)(i - i0) / (float)(i1 - i0), v = (float)(j - j0) / (float)(j1 - j0);
+          const float drawn = u + v <= 1 ? h00 + u * (h10 - h00) + v * (h01 - h00)
+                                         : h11 + (1 - u) * (h01 - h11) + (1 - v) * (h10 - h11);
+          worst = std::fmax(worst, std::fabs(drawn - height(i, j)));
+        }
+      }
+    }
+  }
+  return worst;
+}
+
+namespace {
+
+// The lowest and highest ground of every tile, its last lines included, and
+// its height error at every step.
 void measureTiles(Ground& data) {
   for (int tz = 0; tz < TerrainGrid::TILES; ++tz) {
     for (int tx = 0; tx < TerrainGrid::TILES; ++tx) {
@@ -102,6 +130,9 @@ void measureTiles(Ground& data) {
       }
       data.relief.tileLowest[tz * TerrainGrid::TILES + tx] = low;
       data.relief.tileHighest[tz * TerrainGrid::TILES + tx] = high;
+      for (int k = 0; k < TerrainGrid::STEP_LEVELS; ++k)
+        data.relief.tileHeightError[(tz * TerrainGrid::TILES + tx) * TerrainGrid::STEP_LEVELS + k] =
+            tileHeightError(data.vertices.data(), tx, tz, 1 << k);
     }
   }
 }

@@ -31,6 +31,7 @@ struct TerrainGrid {
   static const int TILES = (GRID - 2) / TILE + 1;   // tiles along each axis: 8
   static const int COARSEST_STEP = 8;               // the near ground's steps are 1, 2, 4 and 8
   static const int COARSEST_FAR_STEP = TILE;        // the far ground's go on to 16 and 32
+  static const int STEP_LEVELS = 6;                 // steps 1, 2, 4, 8, 16 and 32
 };
 
 // The terrain's extent, its lowest and highest ground, and each tile's lowest
@@ -41,6 +42,11 @@ struct TerrainRelief {
   float lowest = 0, highest = 0;
   float tileLowest[TerrainGrid::TILES * TerrainGrid::TILES] = {};
   float tileHighest[TerrainGrid::TILES * TerrainGrid::TILES] = {};
+  // How far at most tile t's ground drawn at step 2^k (every 2^k-th grid
+  // line, as terrainTriangles draws it) lies above or below the full grid's
+  // heights, in world units: tileHeightError[t * STEP_LEVELS + k]; 0 at
+  // step 1.
+  float tileHeightError[TerrainGrid::TILES * TerrainGrid::TILES * TerrainGrid::STEP_LEVELS] = {};
 };
 
 // Everything of the terrain that needs no GL: the two decoded maps, the full
@@ -82,6 +88,14 @@ HeightField* newHeightField(Ground& ground);
 // The world x of the grid's column `line` (or z of its row) on a terrain of
 // `size`: the grid's vertices and the stones stand on these lines.
 float gridLine(float size, int line);
+
+// How far at most tile (tx, tz) of the full grid's `vertices` (8 floats a
+// vertex, its height second) lies above or below the grid's heights when it
+// is drawn at `step`, every step-th grid line from the tile's first and then
+// its last, each cell two triangles on the diagonal terrainTriangles gives
+// it; in world units, 0 at step 1. Every grid vertex of the tile is measured
+// against the triangle over or under it.
+float tileHeightError(const float* vertices, int tx, int tz, int step);
 
 // Writes the instance records of `count` stones, each at a random grid
 // vertex and turned at random, drawn from the shared random generator: the

@@ -281,6 +281,79 @@ TEST(TerrainTiles, TilesWhoseCellsCoverFewPixelsAreFarGround) {
   for (int t = 0; t < N * N; ++t) EXPECT_FALSE(level.tileFar[t]) << t;
 }
 
+TEST(TerrainTiles, HeightErrorIsHowFarTheGroundDrawnAtAStepLiesFromTheGrid) {
+  // Bumps of 5 on flat ground, the errors of one tile at steps 1 to 32.
+  struct Bump {
+    int i, j;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Bump> bumps;
+    bool plane;  // the ground a slope instead of flat
+    int tx, tz;
+    float error[6];
+  };
+  const Case cases[] = {
+      {"flat ground", {}, false, 1, 1, {0, 0, 0, 0, 0, 0}},
+      {"a slope: the triangles keep a plane at every step", {}, true, 1, 1, {0, 0, 0, 0, 0, 0}},
+      {"on an odd line: inside a cell at every step but 1", {{33, 33}}, false, 1, 1, {0, 5, 5, 5, 5, 5}},
+      // On the lines of steps 2 and 4 the bump is a corner of the cells, which
+      // lift the vertices beside it towards it: the one after it in x by a
+      // half at step 2, by three quarters at step 4. From step 8 on it lies
+      // on a cell's side between two vertices of height 0.
+      {"on the lines of step 4", {{36, 40}}, false, 1, 1, {0, 2.5f, 3.75f, 5, 5, 5}},
+      {"in the next tile only", {{33, 33}}, false, 2, 1, {0, 0, 0, 0, 0, 0}},
+      // The last tile has 26 cells: at step 32 one cell, at 16 a cell of 16
+      // and one of 10.
+      {"in the last tile, beside its last line", {{249, 249}}, false, 7, 7, {0, 5, 5, 5, 5, 5}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<float> vertices((size_t)Level::VERTICES * 8, 0.0f);
+    for (int j = 0; j < Level::GRID; ++j)
+      for (int i = 0; i < Level::GRID; ++i)
+        if (c.plane) vertices[((size_t)j * Level::GRID + i) * 8 + 1] = 0.1f * (float)i + 0.05f * (float)j;
+    for (const Bump& b : c.bumps) vertices[((size_t)b.j * Level::GRID + b.i) * 8 + 1] = 5;
+    for (int k = 0; k < 6; ++k)
+      EXPECT_NEAR(tileHeightError(vertices.data(), c.tx, c.tz, 1 << k), c.error[k], 1e-4f) << "step " << (1 << k);
+  }
+}
+
+TEST(TerrainTiles, BakedFarGroundIsThinnedAsFarAsItsHeightErrorStaysWithinItsPixels) {
+  // Tile (4, 4) spans x and z from 3.6 to 42, ground from 0 to 10. Its
+  // height errors double with every step.
+  TerrainRelief relief = gameTerrain();
+  const int t = 4 * N + 4;
+  const float errors[6] = {0, 0.1f, 0.2f, 0.4f, 0.8f, 1.6f};
+  std::copy(errors, errors + 6, relief.tileHeightError + t * 6);
+  TerrainRelief flat = relief;
+  std::fill(flat.tileHeightError + t * 6, flat.tileHeightError + t * 6 + 6, 0.0f);
+  const mat4 P = gameProjection();
+  // Level with the ground, 38.4 units west of the tile: 384 / 38.4 = 10
+  // pixels a unit, the ray horizontal, a unit of height error 10 pixels.
+  const vec3 beside(3.6f - 38.4f, 5, 20), fartherBeside(3.6f - 76.8f, 5, 20);
+  struct Case {
+    const char* what;
+    const TerrainRelief* relief;
+    vec3 eye;
+    float errorPixels;
+    int coarsest, step;
+  };
+  const Case cases[] = {
+      {"beside it, 2.5 pixels: errors up to 0.25", &relief, beside, 2.5f, 16, 4},
+      {"beside it, 1 pixel", &relief, beside, 1, 16, 2},
+      {"beside it, half a pixel", &relief, beside, 0.5f, 16, 1},
+      {"twice as far: errors up to 0.5", &relief, fartherBeside, 2.5f, 16, 8},
+      {"any error allowed, at most 16", &relief, beside, 1000, 16, 16},
+      {"any error allowed, at most 32", &relief, beside, 1000, 32, 32},
+      {"straight from above: the error moves nothing", &relief, vec3(22.8f, 60, 22.8f), 0.5f, 16, 16},
+      {"flat ground beside it", &flat, beside, 0.5f, 16, 16},
+      {"the camera within its box", &relief, vec3(22.8f, 5, 22.8f), 1000, 16, 1},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(tileErrorStep(*c.relief, P, c.eye, 768, 4, 4, c.errorPixels, c.coarsest), c.step) << c.what;
+}
+
 TEST(TerrainTiles, TilesOutOfViewAreLeftOutOneByOne) {
   const TerrainRelief relief = gameTerrain();
   Level level;
@@ -372,7 +445,7 @@ TEST_F(TerrainDetailTest, OpaqueTerrainIsDrawnWithoutBlendingWhichIsRestoredForT
 struct LevelContents {
   std::vector<float> vertices;
   std::vector<int> indices;
-  std::vector<float> heights, stones, tileLowest, tileHighest;
+  std::vector<float> heights, stones, tileLowest, tileHighest, tileHeightError;
   float lowest = 0, highest = 0;
   std::string printed;
 };
@@ -388,6 +461,7 @@ LevelContents contents(const Level& level, MeshObject* stones, HeightField* fiel
   c.stones.assign(records, records + 64 * 36);
   c.tileLowest.assign(level.relief.tileLowest, level.relief.tileLowest + N * N);
   c.tileHighest.assign(level.relief.tileHighest, level.relief.tileHighest + N * N);
+  c.tileHeightError.assign(level.relief.tileHeightError, level.relief.tileHeightError + N * N * 6);
   c.lowest = level.relief.lowest;
   c.highest = level.relief.highest;
   c.printed = printed;
@@ -418,6 +492,8 @@ TEST_F(TerrainDetailTest, LevelPreparedOnAThreadIsTheSameLevel) {
   EXPECT_EQ(builds[1].stones, builds[0].stones);
   EXPECT_EQ(builds[1].tileLowest, builds[0].tileLowest);
   EXPECT_EQ(builds[1].tileHighest, builds[0].tileHighest);
+  EXPECT_EQ(builds[1].tileHeightError, builds[0].tileHeightError);
+  EXPECT_GT(*std::max_element(builds[0].tileHeightError.begin(), builds[0].tileHeightError.end()), 0.0f);
   EXPECT_EQ(builds[1].lowest, builds[0].lowest);
   EXPECT_EQ(builds[1].highest, builds[0].highest);
   EXPECT_LT(builds[0].lowest, builds[0].highest);
@@ -548,15 +624,23 @@ TEST_F(TerrainDetailPictureTest, BattlefieldStaysCloseToTheTruthAtTheDetailTheCa
   before.bakedFarLight = false;
   before.cullTerrain = false;
   const Level now = level;
+  // The far ground lit from its baked light thinned by its cells' size, as
+  // that lit per vertex is, instead of by its height error on screen.
+  Level byCells = level;
+  byCells.farErrorPixels = 0;
+  // Thinned by its height error the far ground takes fewer triangles than
+  // by its cells' size from above and where the ground seen far is flat; low
+  // over hills it keeps more of their lines.
   struct Case {
     const char* what;
     mat4 view;
+    bool fewerTriangles;
   };
   const Case cases[] = {
-      {"straight down after the intro", lookingDown(0, 150, 0)},
-      {"low as the intro starts", camera(0)},
-      {"the intro after 4 s", camera(0.5f)},
-      {"lowered with the wheel over a corner", camera(0.3f, -100, -120)},
+      {"straight down after the intro", lookingDown(0, 150, 0), true},
+      {"low as the intro starts", camera(0), false},
+      {"the intro after 4 s", camera(0.5f), true},
+      {"lowered with the wheel over a corner", camera(0.3f, -100, -120), false},
   };
   int k = 0;
   for (const Case& c : cases) {
@@ -564,6 +648,9 @@ TEST_F(TerrainDetailPictureTest, BattlefieldStaysCloseToTheTruthAtTheDetailTheCa
     const Truth::Picture truth = this->truth(c.view);
     useSettings(before);
     const Truth::Distance former = Truth::distance(frame(c.view), truth);
+    useSettings(byCells);
+    const Truth::Distance cells = Truth::distance(frame(c.view), truth);
+    const int cellsIndices = level.indexCount;
     useSettings(now);
     const Truth::Picture drawn = frame(c.view);
     // Not the full grid compared with itself: some tiles are coarser, far or out.
@@ -571,10 +658,19 @@ TEST_F(TerrainDetailPictureTest, BattlefieldStaysCloseToTheTruthAtTheDetailTheCa
     for (int t = 0; t < N * N; ++t) fitted += level.tileStep[t] != 1 || level.tileFar[t];
     EXPECT_GT(fitted, 0);
     const Truth::Distance d = Truth::distance(drawn, truth);
-    printf("%s: %.2f / 255 from the truth (far band %.2f), before %.2f (%.2f)\n", c.what, d.ground, d.farBand,
-           former.ground, former.farBand);
+    printf("%s: %.2f / 255 from the truth (far band %.2f), before %.2f (%.2f), by the cells' size %.2f (%.2f); "
+           "%d against %d triangles\n",
+           c.what, d.ground, d.farBand, former.ground, former.farBand, cells.ground, cells.farBand,
+           level.indexCount / 3, cellsIndices / 3);
     EXPECT_LE(d.ground, 0.4 * former.ground);
     EXPECT_LE(d.farBand, 0.4 * former.farBand);
+    // Thinned by what it loses of the relief, the ground comes no farther
+    // from the truth over the ground and its far band together than thinned
+    // by its cells' size.
+    EXPECT_LE(d.ground + d.farBand, cells.ground + cells.farBand + 0.01);
+    if (c.fewerTriangles) {
+      EXPECT_LT(level.indexCount, cellsIndices);
+    }
     // Not an empty picture compared with itself.
     EXPECT_GT(d.groundPixels, WIDTH * HEIGHT / 3);
     save(Truth::topDownBytes(truth), "truth-" + std::to_string(k) + ".png");
