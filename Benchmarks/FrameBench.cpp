@@ -14,7 +14,7 @@
 // relief it loses, each tile to the coarsest step whose height error moves
 // it by at most 2.5 pixels on screen, steps up to 16, the faces turned away
 // left out, the desert beyond the edges and the sky), the camera moving as
-// every frame; as the last build drew it ("ByCells": the same, but the far
+// every frame; as e77ea8c drew it ("ByCells": the same, but the far
 // ground thinned to 48 pixels a cell by its foreshortened area); and, in
 // the battle's views, as the game draws a frame whose camera stands still
 // since the last one ("Still": the ground kept from an earlier frame, the

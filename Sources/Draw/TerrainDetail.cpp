@@ -233,9 +233,8 @@ int tileStep(float cellPixels, float coarseCellPixels, int coarsestStep) {
   return step;
 }
 
-int tileErrorStep(const TerrainRelief& relief, const mat4& projection, const vec3& eye, int viewportHeight, int tx,
-                  int tz, float errorPixels, int coarsestStep) {
-  const float cellPixels = tileCellPixelsFrom(relief, projection, eye, viewportHeight, tx, tz);
+int tileErrorStep(const TerrainRelief& relief, const vec3& eye, float cellPixels, int tx, int tz, float errorPixels,
+                  int coarsestStep) {
   if (!std::isfinite(cellPixels)) return 1;
   const float unitPixels = cellPixels / (relief.size / (TerrainGrid::GRID - 1));
   const vec3 ray = eye - nearestInTile(relief, eye, tx, tz);
@@ -243,13 +242,10 @@ int tileErrorStep(const TerrainRelief& relief, const mat4& projection, const vec
   const float cosine = distance > 0 ? ray.y / distance : 1;
   const float sine = std::sqrt(std::fmax(0.0f, 1 - cosine * cosine));
   const float* error = relief.tileHeightError + (tz * TerrainGrid::TILES + tx) * TerrainGrid::STEP_LEVELS;
-  int step = 1, k = 0;
-  while (step < coarsestStep && step < TerrainGrid::COARSEST_FAR_STEP &&
-         error[k + 1] * sine * unitPixels <= errorPixels) {
-    step *= 2;
-    ++k;
-  }
-  return step;
+  const int coarsest = std::min(coarsestStep, TerrainGrid::COARSEST_FAR_STEP);
+  int k = 0;  // the step is 2^k
+  while ((2 << k) <= coarsest && error[k + 1] * sine * unitPixels <= errorPixels) ++k;
+  return 1 << k;
 }
 
 bool tileInView(const TerrainRelief& relief, const mat4& projection, const mat4& view, int tx, int tz) {

@@ -48,16 +48,17 @@ float tileSlantFrom(const TerrainRelief& relief, const Tesk::vec3& eye, int tx, 
 int tileStep(float cellPixels, float coarseCellPixels, int coarsestStep);
 
 // The step (1, 2, 4, 8, 16 or 32, at most coarsestStep) for a tile of ground
-// lit from its baked light, whose light is right wherever its triangles lie:
-// the coarsest at which the tile's height error (TerrainRelief) moves its
-// ground by at most errorPixels on screen, seen from `eye` through
-// `projection` on a viewport viewportHeight pixels high at the point of the
-// tile's box nearest to the camera. A height error seen along a ray at an
-// angle θ from the vertical moves the ground across the view by its length
-// × sin θ: straight from above not at all, flat ground never; hills seen low
-// over the ground keep their lines. 1 where the camera is within the box.
-int tileErrorStep(const TerrainRelief& relief, const Tesk::mat4& projection, const Tesk::vec3& eye, int viewportHeight,
-                  int tx, int tz, float errorPixels, int coarsestStep);
+// lit from its baked light, whose light is right wherever its triangles lie,
+// and whose cells appear cellPixels across (tileCellPixels): the coarsest at
+// which the tile's height error (TerrainRelief) moves its ground by at most
+// errorPixels on screen, seen from `eye` at the point of the tile's box
+// nearest to the camera. A height error seen along a ray at an angle θ from
+// the vertical moves the ground across the view by its length × sin θ:
+// straight from above not at all, flat ground never; hills seen low over the
+// ground keep their lines. 1 where the camera is within the box (cellPixels
+// infinite).
+int tileErrorStep(const TerrainRelief& relief, const Tesk::vec3& eye, float cellPixels, int tx, int tz,
+                  float errorPixels, int coarsestStep);
 
 // Whether any of tile (tx, tz), a box from its lowest to its highest ground,
 // lies inside the view of projection × view.

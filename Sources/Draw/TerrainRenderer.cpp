@@ -514,8 +514,7 @@ void planTiles(Level& level, const mat4& projection, const mat4& view, const vec
       const float cellPixels = tileCellPixelsFrom(level.relief, projection, eye, viewportHeight, tx, tz);
       far[t] = cellPixels < level.farCellPixels;
       if (far[t] && baked && level.farErrorPixels > 0) {
-        steps[t] = tileErrorStep(level.relief, projection, eye, viewportHeight, tx, tz, level.farErrorPixels,
-                                 level.farCoarsestStep);
+        steps[t] = tileErrorStep(level.relief, eye, cellPixels, tx, tz, level.farErrorPixels, level.farCoarsestStep);
       } else if (far[t]) {
         const float slant = level.farCellsBySlant ? tileSlantFrom(level.relief, eye, tx, tz) : 1.0f;
         steps[t] = tileStep(cellPixels * slant, level.farCoarseCellPixels,

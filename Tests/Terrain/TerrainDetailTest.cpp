@@ -350,8 +350,10 @@ TEST(TerrainTiles, BakedFarGroundIsThinnedAsFarAsItsHeightErrorStaysWithinItsPix
       {"flat ground beside it", &flat, beside, 0.5f, 16, 16},
       {"the camera within its box", &relief, vec3(22.8f, 5, 22.8f), 1000, 16, 1},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(tileErrorStep(*c.relief, P, c.eye, 768, 4, 4, c.errorPixels, c.coarsest), c.step) << c.what;
+  for (const Case& c : cases) {
+    const float cellPixels = tileCellPixelsFrom(*c.relief, P, c.eye, 768, 4, 4);
+    EXPECT_EQ(tileErrorStep(*c.relief, c.eye, cellPixels, 4, 4, c.errorPixels, c.coarsest), c.step) << c.what;
+  }
 }
 
 TEST(TerrainTiles, TilesOutOfViewAreLeftOutOneByOne) {
