@@ -242,7 +242,7 @@ int tileErrorStep(const TerrainRelief& relief, const vec3& eye, float cellPixels
   const float cosine = distance > 0 ? ray.y / distance : 1;
   const float sine = std::sqrt(std::fmax(0.0f, 1 - cosine * cosine));
   const float* error = relief.tileHeightError + (tz * TerrainGrid::TILES + tx) * TerrainGrid::STEP_LEVELS;
-  const int coarsest = std::min(coarsestStep, TerrainGrid::COARSEST_FAR_STEP);
+  const int coarsest = coarsestStep < TerrainGrid::COARSEST_FAR_STEP ? coarsestStep : TerrainGrid::COARSEST_FAR_STEP;
   int k = 0;  // the step is 2^k
   while ((2 << k) <= coarsest && error[k + 1] * sine * unitPixels <= errorPixels) ++k;
   return 1 << k;
